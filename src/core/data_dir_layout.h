@@ -1,0 +1,25 @@
+#pragma once
+
+#include <filesystem>
+
+// The entries of the data directory, the per-user folder of all client data.
+namespace kestrova::core {
+
+inline constexpr const char* DATABASE_FILE_NAME = "client.db";
+inline constexpr const char* SECRET_KEY_FILE_NAME = ".secret_key";
+inline constexpr const char* LEGACY_KEY_FILE_NAME = "client.key";
+inline constexpr const char* INVOICE_PDF_DIR_NAME = "fapiao_pdf";
+inline constexpr const char* BROWSER_PROFILE_DIR_NAME = "chrome_tax_profile";
+inline constexpr const char* SUPPORT_DIR_NAME = "support";
+inline constexpr const char* SUPPORT_QR_FILE_NAME = "wechat_qr.png";
+inline constexpr const char* UPDATES_DIR_NAME = "updates";
+
+std::filesystem::path database_path(const std::filesystem::path& data_dir);
+
+// The folder of issued invoice PDFs.
+std::filesystem::path invoice_pdf_root(const std::filesystem::path& data_dir);
+
+// The sub-folder of the current local date ("%Y-%m-%d"), not created.
+std::filesystem::path invoice_pdf_dir_for_today(const std::filesystem::path& data_dir);
+
+}  // namespace kestrova::core
