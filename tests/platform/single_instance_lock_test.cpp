@@ -5,32 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include "support/scripted_mutex_api.h"
 #include "support/temp_dir.h"
 
 namespace kestrova::platform {
 namespace {
 
-// Records the calls and answers as a scripted Windows would.
-class ScriptedMutexApi final : public WindowsMutexApi {
-public:
-    MutexHandle next_handle = 42;
-    std::uint32_t next_error = 0;
-    std::vector<std::string> calls;
-
-    MutexHandle create_mutex(const std::string& name) override {
-        calls.push_back("create " + name);
-        return next_handle;
-    }
-    std::uint32_t get_last_error() override { return next_error; }
-    bool release_mutex(MutexHandle handle) override {
-        calls.push_back("release " + std::to_string(handle));
-        return true;
-    }
-    bool close_handle(MutexHandle handle) override {
-        calls.push_back("close " + std::to_string(handle));
-        return true;
-    }
-};
+using test::ScriptedMutexApi;
 
 TEST(SingleInstanceLock, FirstStartHoldsThenReleasesThenClosesTheSameHandle) {
     auto api = std::make_shared<ScriptedMutexApi>();
