@@ -1,0 +1,78 @@
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QMessageBox>
+
+#include <spdlog/spdlog.h>
+
+#include "api/merchant_client_api.h"
+#include "app/gui_application.h"
+#include "app/pending_main_window.h"
+#include "app/qt_startup_feedback.h"
+#include "app/startup_sequence.h"
+#include "app/update_shell.h"
+#include "core/logging.h"
+#include "platform/desktop.h"
+
+namespace {
+
+using namespace kestrova;
+
+constexpr int STARTUP_FAILED_STATUS = 3;
+constexpr int VERSION_CHECK_TIMEOUT_SECONDS = 5;
+
+app::StartupCollaborators production_collaborators() {
+    app::StartupCollaborators c;
+    c.build = app::this_build();
+    c.environment = core::process_environment();
+    c.already_running_message = app::show_already_running_message;
+    c.make_feedback = [] { return std::make_unique<app::QtStartupFeedback>(); };
+    c.fetch_update_info = [](const std::string& base_url) {
+        api::MerchantClientApi client{base_url, "", "", "", VERSION_CHECK_TIMEOUT_SECONDS};
+        return client.latest_version();
+    };
+    app::UpdateShellDependencies shell;
+    shell.build = c.build;
+    shell.open_url = platform::open_url;
+    c.start_update = [shell](const core::UpdateDecision& decision, const std::filesystem::path& data_dir,
+                             app::StartupFeedback& feedback) {
+        app::start_update_from_shell(decision, data_dir, feedback, shell);
+    };
+    c.load_main_window = [] {
+        return [](const std::vector<std::string>& args, app::MainWindowOptions options) {
+            return app::run_main_window_entry(args, std::move(options), app::run_pending_main_window);
+        };
+    };
+    return c;
+}
+
+void show_startup_failure(const std::string& message) {
+    spdlog::critical("start-up failed: {}", message);
+    if (app::gui_application() == nullptr) {
+        std::cerr << "客户端启动失败：" << message << '\n';
+        return;
+    }
+    QMessageBox::critical(nullptr, QStringLiteral("客户端启动失败"), QString::fromStdString(message));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    core::configure_logging();
+    const std::vector<std::string> args(argv, argv + argc);
+    int status = STARTUP_FAILED_STATUS;
+    try {
+        status = app::run_startup(args, production_collaborators());
+    } catch (const std::exception& error) {
+        show_startup_failure(error.what());
+    }
+    // Background threads may still run: end without destroying globals under them.
+    spdlog::shutdown();
+    std::fflush(nullptr);
+    std::quick_exit(status);
+}

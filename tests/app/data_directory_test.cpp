@@ -1,0 +1,113 @@
+#include "app/data_directory.h"
+
+#include <map>
+
+#include <gtest/gtest.h>
+
+#include "core/paths.h"
+#include "support/temp_dir.h"
+
+namespace kestrova::app {
+namespace {
+namespace fs = std::filesystem;
+
+core::EnvironmentReader environment_of(std::map<std::string, std::string> values) {
+    return [values](const std::string& name) -> std::optional<std::string> {
+        const auto found = values.find(name);
+        if (found == values.end()) return std::nullopt;
+        return found->second;
+    };
+}
+
+const BuildFacts DEVELOPMENT{false, "/src/root", "/src/root/build"};
+const BuildFacts PACKAGED{true, "/src/root", "/opt/kestrova"};
+
+struct ResolutionCase {
+    const char* name;
+    const char* argument;
+    std::map<std::string, std::string> environment;
+    bool packaged;
+    std::string startup_expected;
+    std::string main_window_expected;
+};
+
+class DataDirResolution : public ::testing::TestWithParam<ResolutionCase> {};
+
+TEST_P(DataDirResolution, FollowsArgumentThenEnvironmentThenBuild) {
+    const ResolutionCase& c = GetParam();
+    const auto env = environment_of(c.environment);
+    const BuildFacts& build = c.packaged ? PACKAGED : DEVELOPMENT;
+    // "~" in an expectation stands for the user's home directory.
+    const auto expected = [](const std::string& text) {
+        return text.starts_with("~/") ? core::home_directory() / text.substr(2) : fs::path(text);
+    };
+    EXPECT_EQ(startup_data_dir(c.argument, build, env), expected(c.startup_expected));
+    EXPECT_EQ(main_window_data_dir(c.argument, build, env), expected(c.main_window_expected));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DataDirResolution,
+    ::testing::Values(
+        ResolutionCase{"argument_trimmed_at_startup_verbatim_in_main_window", " /data/x ", {}, false, "/data/x", " /data/x "},
+        ResolutionCase{"argument_beats_environment", "/data/arg", {{"KESTROVA_CLIENT_DATA_DIR", "/data/env"}}, true, "/data/arg", "/data/arg"},
+        ResolutionCase{"environment_tilde_expanded", "", {{"KESTROVA_CLIENT_DATA_DIR", " ~/kd "}}, false, "~/kd", "~/kd"},
+        ResolutionCase{"environment_exact", "", {{"KESTROVA_CLIENT_DATA_DIR", "/data/env"}}, true, "/data/env", "/data/env"},
+        ResolutionCase{"packaged_appdata", "", {{"APPDATA", " /users/u/AppData/Roaming "}}, true, "/users/u/AppData/Roaming/Kestrova/ClientData", "/users/u/AppData/Roaming/Kestrova/ClientData"},
+        ResolutionCase{"blank_argument_uses_environment", "  ", {{"KESTROVA_CLIENT_DATA_DIR", "/data/env"}}, false, "/data/env", "  "},
+        ResolutionCase{"development_source_root", "", {{"APPDATA", "/ignored"}}, false, "/src/root", "/src/root"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(DataDirResolution, PackagedWithoutAppdataUsesTheHomeFolder) {
+    const auto env = environment_of({});
+    const fs::path expected = core::home_directory() / "AppData" / "Roaming" / "Kestrova" / "ClientData";
+    EXPECT_EQ(startup_data_dir("", PACKAGED, env), expected);
+}
+
+TEST(LegacyDataDir, OnlyPackagedBuildsHaveOne) {
+    EXPECT_FALSE(legacy_frozen_data_dir(DEVELOPMENT).has_value());
+    EXPECT_EQ(legacy_frozen_data_dir(PACKAGED), fs::path("/opt/kestrova"));
+}
+
+class LegacyMigration : public ::testing::Test {
+protected:
+    test::TempDir root;
+    fs::path legacy = root / "install";
+    fs::path data = root / "data";
+};
+
+TEST_F(LegacyMigration, CopiesMissingEntriesAndLeavesTheLegacyCopy) {
+    test::write_file(legacy / "client.db", "db");
+    test::write_file(legacy / ".secret_key", "key");
+    test::write_file(legacy / "fapiao_pdf" / "2026-01-02" / "invoice.pdf", "%PDF");
+    const auto old_time = fs::last_write_time(legacy / "client.db") - std::chrono::hours(48);
+    fs::last_write_time(legacy / "client.db", old_time);
+
+    const auto created = migrate_legacy_data_dir(legacy, data);
+
+    EXPECT_EQ(created, (std::vector<fs::path>{data / "client.db", data / ".secret_key", data / "fapiao_pdf"}));
+    EXPECT_EQ(test::read_file(data / "fapiao_pdf" / "2026-01-02" / "invoice.pdf"), "%PDF");
+    EXPECT_EQ(test::read_file(data / ".secret_key"), "key");
+    EXPECT_EQ(fs::last_write_time(data / "client.db"), old_time);
+    EXPECT_TRUE(fs::exists(legacy / "client.db"));
+    EXPECT_TRUE(migrate_legacy_data_dir(legacy, data).empty());  // at most once
+}
+
+TEST_F(LegacyMigration, NeverOverwritesAnExistingEntry) {
+    test::write_file(legacy / "client.db", "legacy");
+    test::write_file(legacy / "client.key", "old key");
+    test::write_file(data / "client.db", "current");
+    const auto created = migrate_legacy_data_dir(legacy, data);
+    EXPECT_EQ(test::read_file(data / "client.db"), "current");
+    EXPECT_EQ(created, (std::vector<fs::path>{data / "client.key"}));
+}
+
+TEST_F(LegacyMigration, NothingWithoutALegacyDirectoryOrWhenBothAreTheSame) {
+    test::write_file(legacy / "client.db", "db");
+    EXPECT_TRUE(migrate_legacy_data_dir(std::nullopt, data).empty());
+    EXPECT_TRUE(migrate_legacy_data_dir(root / "missing", data).empty());
+    EXPECT_TRUE(migrate_legacy_data_dir(legacy, legacy / "." ).empty());
+    EXPECT_FALSE(fs::exists(data));
+}
+
+}  // namespace
+}  // namespace kestrova::app
