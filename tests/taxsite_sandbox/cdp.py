@@ -176,18 +176,20 @@ class Page:
     def wait(self, expression, timeout=10.0, context=None, what=None):
         """Polls a page expression until it is truthy; answers its value."""
         deadline = time.monotonic() + timeout
-        last = None
+        last, error = None, None
+        probe = f"(() => {{ const v = ({expression}); return v instanceof Node ? true : v; }})()"
         while time.monotonic() < deadline:
             try:
-                last = self.evaluate(expression, context)
-            except CdpError:
-                last = None  # the document is being replaced; look again
+                last = self.evaluate(probe, context)
+                error = None
+            except CdpError as exc:
+                last, error = None, exc  # the document may be being replaced; look again
             if last:
                 return last
             time.sleep(0.05)
         self.drain()
         raise AssertionError(f"timed out after {timeout} s waiting for {what or expression}; "
-                             f"script errors: {self.errors}")
+                             f"last evaluation error: {error}; script errors: {self.errors}")
 
     def navigate(self, url):
         self.call("Page.navigate", {"url": url})

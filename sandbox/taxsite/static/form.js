@@ -141,7 +141,8 @@ const MakeoutForm = (() => {
     function pickItem(item) {
       clearTimeout(projectTimer);
       closeList();
-      setBound(project, item.text);
+      project.value = item.text; // the component writes its own model; no new search
+      m.project = item.text;
       m.item = item;
       later(200, () => {
         if (m.item !== item) return;
