@@ -375,6 +375,49 @@ class PagesAndVariantsTest(PageTestCase):
         self.assertNotIn("当前未查询到购买方纳税人信息", text)
         self.assertEqual([], self.sandbox.control("GET", "invoices")["invoices"])
 
+    def test_panel_dialog_preselected_and_suggestion_switches(self):
+        self.sandbox.control("POST", "switches", {"ticket_panel": "dialog", "ticket_preselected": True,
+                                                  "suggest": "vanish", "taxid_autofill": False})
+        self.log_in()
+        panel = """[...document.querySelectorAll('.t-dialog')].find((d) => __t.onScreen(d) &&
+            [...d.querySelectorAll('*')].some((e) => e.textContent.trim() === '选择开具信息'))"""
+        self.open(FORM_PATH, panel)
+        self.assertFalse(self.page.evaluate("!!document.querySelector('.t-drawer')"))
+        self.assertEqual("普通发票", self.page.evaluate(f"{panel}.querySelector('.t-form-item__fppzDm input').value"))
+        self.page.evaluate(f"""__t.fullClick([...{panel}.querySelectorAll('button, .t-button')]
+            .find((b) => b.textContent.trim() === '确定'))""")
+        self.page.wait(f"!({panel})", what="panel dialog closed")
+        self.assertEqual("普通发票", self.page.evaluate("document.querySelector('.ticket-tag').textContent"))
+
+        # A known buyer's number stays empty when the site does not fill it in.
+        self.page.click("document.querySelectorAll('[placeholder=\"请输入\"]')[0]")
+        self.page.type_text("上海明远贸易有限公司")
+        self.page.wait("!!document.querySelector('.buyer-suggest__item')", what="buyer suggestions")
+        self.page.mouse_click(10, 10)
+        self.page.wait("!document.querySelector('.buyer-suggest')", what="suggestions closed by an outside click")
+        self.assertEqual("", self.page.evaluate("document.querySelector('[maxlength=\"20\"] input').value"))
+
+        # The catalogue list shows and goes away again by itself.
+        self.page.click("document.querySelector('input.hwhyslwfwmc_0')")
+        self.page.type_text("蔬菜")
+        item = "document.querySelector('.auto-complete__list .auto-complete__item')"
+        self.page.wait(item, what="catalogue list")
+        self.page.wait(f"!{item}", what="catalogue list vanished")
+        self.sandbox.control("POST", "switches", {"suggest": "never", "hall_delay_ms": 1000})
+        self.open(FORM_PATH, panel)
+        self.page.evaluate(f"__t.fullClick(__t.byText('确定', {panel}))")
+        self.page.wait(f"!({panel})")
+        self.page.click("document.querySelector('input.hwhyslwfwmc_0')")
+        self.page.type_text("蔬菜")
+        time.sleep(1.0)  # longer than the normal list delay; "never" must still show nothing
+        self.assertFalse(self.page.evaluate(f"!!{item}"))
+
+        # A slow hall shows its header at once and its tiles later.
+        self.open("/invoice-business/", "!!document.querySelector('.second-level-header__left-title')")
+        self.assertFalse(self.page.evaluate("!!document.querySelector('.app_name__bold')"))
+        self.page.wait("!!document.querySelector('.app_name__bold')", what="hall tiles")
+        self.assert_no_script_errors()
+
     def test_double_download_and_expired_session(self):
         self.sandbox.control("POST", "switches", {"download": "double"})
         self.log_in()
