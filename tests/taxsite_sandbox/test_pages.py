@@ -234,6 +234,7 @@ class MainRoadTest(PageTestCase):
         page.wait("document.querySelectorAll('.detail-row input')[7].value === '975.58'", what="derived tax")
         self.assertEqual(["*金属制品*金属制品", "Φ12", "吨", "2", "4240", "8480.00", "13%", "975.58"],
                          self.detail_values())
+        self.assertEqual("（小写）¥8480.00", page.evaluate("document.querySelector('.total-value').textContent"))
         self.assertEqual(["芜湖测试购方有限公司", "91340200MA2TEST99Q"], page.evaluate(
             """[...document.querySelectorAll('input.blueinvoice-input, input.t-input__inner')].filter((i) =>
               __t.visible(i) && i.getBoundingClientRect().left < innerWidth / 2 &&

@@ -98,9 +98,9 @@ const MakeoutForm = (() => {
         document.body.append(suggest);
       });
     });
-    document.addEventListener("mousedown", (e) => {
+    UI.onOutsidePress(buyerName, (e) => {
       if (suggest && !UI.within(e.target, suggest, buyerName)) closeSuggest();
-    }, true);
+    });
 
     const buyerForm = h("form.form-list-wrap__form.buyer-form", { onsubmit: (e) => e.preventDefault() },
       h("div.form-title", {}, "购买方信息"),
@@ -126,6 +126,7 @@ const MakeoutForm = (() => {
     const amount = bound(m, "amount", { placeholder: "" });
     const rate = h("input.t-input__inner", { readonly: true });
     const tax = h("input.t-input__inner", { readonly: true });
+    const total = h("span.total-value", {}, "");
     let list = null;
     let projectTimer = null;
     const closeList = () => { if (list) list.remove(); list = null; };
@@ -135,6 +136,7 @@ const MakeoutForm = (() => {
         const d = m.item && sw.tax_rate_derived ? derive(m.amount.trim(), m.quantity.trim(), m.item.rate) : null;
         price.value = d ? d.price : "";
         tax.value = d ? d.tax : "";
+        total.textContent = d ? "（小写）¥" + m.amount.trim() : "";
       });
     }
 
@@ -175,6 +177,7 @@ const MakeoutForm = (() => {
       rate.value = "";
       price.value = "";
       tax.value = "";
+      total.textContent = "";
       clearTimeout(projectTimer);
       closeList();
       const q = m.project;
@@ -184,9 +187,9 @@ const MakeoutForm = (() => {
         if (q === m.project && items.length) showList(items);
       });
     });
-    document.addEventListener("mousedown", (e) => {
+    UI.onOutsidePress(project, (e) => {
       if (list && !UI.within(e.target, list, project)) closeList();
-    }, true);
+    });
     quantity.addEventListener("change", recompute);
     amount.addEventListener("change", recompute);
 
@@ -294,7 +297,7 @@ const MakeoutForm = (() => {
       h("section.detail-section", {},
         h("div.form-title", {}, "开票信息"),
         table, ex.line),
-      h("div.total-row", {}, h("span", {}, "价税合计"), h("span.total-value", {}, "")),
+      h("div.total-row", {}, h("span", {}, "价税合计"), total),
       h("div.note-row", {}, h("label", {}, "备注"), h("textarea.t-textarea__inner", {
         oninput: (e) => { m.note = e.target.value; },
       })),

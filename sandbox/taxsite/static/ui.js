@@ -64,6 +64,19 @@ const UI = (() => {
     return roots.some((root) => root && root.contains(target));
   }
 
+  // A document-wide press listener that lives as long as its owner element stays in the page.
+  function onOutsidePress(owner, handler) {
+    const listener = (e) => {
+      if (!owner.isConnected) {
+        document.removeEventListener("mousedown", listener, true);
+        return;
+      }
+      handler(e);
+    };
+    // Added after the current task, so a press still being dispatched does not reach it.
+    setTimeout(() => document.addEventListener("mousedown", listener, true), 0);
+  }
+
   // A select with a popup list: opens on click, moves with the arrow keys, picks with Enter
   // or a click on an option, closes on an outside press.
   function select(options, { value = "", placeholder = "请选择", onchange } = {}) {
@@ -135,9 +148,9 @@ const UI = (() => {
         setOpen(false);
       }
     });
-    document.addEventListener("mousedown", (e) => {
+    onOutsidePress(wrap, (e) => {
       if (shown && !within(e.target, wrap, popup)) setOpen(false);
-    }, true);
+    });
 
     return {
       el: wrap,
@@ -181,5 +194,5 @@ const UI = (() => {
     return { ctx, box, close: () => ctx.remove() };
   }
 
-  return { setScale, later, sleep, h, button, toast, select, checkbox, dialog, within };
+  return { setScale, later, sleep, h, button, toast, select, checkbox, dialog, within, onOutsidePress };
 })();
