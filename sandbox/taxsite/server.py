@@ -65,17 +65,29 @@ class Handler(BaseHTTPRequestHandler):
     def _error(self, status, message, code=None):
         self._json(status, {"ok": False, "code": code or status.phrase, "message": message})
 
-    def _body(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        if length > MAX_BODY:
-            raise ValueError("request body too large")
-        raw = self.rfile.read(length) if length else b""
+    def _read_raw_body(self):
+        """Reads the whole request body up front so that keep-alive connections stay in step."""
+        try:
+            length = int(self.headers.get("Content-Length") or 0)
+        except ValueError:
+            length = -1
+        if length < 0 or length > MAX_BODY:
+            self.close_connection = True
+            self._raw = b""
+            raise ValueError("bad or too large request body")
+        self._raw = self.rfile.read(length) if length else b""
+
+    def _body(self, any_json=False):
+        raw = self._raw
         if not raw:
             return {}
         try:
-            return json.loads(raw.decode("utf-8"))
+            value = json.loads(raw.decode("utf-8"))
         except (UnicodeDecodeError, json.JSONDecodeError) as exc:
             raise ValueError(f"body is not JSON: {exc}") from None
+        if not any_json and not isinstance(value, dict):
+            raise ValueError("body must be a JSON object")
+        return value
 
     def _session_token(self):
         for part in (self.headers.get("Cookie") or "").split(";"):
@@ -106,6 +118,7 @@ class Handler(BaseHTTPRequestHandler):
         path = url.path
         query = urllib.parse.parse_qs(url.query)
         try:
+            self._read_raw_body()
             if path.startswith("/__control/"):
                 self._control(method, path[len("/__control/"):], query)
             elif path.startswith("/api/"):
@@ -150,7 +163,8 @@ class Handler(BaseHTTPRequestHandler):
         if not self._logged_in():
             self._error(HTTPStatus.UNAUTHORIZED, "登录已失效，请重新登录", "SESSION_EXPIRED")
             return
-        body = self._body() if method == "POST" else {}
+        # The site checks submitted invoices itself, whatever their shape.
+        body = self._body(any_json=route == "invoices") if method == "POST" else {}
         with state.lock:
             switches = dict(state.switches)
         if method == "POST" and route == "logout":
@@ -235,9 +249,9 @@ class Handler(BaseHTTPRequestHandler):
             elif method == "GET" and route == "invoices":
                 self._json(HTTPStatus.OK, {"invoices": state.snapshot()["invoices"]})
             elif method == "POST" and route == "reset":
+                switches = state.checked_switches(body.get("switches", {}))
                 state.reset()
-                if "switches" in body:
-                    state.set_switches(body["switches"])
+                state.switches.update(switches)
                 self._json(HTTPStatus.OK, {"ok": True})
             elif method == "POST" and route == "switches":
                 state.set_switches(body)

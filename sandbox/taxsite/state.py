@@ -73,6 +73,7 @@ SEED_BUYERS = [
 ]
 
 FIRST_INVOICE_SEQUENCE = 2239653841
+TICKET_TYPES = ("普通发票", "增值税专用发票")
 TAX_ID_RE = re.compile(r"^[0-9A-Z]{15}$|^[0-9A-Z]{17,18}$|^[0-9A-Z]{20}$")
 CENT = Decimal("0.01")
 
@@ -142,6 +143,11 @@ class SiteState:
 
     def set_switches(self, values):
         """Validates every value first, then applies all; a bad one changes nothing."""
+        self.switches.update(self.checked_switches(values))
+
+    @staticmethod
+    def checked_switches(values):
+        """The switch values, normalised; ValueError names the first bad one."""
         if not isinstance(values, dict):
             raise ValueError("switches must be a JSON object")
         checked = {}
@@ -163,7 +169,7 @@ class SiteState:
                     raise ValueError(f"switch {name} takes a number from 0 to 20")
                 value = float(value)
             checked[name] = value
-        self.switches.update(checked)
+        return checked
 
     # --- sessions and identity -------------------------------------------------------------
 
@@ -251,6 +257,8 @@ class SiteState:
         seller = self.identity()
         buyer_name = str(form.get("buyer_name", "")).strip()
         buyer_tax_id = str(form.get("buyer_tax_id", "")).strip().upper()
+        if form.get("ticket_type") not in TICKET_TYPES:
+            raise InvoiceRejected("请先选择开具信息")
         if not buyer_name:
             raise InvoiceRejected("请输入购买方名称")
         if buyer_tax_id and not TAX_ID_RE.match(buyer_tax_id):

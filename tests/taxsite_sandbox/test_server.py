@@ -1,5 +1,7 @@
 """The sandbox server over real HTTP: site API, state, switches, control endpoint, PDF."""
 
+import http.client
+import json
 import re
 import unittest
 
@@ -117,6 +119,7 @@ class ServerTest(unittest.TestCase):
 
     def test_invalid_forms_are_refused_and_nothing_is_issued(self):
         cases = [
+            ("no ticket type", form(ticket_type=""), "请先选择开具信息"),
             ("no buyer", form(buyer_name=" "), "请输入购买方名称"),
             ("bad buyer number", form(buyer_tax_id="12345"), "纳税人识别号格式不正确"),
             ("typed project, not picked", form(lines=[dict(GOOD_LINE, project_name="蔬菜")]), "商品编码"),
@@ -176,7 +179,28 @@ class ServerTest(unittest.TestCase):
         switches = self.sandbox.control("GET", "state")["switches"]
         self.assertEqual(("drawer", "never", 1.0),
                          (switches["ticket_panel"], switches["suggest"], switches["delay_scale"]))
+        self.sandbox.control("POST", "switches", {"suggest": "slow"})
         self.assertEqual(400, self.sandbox.request("POST", "/__control/reset", {"switches": {"x": 1}})[0])
+        self.assertEqual("slow", self.sandbox.control("GET", "state")["switches"]["suggest"])
+
+    def test_refused_requests_keep_a_kept_alive_connection_in_step(self):
+        port = int(self.sandbox.url.rsplit(":", 1)[1])
+        connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        try:
+            body = json.dumps({"tax_id": "x" * 5000})
+            for path in ("/api/identity/switch", "/nowhere", "/__control/switches"):
+                connection.request("POST", path, body, {"Content-Type": "application/json"})
+                response = connection.getresponse()
+                response.read()
+                self.assertIn(response.status, (400, 401, 404), path)
+            connection.request("GET", "/api/site-config")
+            response = connection.getresponse()
+            self.assertEqual(200, response.status)
+            self.assertIn("switches", json.loads(response.read()))
+        finally:
+            connection.close()
+        status, _, answer = self.api("POST", "identity/switch", ["not", "an", "object"])
+        self.assertEqual((400, "body must be a JSON object"), (status, answer["message"]))
 
     def test_control_adds_buyers_and_sets_identity(self):
         self.sandbox.control("POST", "buyers", {"name": "新购方有限公司", "tax_id": "91340100MA2NEW0001"})

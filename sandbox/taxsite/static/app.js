@@ -33,6 +33,14 @@ async function api(method, path, body) {
   return data;
 }
 
+// Wraps an async event handler: an expired session is already handled by api(), other
+// failures become an error toast instead of an unhandled rejection.
+function guarded(fn) {
+  return (...args) => Promise.resolve().then(() => fn(...args)).catch((e) => {
+    if (!(e instanceof SessionExpired)) toast(e.message || "操作失败", "error");
+  });
+}
+
 function go(path) {
   if (location.pathname + location.search !== path) history.pushState({}, "", path);
   return render();
@@ -58,7 +66,8 @@ async function render() {
   if (config.logged_in && (path === "/" || path === "/login")) path = "/loginb/";
   if (path !== location.pathname) history.replaceState({}, "", path);
   document.title = TITLES[path] || "电子税务局";
-  document.querySelectorAll(".t-popup, .t-dialog__ctx, .auto-complete__list, .t-drawer, iframe.ticket-frame")
+  document.querySelectorAll(".t-popup, .t-dialog__ctx, .auto-complete__list, .t-drawer, iframe.ticket-frame, " +
+    ".el-message-box__wrapper")
     .forEach((el) => el.remove());
   app.replaceChildren(h("div.page-loading", {}, "加载中..."));
   await sleep(250);
@@ -76,7 +85,7 @@ function userMenu() {
     h("div.t-dropdown__item", { onclick: () => go("/loginb/account-center") },
       h("span.grBtnTitle", {}, "账户中心")),
     h("div.t-dropdown__item", {
-      onclick: async () => { await api("POST", "/api/logout"); go("/login"); },
+      onclick: guarded(async () => { await api("POST", "/api/logout"); go("/login"); }),
     }, h("span.grBtnTitle", {}, "退出登录")));
   const wrap = h("div.user-dropdown", {},
     h("span.tdesign-demo-dropdown__text", {}, Site.config.user + " ▾"), menu);
@@ -126,10 +135,10 @@ function pageLogin() {
       h("div.login-tabs", {}, h("span.active", {}, "扫码登录")),
       qr,
       h("p.login-tip", {}, "请使用税务APP扫描二维码登录"),
-      button("模拟扫码完成", async () => {
+      button("模拟扫码完成", guarded(async () => {
         await api("POST", "/api/login");
         go("/loginb/");
-      }, "primary")));
+      }), "primary")));
 }
 
 function identityHeader() {
@@ -192,14 +201,17 @@ function confirmSwitch(identity) {
           h("span", {}, "取消")),
         h("button.el-button.el-button--primary", {
           type: "button",
-          onclick: async () => {
+          onclick: guarded(async () => {
             if (busy) return;
             busy = true;
-            await api("POST", "/api/identity/switch", { tax_id: identity.tax_id });
-            box.remove();
+            try {
+              await api("POST", "/api/identity/switch", { tax_id: identity.tax_id });
+            } finally {
+              box.remove();
+            }
             toast("切换成功，正在进入工作台", "success");
             later(800, () => { location.href = "/loginb/"; });
-          },
+          }),
         }, h("span", {}, "确定")))));
   document.body.append(box);
 }

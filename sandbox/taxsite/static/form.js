@@ -76,7 +76,7 @@ const MakeoutForm = (() => {
     buyerName.addEventListener("input", () => {
       clearTimeout(buyerTimer);
       closeSuggest();
-      buyerTimer = later(300, async () => {
+      buyerTimer = later(300, guarded(async () => {
         const q = m.buyerName;
         if (!q.trim()) return;
         const { buyers } = await api("GET", "/api/buyers?q=" + encodeURIComponent(q));
@@ -96,7 +96,7 @@ const MakeoutForm = (() => {
           },
         }, b.name)));
         document.body.append(suggest);
-      });
+      }));
     });
     UI.onOutsidePress(buyerName, (e) => {
       if (suggest && !UI.within(e.target, suggest, buyerName)) closeSuggest();
@@ -182,10 +182,10 @@ const MakeoutForm = (() => {
       closeList();
       const q = m.project;
       if (!q.trim() || sw.suggest === "never") return;
-      projectTimer = later(sw.suggest === "slow" ? sw.suggest_delay_ms : 300, async () => {
+      projectTimer = later(sw.suggest === "slow" ? sw.suggest_delay_ms : 300, guarded(async () => {
         const { items } = await api("GET", "/api/catalogue?q=" + encodeURIComponent(q));
         if (q === m.project && items.length) showList(items);
-      });
+      }));
     });
     UI.onOutsidePress(project, (e) => {
       if (list && !UI.within(e.target, list, project)) closeList();
@@ -361,12 +361,12 @@ const MakeoutForm = (() => {
         header: "提示",
         ctxClass: "stopPrompDialog",
         body: h("div", {}, "未查询到您的银行账户账号信息，如需在发票上显示，请在开票时手工填写或前往账户中心维护。"),
-        footer: [tick.el, UI.button("我知道了", async () => {
+        footer: [tick.el, UI.button("我知道了", guarded(async () => {
           if (done) return;
           done = true;
           dlg.close();
           if (tick.checked) await api("POST", "/api/bank-prompt/suppress");
-        }, "primary")],
+        }), "primary")],
       });
     });
   }
@@ -419,7 +419,7 @@ const ResultPage = (() => {
         row("开票日期", invoice.issued_at.slice(0, 10)),
         row("价税合计", "¥" + invoice.total_amount),
         h("div.result-actions", {},
-          UI.button("发票下载PDF", () => download(invoice.invoice_number, state), "primary"),
+          UI.button("发票下载PDF", guarded(() => download(invoice.invoice_number, state)), "primary"),
           UI.button("继续开票", () => go("/blue-invoice-makeout/invoice-makeout"))));
     }, (e) => { if (!(e instanceof SessionExpired)) body.replaceChildren(h("div", {}, e.message)); });
     return h("div.result", {}, secondHeader("蓝字发票开具"), h("section.panel", {}, body));
