@@ -432,6 +432,11 @@ class PagesAndVariantsTest(PageTestCase):
         self.assertEqual(2, len(files))
         self.assertTrue(all(re.search(number, name) and name.endswith(".pdf") for name in files), files)
 
+        self.sandbox.control("POST", "switches", {"download": "fail"})
+        self.page.click("__t.byText('发票下载PDF')")
+        self.page.wait(self.text_present("发票文件生成失败，请稍后重试"), what="download failure toast")
+        self.assertEqual(2, len(self.pdf_files()))
+
         self.sandbox.control("POST", "expire-session")
         self.page.click("__t.byText('继续开票')")
         self.page.wait("location.pathname === '/login' && document.title.includes('登录')",
