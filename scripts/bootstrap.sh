@@ -6,6 +6,8 @@ set -euo pipefail
 PACKAGES=(
   # toolchain and test frameworks
   cmake ninja-build g++ pkg-config git googletest libgtest-dev libgmock-dev libbenchmark-dev
+  # the Windows implementations are compiled for Windows too
+  g++-mingw-w64-x86-64-posix
   # libraries
   qt6-base-dev qt6-base-dev-tools libcurl4-openssl-dev libssl-dev libsqlite3-dev libsqlitecpp-dev
   nlohmann-json3-dev libboost-dev libhowardhinnant-date-dev libcli11-dev libspdlog-dev libfmt-dev
