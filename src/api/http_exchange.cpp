@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "core/environment.h"
 
@@ -26,8 +27,27 @@ struct HeaderListDeleter {
 
 struct ReplySink {
     std::string body;
+    std::string status_line;  // of the last reply (after any interim 1xx one)
     bool oversized = false;
 };
+
+std::size_t read_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<ReplySink*>(user);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) sink->status_line = std::string(line);
+    return size * count;
+}
+
+// "HTTP/1.1 500 Internal Server Error\r\n" -> "Internal Server Error".
+std::string reason_phrase(const std::string& status_line) {
+    const auto code_start = status_line.find(' ');
+    if (code_start == std::string::npos) return "";
+    const auto reason_start = status_line.find(' ', code_start + 1);
+    if (reason_start == std::string::npos) return "";
+    std::string reason = status_line.substr(reason_start + 1);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+    return reason;
+}
 
 // Bounds every stall of an exchange: once connected, the transfer fails when no byte moves in
 // either direction for the whole time-out (connecting has its own bound).
@@ -110,7 +130,8 @@ HttpReply perform_http_exchange(const HttpRequest& request) {
         headers.release();
         headers.reset(extended);
     };
-    for (const auto& [name, value] : request.headers) add_header(name + ": " + value);
+    // libcurl drops "Name:" with nothing after it; "Name;" sends the header with an empty value.
+    for (const auto& [name, value] : request.headers) add_header(value.empty() ? name + ";" : name + ": " + value);
     // No "Expect: 100-continue" round trip before larger bodies.
     add_header("Expect:");
 
@@ -125,6 +146,8 @@ HttpReply perform_http_exchange(const HttpRequest& request) {
     check(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()));
     check(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_reply));
     check(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink));
+    check(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, read_header));
+    check(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink));
     check(curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MAX_REPLY_BYTES)));
     // A new connection per call: nothing is kept for a later exchange.
     check(curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L));
@@ -174,6 +197,7 @@ HttpReply perform_http_exchange(const HttpRequest& request) {
     }
     HttpReply reply;
     check(curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status));
+    reply.reason = reason_phrase(sink.status_line);
     reply.body = std::move(sink.body);
     return reply;
 }

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "api/merchant_client_api.h"
+#include "api_error_capture.h"
 #include "core/text.h"
 #include "support/service_sandbox.h"
 #include "support/test_ca.h"
@@ -11,13 +12,7 @@ namespace {
 constexpr const char* TOKEN = "secret-device-token-7f3a";
 
 std::string error_of(const MerchantClientApi& api) {
-    try {
-        api.latest_version();
-    } catch (const MerchantClientApiError& error) {
-        return error.what();
-    }
-    ADD_FAILURE() << "no MerchantClientApiError";
-    return "";
+    return testing_support::error_of([&] { api.latest_version(); });
 }
 
 class TlsTest : public ::testing::Test {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "api/merchant_client_api.h"
+#include "api_error_capture.h"
 #include "core/text.h"
 #include "support/child_process.h"
 #include "support/service_sandbox.h"
@@ -11,6 +12,7 @@ namespace {
 using nlohmann::json;
 using test::header_value;
 using test::has_header;
+using testing_support::error_of;
 
 constexpr const char* TOKEN = "secret-device-token-7f3a";
 
@@ -19,18 +21,6 @@ protected:
     MerchantClientApi api(int timeout = 30) const {
         return {.base_url = sandbox.http_url() + "/", .device_id = "dev-1", .device_token = TOKEN,
                 .client_version = "0.2.75", .timeout = timeout};
-    }
-
-    // The message of the error the call raises; fails the test when it raises none.
-    template <typename Call>
-    static std::string error_of(Call call) {
-        try {
-            call();
-        } catch (const MerchantClientApiError& error) {
-            return error.what();
-        }
-        ADD_FAILURE() << "no MerchantClientApiError";
-        return "";
     }
 
     test::ServiceSandbox sandbox;
