@@ -4,6 +4,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 import threading
 import time
 import unittest
@@ -18,9 +19,9 @@ LINE = {"product_id": "", "product_name": "技术服务费", "search_keyword": "
 
 
 class Sandbox:
-    def __init__(self):
+    def __init__(self, *args):
         env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
-        self.process = subprocess.Popen([sys.executable, os.path.join(HERE, "server.py")],
+        self.process = subprocess.Popen([sys.executable, os.path.join(HERE, "server.py"), *args],
                                         stdout=subprocess.PIPE, env=env, text=True)
         self.url = json.loads(self.process.stdout.readline())["http_url"]
         self.headers = {}
@@ -132,6 +133,28 @@ class SandboxRules(unittest.TestCase):
             "provider": "qq", "email_address": "a@qq.com", "smtp_server": "smtp.qq.com", "smtp_port": 465,
             "use_ssl": True, "password": "x"})
         self.assertEqual(status, 400, reply)
+
+
+
+class SandboxStateFile(unittest.TestCase):
+    def test_the_state_survives_a_restart(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "state.json")
+            first = Sandbox("--state-file", path)
+            try:
+                first.control("seed", {"username": "shop", "password": "secret1", "subjects": [SUBJECT]})
+                first.login()
+                status, _ = first.call("POST", "/api/client/products/save/", {"name": "服务"})
+                self.assertEqual(status, 200)
+            finally:
+                first.close()
+            second = Sandbox("--state-file", path)
+            try:
+                second.login()
+                products = second.call("GET", "/api/client/products/")[1]["products"]
+                self.assertEqual([product["name"] for product in products], ["服务"])
+            finally:
+                second.close()
 
 
 if __name__ == "__main__":
