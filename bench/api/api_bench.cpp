@@ -30,7 +30,9 @@ struct Target {
         control("seed", {{"username", "bench"}, {"password", "secret1"}});
         const MerchantClientApi anonymous{.base_url = url};
         const auto login = anonymous.login({"bench", "secret1", "bench", "bench-uid", "0.2.75"});
-        api = {.base_url = url, .device_id = login.device_id, .device_token = login.device_token,
+        api = {.base_url = url,
+               .device_id = login.device_id,
+               .device_token = login.device_token,
                .client_version = "0.2.75"};
     }
 
@@ -58,7 +60,8 @@ void BM_LongPollRoundTrip(benchmark::State& state) {
     Target& t = target();
     for (auto _ : state) {
         std::thread waiter([&] { benchmark::DoNotOptimize(t.api.wait_notifications()); });
-        t.control("buyer_request", {{"username", "bench"}, {"buyer", {{"name", "买方"}}}, {"total_amount", "1"}});
+        t.control("buyer_request",
+                  {{"username", "bench"}, {"buyer", {{"name", "买方"}}}, {"total_amount", "1"}});
         waiter.join();
     }
 }

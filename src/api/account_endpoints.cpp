@@ -14,15 +14,19 @@ LoginResult MerchantClientApi::login(const LoginForm& form) const {
 }
 
 AccountProfile MerchantClientApi::fetch_account_profile() const {
-    return detail::object_member<AccountProfile>(_request("GET", "/api/client/account/profile/"), "profile");
+    return detail::object_member<AccountProfile>(_request("GET", "/api/client/account/profile/"),
+                                                 "profile");
 }
 
-AccountProfile MerchantClientApi::save_account_profile(const std::string& phone, const std::string& email) const {
+AccountProfile MerchantClientApi::save_account_profile(const std::string& phone,
+                                                       const std::string& email) const {
     const ordered_json body{{"phone", phone}, {"email", email}};
-    return detail::object_member<AccountProfile>(_request("POST", "/api/client/account/profile/", body), "profile");
+    return detail::object_member<AccountProfile>(
+        _request("POST", "/api/client/account/profile/", body), "profile");
 }
 
-void MerchantClientApi::change_password(const std::string& old_password, const std::string& new_password,
+void MerchantClientApi::change_password(const std::string& old_password,
+                                        const std::string& new_password,
                                         const std::string& new_password_confirm) const {
     const ordered_json body{{"old_password", old_password},
                             {"new_password", new_password},
@@ -34,7 +38,8 @@ void MerchantClientApi::request_password_reset_code(const std::string& email) co
     _request("POST", "/api/client/account/password/reset/request/", ordered_json{{"email", email}});
 }
 
-void MerchantClientApi::confirm_password_reset_code(const PasswordResetConfirmation& confirmation) const {
+void MerchantClientApi::confirm_password_reset_code(
+    const PasswordResetConfirmation& confirmation) const {
     _request("POST", "/api/client/account/password/reset/confirm/", confirmation);
 }
 

@@ -8,7 +8,8 @@ namespace {
 using nlohmann::ordered_json;
 
 // The result upload's exchange: its fixed header set, and an HTTP error reported by status line.
-OkReply post_result(const MerchantClientApi& api, const std::string& path, const ordered_json& body) {
+OkReply post_result(const MerchantClientApi& api, const std::string& path,
+                    const ordered_json& body) {
     HttpRequest request;
     request.method = "POST";
     request.url = api._url(path);
@@ -30,8 +31,10 @@ OkReply post_result(const MerchantClientApi& api, const std::string& path, const
 
 }  // namespace
 
-OkReply MerchantClientApi::complete_executor_task(const std::string& task_id, const std::string& invoice_number,
-                                                  const std::string& local_path, const std::string& file_name,
+OkReply MerchantClientApi::complete_executor_task(const std::string& task_id,
+                                                  const std::string& invoice_number,
+                                                  const std::string& local_path,
+                                                  const std::string& file_name,
                                                   const std::vector<ResultLogEntry>& logs) const {
     const ordered_json body{{"invoice_number", invoice_number},
                             {"local_path", local_path},
@@ -40,9 +43,11 @@ OkReply MerchantClientApi::complete_executor_task(const std::string& task_id, co
     return post_result(*this, "/api/executor/tasks/" + path_id(task_id) + "/complete/", body);
 }
 
-OkReply MerchantClientApi::fail_executor_task(const std::string& task_id, const std::string& failure_reason,
+OkReply MerchantClientApi::fail_executor_task(const std::string& task_id,
+                                              const std::string& failure_reason,
                                               const std::vector<ResultLogEntry>& logs) const {
-    const ordered_json body{{"failure_reason", failure_reason}, {"need_manual", false}, {"logs", logs}};
+    const ordered_json body{
+        {"failure_reason", failure_reason}, {"need_manual", false}, {"logs", logs}};
     return post_result(*this, "/api/executor/tasks/" + path_id(task_id) + "/fail/", body);
 }
 

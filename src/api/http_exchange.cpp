@@ -68,7 +68,8 @@ int watch_progress(void* user, curl_off_t, curl_off_t down_now, curl_off_t, curl
     const auto now = IdleWatch::Clock::now();
     if (!watch->connected) {
         curl_off_t ready_after_us = 0;
-        if (curl_easy_getinfo(watch->curl, CURLINFO_PRETRANSFER_TIME_T, &ready_after_us) != CURLE_OK ||
+        if (curl_easy_getinfo(watch->curl, CURLINFO_PRETRANSFER_TIME_T, &ready_after_us) !=
+                CURLE_OK ||
             ready_after_us == 0) {
             return 0;
         }
@@ -131,7 +132,8 @@ HttpReply perform_http_exchange(const HttpRequest& request) {
         headers.reset(extended);
     };
     // libcurl drops "Name:" with nothing after it; "Name;" sends the header with an empty value.
-    for (const auto& [name, value] : request.headers) add_header(value.empty() ? name + ";" : name + ": " + value);
+    for (const auto& [name, value] : request.headers)
+        add_header(value.empty() ? name + ";" : name + ": " + value);
     // No "Expect: 100-continue" round trip before larger bodies.
     add_header("Expect:");
 
@@ -148,7 +150,8 @@ HttpReply perform_http_exchange(const HttpRequest& request) {
     check(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink));
     check(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, read_header));
     check(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink));
-    check(curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MAX_REPLY_BYTES)));
+    check(curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                           static_cast<curl_off_t>(MAX_REPLY_BYTES)));
     // A new connection per call: nothing is kept for a later exchange.
     check(curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L));
     check(curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L));
@@ -162,7 +165,8 @@ HttpReply perform_http_exchange(const HttpRequest& request) {
     check(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
     check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
     check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
-    const std::optional<std::string> ca_bundle = core::environment_value(CA_BUNDLE_ENVIRONMENT_VARIABLE);
+    const std::optional<std::string> ca_bundle =
+        core::environment_value(CA_BUNDLE_ENVIRONMENT_VARIABLE);
     if (ca_bundle && !ca_bundle->empty()) {
         check(curl_easy_setopt(curl, CURLOPT_CAINFO, ca_bundle->c_str()));
     } else {
@@ -175,23 +179,29 @@ HttpReply perform_http_exchange(const HttpRequest& request) {
         check(curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L));
     } else {
         check(curl_easy_setopt(curl, CURLOPT_POST, 1L));
-        if (request.method != "POST") check(curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str()));
-        check(curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.has_body ? request.body.data() : ""));
-        check(curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                               static_cast<curl_off_t>(request.has_body ? request.body.size() : 0)));
+        if (request.method != "POST")
+            check(curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str()));
+        check(curl_easy_setopt(curl, CURLOPT_POSTFIELDS,
+                               request.has_body ? request.body.data() : ""));
+        check(
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(request.has_body ? request.body.size() : 0)));
     }
 
     const CURLcode result = curl_easy_perform(curl);
     if (sink.oversized || result == CURLE_FILESIZE_EXCEEDED) {
-        throw HttpNetworkError("reply larger than " + std::to_string(MAX_REPLY_BYTES) + " bytes refused");
+        throw HttpNetworkError("reply larger than " + std::to_string(MAX_REPLY_BYTES) +
+                               " bytes refused");
     }
     if (idle.expired) {
-        throw HttpNetworkError("Operation timed out: no data for " + std::to_string(timeout) + " seconds");
+        throw HttpNetworkError("Operation timed out: no data for " + std::to_string(timeout) +
+                               " seconds");
     }
     if (result != CURLE_OK) {
         std::string description = curl_easy_strerror(result);
         std::string detail(error_buffer);
-        while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
+        while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r'))
+            detail.pop_back();
         if (!detail.empty()) description += " (" + detail + ")";
         throw HttpNetworkError(description);
     }

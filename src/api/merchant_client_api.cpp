@@ -9,7 +9,8 @@
 namespace kestrova::api {
 namespace {
 
-// Python-style truthiness of a reply member: null, false, 0, "" and empty containers count as absent.
+// Python-style truthiness of a reply member: null, false, 0, "" and empty containers count as
+// absent.
 bool is_truthy(const nlohmann::json& value) {
     if (value.is_null()) return false;
     if (value.is_boolean()) return value.get<bool>();
@@ -104,11 +105,14 @@ std::string MerchantClientApi::_download(std::string_view path) const {
     request.timeout_seconds = timeout;
     HttpReply reply = detail::exchange(request);
     if (!detail::is_success(reply.status)) {
-        throw MerchantClientApiError("HTTP " + std::to_string(reply.status) + ": " + core::sanitize_utf8(reply.body));
+        throw MerchantClientApiError("HTTP " + std::to_string(reply.status) + ": " +
+                                     core::sanitize_utf8(reply.body));
     }
     return std::move(reply.body);
 }
 
-nlohmann::json MerchantClientApi::latest_version() const { return _request("GET", "/updates/latest.json"); }
+nlohmann::json MerchantClientApi::latest_version() const {
+    return _request("GET", "/updates/latest.json");
+}
 
 }  // namespace kestrova::api

@@ -103,21 +103,24 @@ struct MerchantClientApi {
     EmailConfigs fetch_email_configs() const;
     EmailConfig save_email_config(const EmailConfigDraft& draft) const;
     OfficialEmailQuota official_email_quota() const;
-    OfficialEmailReservation official_email_preflight(const std::vector<std::string>& task_ids) const;
+    OfficialEmailReservation official_email_preflight(
+        const std::vector<std::string>& task_ids) const;
     UploadAuthorization authorize_official_email_upload(const UploadRequest& upload) const;
-    OfficialEmailQuota complete_official_email_upload(const std::string& task_id, const std::string& key) const;
-    ResendPreparation prepare_official_email_resend(const std::string& task_id, const std::string& recipient,
+    OfficialEmailQuota complete_official_email_upload(const std::string& task_id,
+                                                      const std::string& key) const;
+    ResendPreparation prepare_official_email_resend(const std::string& task_id,
+                                                    const std::string& recipient,
                                                     const std::string& delivery_type) const;
     UploadAuthorization authorize_official_email_resend_upload(const UploadRequest& upload) const;
-    OfficialEmailQuota complete_official_email_resend_upload(const std::string& task_id, const std::string& key,
-                                                             const std::string& recipient,
-                                                             const std::string& reservation_id,
-                                                             const std::string& delivery_type) const;
+    OfficialEmailQuota complete_official_email_resend_upload(
+        const std::string& task_id, const std::string& key, const std::string& recipient,
+        const std::string& reservation_id, const std::string& delivery_type) const;
     // Posts the file straight to object storage as a multipart form (no service headers); the
     // reply's JSON, or an empty object for an empty reply. An unreadable file throws the
     // file-system error itself.
-    nlohmann::json upload_file_to_qiniu(const std::string& upload_url, const std::string& upload_token,
-                                        const std::string& key, const std::filesystem::path& file_path) const;
+    nlohmann::json upload_file_to_qiniu(const std::string& upload_url,
+                                        const std::string& upload_token, const std::string& key,
+                                        const std::filesystem::path& file_path) const;
 
     // Announcements and support.
     std::vector<SidebarAnnouncement> fetch_sidebar_announcements() const;

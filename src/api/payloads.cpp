@@ -5,33 +5,45 @@ namespace kestrova::api {
 using nlohmann::ordered_json;
 
 void to_json(ordered_json& j, const RegistrationForm& value) {
-    j = ordered_json{{"username", value.username}, {"password", value.password},
-                     {"password_confirm", value.password_confirm}, {"phone", value.phone},
+    j = ordered_json{{"username", value.username},
+                     {"password", value.password},
+                     {"password_confirm", value.password_confirm},
+                     {"phone", value.phone},
                      {"email", value.email}};
 }
 
 void to_json(ordered_json& j, const LoginForm& value) {
-    j = ordered_json{{"username", value.username}, {"password", value.password},
-                     {"device_name", value.device_name}, {"device_uid", value.device_uid},
+    j = ordered_json{{"username", value.username},
+                     {"password", value.password},
+                     {"device_name", value.device_name},
+                     {"device_uid", value.device_uid},
                      {"version", value.version}};
 }
 
 void to_json(ordered_json& j, const PasswordResetConfirmation& value) {
-    j = ordered_json{{"email", value.email}, {"code", value.code}, {"new_password", value.new_password},
+    j = ordered_json{{"email", value.email},
+                     {"code", value.code},
+                     {"new_password", value.new_password},
                      {"new_password_confirm", value.new_password_confirm}};
 }
 
 void to_json(ordered_json& j, const ReviewPayload& value) {
-    j = ordered_json{{"buyer_name", value.buyer_name},   {"buyer_tax_id", value.buyer_tax_id},
-                     {"buyer_email", value.buyer_email}, {"buyer_phone", value.buyer_phone},
-                     {"total_amount", value.total_amount}, {"note", value.note},
+    j = ordered_json{{"buyer_name", value.buyer_name},
+                     {"buyer_tax_id", value.buyer_tax_id},
+                     {"buyer_email", value.buyer_email},
+                     {"buyer_phone", value.buyer_phone},
+                     {"total_amount", value.total_amount},
+                     {"note", value.note},
                      {"items", value.items}};
 }
 
 void to_json(ordered_json& j, const TaskEdit& value) {
-    j = ordered_json{{"buyer_name", value.buyer_name},     {"buyer_tax_id", value.buyer_tax_id},
-                     {"buyer_email", value.buyer_email},   {"total_amount", value.total_amount},
-                     {"note", value.note},                 {"items", value.items}};
+    j = ordered_json{{"buyer_name", value.buyer_name},
+                     {"buyer_tax_id", value.buyer_tax_id},
+                     {"buyer_email", value.buyer_email},
+                     {"total_amount", value.total_amount},
+                     {"note", value.note},
+                     {"items", value.items}};
 }
 
 void to_json(ordered_json& j, const ResultLogEntry& value) {
@@ -85,14 +97,18 @@ void to_json(ordered_json& j, const QrCodeDraft& value) {
 }
 
 void to_json(ordered_json& j, const EmailConfigDraft& value) {
-    j = ordered_json{{"provider", value.provider}, {"email_address", value.email_address},
-                     {"smtp_server", value.smtp_server}, {"smtp_port", value.smtp_port},
+    j = ordered_json{{"provider", value.provider},
+                     {"email_address", value.email_address},
+                     {"smtp_server", value.smtp_server},
+                     {"smtp_port", value.smtp_port},
                      {"use_ssl", value.use_ssl}};
 }
 
 void to_json(ordered_json& j, const UploadRequest& value) {
-    j = ordered_json{{"task_id", value.task_id}, {"file_name", value.file_name},
-                     {"file_size", value.file_size}, {"sha256", value.sha256},
+    j = ordered_json{{"task_id", value.task_id},
+                     {"file_name", value.file_name},
+                     {"file_size", value.file_size},
+                     {"sha256", value.sha256},
                      {"reservation_id", value.reservation_id}};
 }
 

@@ -35,26 +35,40 @@ std::string read_whole_file(const std::filesystem::path& path) {
 
 }  // namespace
 
-std::string new_form_boundary() { return "----Kestrova" + core::replace_all(core::uuid4(), "-", ""); }
+std::string new_form_boundary() {
+    return "----Kestrova" + core::replace_all(core::uuid4(), "-", "");
+}
 
 std::string content_type_for_file_name(std::string_view file_name) {
     static constexpr std::array<std::pair<std::string_view, std::string_view>, 16> TABLE = {{
-        {".pdf", "application/pdf"},   {".png", "image/png"},        {".jpg", "image/jpeg"},
-        {".jpeg", "image/jpeg"},       {".gif", "image/gif"},        {".bmp", "image/bmp"},
-        {".txt", "text/plain"},        {".htm", "text/html"},        {".html", "text/html"},
-        {".xml", "text/xml"},          {".json", "application/json"}, {".zip", "application/zip"},
-        {".csv", "text/csv"},          {".xls", "application/vnd.ms-excel"},
-        {".ofd", "application/ofd"},   {".xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
+        {".pdf", "application/pdf"},
+        {".png", "image/png"},
+        {".jpg", "image/jpeg"},
+        {".jpeg", "image/jpeg"},
+        {".gif", "image/gif"},
+        {".bmp", "image/bmp"},
+        {".txt", "text/plain"},
+        {".htm", "text/html"},
+        {".html", "text/html"},
+        {".xml", "text/xml"},
+        {".json", "application/json"},
+        {".zip", "application/zip"},
+        {".csv", "text/csv"},
+        {".xls", "application/vnd.ms-excel"},
+        {".ofd", "application/ofd"},
+        {".xlsx", "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"},
     }};
     const auto dot = file_name.rfind('.');
     if (dot == std::string_view::npos) return "application/pdf";
     const std::string extension = core::to_lower_ascii(file_name.substr(dot));
-    const auto found = std::find_if(TABLE.begin(), TABLE.end(), [&](const auto& entry) { return entry.first == extension; });
+    const auto found = std::find_if(TABLE.begin(), TABLE.end(),
+                                    [&](const auto& entry) { return entry.first == extension; });
     return found == TABLE.end() ? "application/pdf" : std::string(found->second);
 }
 
-std::string qiniu_form_body(std::string_view boundary, std::string_view upload_token, std::string_view key,
-                            std::string_view file_name, std::string_view file_content) {
+std::string qiniu_form_body(std::string_view boundary, std::string_view upload_token,
+                            std::string_view key, std::string_view file_name,
+                            std::string_view file_content) {
     const std::string separator = "--" + std::string(boundary) + "\r\n";
     std::string body;
     body.reserve(file_content.size() + 512);
@@ -64,16 +78,17 @@ std::string qiniu_form_body(std::string_view boundary, std::string_view upload_t
         body += std::string(value) + "\r\n";
     }
     body += separator;
-    body += "Content-Disposition: form-data; name=\"file\"; filename=\"" + std::string(file_name) + "\"\r\n";
+    body += "Content-Disposition: form-data; name=\"file\"; filename=\"" + std::string(file_name) +
+            "\"\r\n";
     body += "Content-Type: " + content_type_for_file_name(file_name) + "\r\n\r\n";
     body += file_content;
     body += "\r\n--" + std::string(boundary) + "--\r\n";
     return body;
 }
 
-nlohmann::json MerchantClientApi::upload_file_to_qiniu(const std::string& upload_url, const std::string& upload_token,
-                                                       const std::string& key,
-                                                       const std::filesystem::path& file_path) const {
+nlohmann::json MerchantClientApi::upload_file_to_qiniu(
+    const std::string& upload_url, const std::string& upload_token, const std::string& key,
+    const std::filesystem::path& file_path) const {
     const std::string content = read_whole_file(file_path);
     const std::string boundary = new_form_boundary();
     HttpRequest request;
@@ -81,7 +96,8 @@ nlohmann::json MerchantClientApi::upload_file_to_qiniu(const std::string& upload
     request.url = upload_url;
     request.headers = {{"Content-Type", "multipart/form-data; boundary=" + boundary}};
     request.has_body = true;
-    request.body = qiniu_form_body(boundary, upload_token, key, core::path_to_utf8(file_path.filename()), content);
+    request.body = qiniu_form_body(boundary, upload_token, key,
+                                   core::path_to_utf8(file_path.filename()), content);
     request.timeout_seconds = std::max(timeout, MINIMUM_UPLOAD_TIMEOUT_SECONDS);
     HttpReply reply;
     try {

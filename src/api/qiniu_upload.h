@@ -13,7 +13,8 @@ std::string new_form_boundary();
 std::string content_type_for_file_name(std::string_view file_name);
 
 // The multipart body: fields token, key, then the file part, then the closing line, CR LF ended.
-std::string qiniu_form_body(std::string_view boundary, std::string_view upload_token, std::string_view key,
-                            std::string_view file_name, std::string_view file_content);
+std::string qiniu_form_body(std::string_view boundary, std::string_view upload_token,
+                            std::string_view key, std::string_view file_name,
+                            std::string_view file_content);
 
 }  // namespace kestrova::api

@@ -70,10 +70,14 @@ void from_json(const nlohmann::json& j, InvoiceLine& value) {
 }
 
 void to_json(nlohmann::ordered_json& j, const InvoiceLine& value) {
-    j = nlohmann::ordered_json{{"product_id", value.product_id},   {"product_name", value.product_name},
-                               {"search_keyword", value.search_keyword}, {"spec", value.spec},
-                               {"unit", value.unit},               {"quantity", value.quantity},
-                               {"unit_price", value.unit_price},   {"amount", value.amount}};
+    j = nlohmann::ordered_json{{"product_id", value.product_id},
+                               {"product_name", value.product_name},
+                               {"search_keyword", value.search_keyword},
+                               {"spec", value.spec},
+                               {"unit", value.unit},
+                               {"quantity", value.quantity},
+                               {"unit_price", value.unit_price},
+                               {"amount", value.amount}};
 }
 
 void from_json(const nlohmann::json& j, SubjectSummary& value) {
@@ -240,7 +244,8 @@ void from_json(const nlohmann::json& j, BuyerSuggestion& value) {
     value.emails.clear();
     if (j.is_object() && j.contains("emails") && j["emails"].is_array()) {
         for (const auto& email : j["emails"]) {
-            if (std::string address = core::json_text(email); !address.empty()) value.emails.push_back(address);
+            if (std::string address = core::json_text(email); !address.empty())
+                value.emails.push_back(address);
         }
     }
 }

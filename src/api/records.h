@@ -143,11 +143,11 @@ struct SidebarAnnouncement {
 
 struct SupportContact {
     std::string qq{};
-    std::string wechat{};         // `wechat`, else `wechat_id`
-    std::string wechat_qr_url{};  // `wechat_qr_url`, else `qr_url`
-    std::string config_version{}; // `config_version`, else `version`
+    std::string wechat{};          // `wechat`, else `wechat_id`
+    std::string wechat_qr_url{};   // `wechat_qr_url`, else `qr_url`
+    std::string config_version{};  // `config_version`, else `version`
     std::string note{};
-    std::string updated_at{};     // `updated_at`, else `synced_at`
+    std::string updated_at{};  // `updated_at`, else `synced_at`
 };
 
 struct OfficialEmailQuota {

@@ -11,8 +11,8 @@ std::string form_encode(std::string_view text) {
     for (const char c : text) {
         const auto byte = static_cast<unsigned char>(c);
         const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                                (byte >= '0' && byte <= '9') || byte == '_' || byte == '.' || byte == '-' ||
-                                byte == '~';
+                                (byte >= '0' && byte <= '9') || byte == '_' || byte == '.' ||
+                                byte == '-' || byte == '~';
         if (unreserved) {
             encoded.push_back(c);
         } else if (byte == ' ') {

@@ -11,36 +11,51 @@ namespace {
 using nlohmann::json;
 using testing_support::error_of;
 
-const json SUBJECT = {{"name", "合肥测试科技有限公司"}, {"tax_id", "91340100MA2N0XXXXA"}, {"province", "安徽"},
-                      {"bank_name", "工商银行"}, {"bank_account", "6222000011112222"}};
-const json PRODUCT = {{"name", "技术服务费"}, {"unit", "项"}, {"default_unit_price", "100"},
+const json SUBJECT = {{"name", "合肥测试科技有限公司"},
+                      {"tax_id", "91340100MA2N0XXXXA"},
+                      {"province", "安徽"},
+                      {"bank_name", "工商银行"},
+                      {"bank_account", "6222000011112222"}};
+const json PRODUCT = {{"name", "技术服务费"},
+                      {"unit", "项"},
+                      {"default_unit_price", "100"},
                       {"allow_amount_edit", true}};
-const InvoiceLine LINE{.product_name = "技术服务费", .unit = "项", .quantity = "1", .unit_price = "88.88",
+const InvoiceLine LINE{.product_name = "技术服务费",
+                       .unit = "项",
+                       .quantity = "1",
+                       .unit_price = "88.88",
                        .amount = "88.88"};
 
 class ServiceFlowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         const auto seeded = sandbox.control(
             "POST", "seed",
-            {{"username", "shop"}, {"password", "secret1"}, {"email", "shop@example.cn"},
-             {"subjects", {SUBJECT}}, {"products", {PRODUCT}},
+            {{"username", "shop"},
+             {"password", "secret1"},
+             {"email", "shop@example.cn"},
+             {"subjects", {SUBJECT}},
+             {"products", {PRODUCT}},
              {"qrcodes", {{{"name", "前台"}, {"subject_index", 0}, {"product_index", 0}}}}});
         subject_id = seeded["subjects"][0];
         product_id = seeded["products"][0];
         qrcode_id = seeded["qrcodes"][0];
         const MerchantClientApi anonymous{.base_url = sandbox.http_url()};
         const LoginResult login = anonymous.login({"shop", "secret1", "PC", "uid-1", "0.2.75"});
-        api = {.base_url = sandbox.http_url(), .device_id = login.device_id, .device_token = login.device_token,
+        api = {.base_url = sandbox.http_url(),
+               .device_id = login.device_id,
+               .device_token = login.device_token,
                .client_version = "0.2.75"};
     }
 
     json submit_buyer_request(const std::string& buyer_name) const {
-        return sandbox.control("POST", "buyer_request",
-                               {{"username", "shop"}, {"subject_id", subject_id},
-                                {"buyer", {{"name", buyer_name}, {"email", "buyer@example.cn"}}},
-                                {"total_amount", "88.88"},
-                                {"items", {{{"product_name", "技术服务费"}, {"amount", "88.88"}}}}})["request"];
+        return sandbox.control(
+            "POST", "buyer_request",
+            {{"username", "shop"},
+             {"subject_id", subject_id},
+             {"buyer", {{"name", buyer_name}, {"email", "buyer@example.cn"}}},
+             {"total_amount", "88.88"},
+             {"items", {{{"product_name", "技术服务费"}, {"amount", "88.88"}}}}})["request"];
     }
 
     test::ServiceSandbox sandbox;
@@ -50,7 +65,10 @@ protected:
 
 TEST_F(ServiceFlowTest, LoginRefusesAWrongPasswordWithTheServiceText) {
     const MerchantClientApi anonymous{.base_url = sandbox.http_url()};
-    EXPECT_EQ(error_of([&] { anonymous.login({"shop", "wrong", "PC", "uid", "0.2.75"}); }), "用户名或密码错误");
+    EXPECT_EQ(error_of([&] {
+                  anonymous.login({"shop", "wrong", "PC", "uid", "0.2.75"});
+              }),
+              "用户名或密码错误");
     EXPECT_FALSE(api.device_token.empty());
     const AccountProfile profile = api.fetch_account_profile();
     EXPECT_EQ(profile.username, "shop");
@@ -79,8 +97,11 @@ TEST_F(ServiceFlowTest, RequestsFromSubmissionToApproval) {
     EXPECT_EQ(pending[0].items.at(0).amount, "88.88");
     EXPECT_EQ(pending[0].source.at("created_at"), submitted["created_at"]);
 
-    ReviewPayload review{.buyer_name = "安徽买方有限公司", .buyer_tax_id = "91340100MA2N0YYYYB",
-                         .total_amount = "88.88", .note = "已核对", .items = {LINE}};
+    ReviewPayload review{.buyer_name = "安徽买方有限公司",
+                         .buyer_tax_id = "91340100MA2N0YYYYB",
+                         .total_amount = "88.88",
+                         .note = "已核对",
+                         .items = {LINE}};
     const InvoiceRequest saved = api.save_request(request_id, review);
     EXPECT_EQ(saved.buyer.tax_id, "91340100MA2N0YYYYB");
     EXPECT_EQ(saved.note, "已核对");
@@ -100,12 +121,16 @@ TEST_F(ServiceFlowTest, RequestsFromSubmissionToApproval) {
 
 TEST_F(ServiceFlowTest, TaskEventsAfterAnIdAndTheResultUpload) {
     const auto events = api.task_events();
-    const json console = sandbox.control(
-        "POST", "console_task",
-        {{"username", "shop"}, {"subject_id", subject_id}, {"buyer_name", "甲公司"}, {"total_amount", "10"},
-         {"items", {{{"product_name", "服务"}, {"amount", "10"}}}}});
+    const json console =
+        sandbox.control("POST", "console_task",
+                        {{"username", "shop"},
+                         {"subject_id", subject_id},
+                         {"buyer_name", "甲公司"},
+                         {"total_amount", "10"},
+                         {"items", {{{"product_name", "服务"}, {"amount", "10"}}}}});
     const std::string task_id = console["task"]["task_id"];
-    const TaskEvents fresh = api.task_events(events.latest_event_id.empty() ? "0-0" : events.latest_event_id);
+    const TaskEvents fresh =
+        api.task_events(events.latest_event_id.empty() ? "0-0" : events.latest_event_id);
     ASSERT_EQ(fresh.events.size(), 1u);
     EXPECT_EQ(fresh.events[0].task_id, task_id);
     EXPECT_FALSE(fresh.need_reconcile);
@@ -131,8 +156,8 @@ TEST_F(ServiceFlowTest, SubjectsProductsAndQrCodes) {
     ASSERT_EQ(subjects.size(), 1u);
     EXPECT_TRUE(subjects[0].is_default);
     EXPECT_EQ(subjects[0].bank_account, "6222000011112222");
-    const InvoiceSubject second = api.save_subject({.name = "第二主体", .province = "北京",
-                                                    .tax_id = "91110000MA00000000"});
+    const InvoiceSubject second =
+        api.save_subject({.name = "第二主体", .province = "北京", .tax_id = "91110000MA00000000"});
     api.set_default_subject(second.public_id);
     api.update_subject(second.public_id, "建设银行", "6217", true);
     for (const auto& subject : api.fetch_subjects()) {
@@ -141,12 +166,14 @@ TEST_F(ServiceFlowTest, SubjectsProductsAndQrCodes) {
             EXPECT_TRUE(subject.bank_info_preset);
         }
     }
-    EXPECT_FALSE(error_of([&] { api.delete_subject(subject_id); }).empty());  // its QR code still uses it
+    EXPECT_FALSE(
+        error_of([&] { api.delete_subject(subject_id); }).empty());  // its QR code still uses it
 
     const auto products = api.fetch_products();
     ASSERT_EQ(products.size(), 1u);
     EXPECT_TRUE(products[0].allow_amount_edit);
-    const Product edited = api.save_product({.name = "咨询费", .default_unit_price = "50", .public_id = product_id});
+    const Product edited =
+        api.save_product({.name = "咨询费", .default_unit_price = "50", .public_id = product_id});
     EXPECT_EQ(edited.default_unit_price, "50");
 
     const auto qrcodes = api.fetch_qrcodes();
@@ -167,7 +194,8 @@ TEST_F(ServiceFlowTest, ManualEntryWithAnAiJob) {
     EXPECT_EQ(bootstrap.qrcodes.size(), 1u);
     ASSERT_TRUE(bootstrap.ai_policy.remaining_quota.has_value());
 
-    const AiJobCreated job = api.manual_entry_ai_job_create("合肥买方科技有限公司 91340100MA2N0ZZZZC 88.88元 x@y.cn");
+    const AiJobCreated job =
+        api.manual_entry_ai_job_create("合肥买方科技有限公司 91340100MA2N0ZZZZC 88.88元 x@y.cn");
     EXPECT_EQ(*job.ai_policy.remaining_quota, *bootstrap.ai_policy.remaining_quota - 1);
     EXPECT_EQ(api.manual_entry_ai_job_detail(job.job_id).status, "running");
     const AiJob done = api.manual_entry_ai_job_detail(job.job_id);
@@ -188,7 +216,8 @@ TEST_F(ServiceFlowTest, ManualEntryWithAnAiJob) {
 }
 
 TEST_F(ServiceFlowTest, EmailConfigurationAndReferenceLists) {
-    const EmailConfig saved = api.save_email_config({"qq", "shop@qq.com", "smtp.qq.com", 465, true});
+    const EmailConfig saved =
+        api.save_email_config({"qq", "shop@qq.com", "smtp.qq.com", 465, true});
     EXPECT_EQ(saved.smtp_port, 465);
     const EmailConfigs configs = api.fetch_email_configs();
     ASSERT_EQ(configs.configs.size(), 1u);

@@ -16,9 +16,12 @@ std::string error_of(const MerchantClientApi& api) {
 }
 
 class TlsTest : public ::testing::Test {
-protected:
+  protected:
     MerchantClientApi api() const {
-        return {.base_url = sandbox.https_url(), .device_id = "dev-1", .device_token = TOKEN, .timeout = 10};
+        return {.base_url = sandbox.https_url(),
+                .device_id = "dev-1",
+                .device_token = TOKEN,
+                .timeout = 10};
     }
 
     test::TestCa ca;
@@ -42,7 +45,8 @@ TEST_F(TlsTest, LocalhostIsCoveredByTheServerCertificateToo) {
 
 TEST_F(TlsTest, AnUntrustedCertificateIsRefusedBeforeAnythingIsSent) {
     const test::TestCa other;
-    const std::string bundles[] = {other.ca_certificate().string(), "/etc/ssl/certs/ca-certificates.crt"};
+    const std::string bundles[] = {other.ca_certificate().string(),
+                                   "/etc/ssl/certs/ca-certificates.crt"};
     for (const auto& bundle : bundles) {
         test::ScopedEnvironment trust(CA_BUNDLE_ENVIRONMENT_VARIABLE, bundle);
         const std::string message = error_of(api());

@@ -20,9 +20,11 @@ TEST(FormEncode, Utf8PercentEscapesAndPlusForSpace) {
 }
 
 TEST(PathWithQuery, KeysInOrderAndNoQuestionMarkWithoutKeys) {
-    EXPECT_EQ(path_with_query("/api/client/requests/pending/", {}), "/api/client/requests/pending/");
-    EXPECT_EQ(path_with_query("/api/client/tasks/pull/", {{"status", "waiting"}, {"subject_id", "s1"}}),
-              "/api/client/tasks/pull/?status=waiting&subject_id=s1");
+    EXPECT_EQ(path_with_query("/api/client/requests/pending/", {}),
+              "/api/client/requests/pending/");
+    EXPECT_EQ(
+        path_with_query("/api/client/tasks/pull/", {{"status", "waiting"}, {"subject_id", "s1"}}),
+        "/api/client/tasks/pull/?status=waiting&subject_id=s1");
 }
 
 TEST(PathId, SafeIdsPassUnchangedUnsafeOnesAreRefused) {
