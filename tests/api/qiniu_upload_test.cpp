@@ -64,6 +64,14 @@ class QiniuUploadTest : public ::testing::Test {
         return path;
     }
 
+    // Logs the client in as the seeded account "shop".
+    void log_in() {
+        api.base_url = sandbox.http_url();
+        const LoginResult login = api.login({"shop", "secret1", "PC", "uid", "0.2.75"});
+        api.device_id = login.device_id;
+        api.device_token = login.device_token;
+    }
+
     static std::string sha256_hex(const std::filesystem::path& path) {
         return test::run_process({"sha256sum", path.string()}).output.substr(0, 64);
     }
@@ -79,10 +87,7 @@ TEST_F(QiniuUploadTest, TheOfficialMailUploadIsAcceptedByTheStorageParser) {
                     {{"username", "shop"},
                      {"password", "secret1"},
                      {"subjects", {{{"name", "主体"}, {"tax_id", "91340100MA2N0XXXXA"}}}}});
-    api.base_url = sandbox.http_url();
-    const LoginResult login = api.login({"shop", "secret1", "PC", "uid", "0.2.75"});
-    api.device_id = login.device_id;
-    api.device_token = login.device_token;
+    log_in();
     const auto task =
         sandbox.control("POST", "console_task",
                         {{"username", "shop"},
@@ -118,6 +123,35 @@ TEST_F(QiniuUploadTest, TheOfficialMailUploadIsAcceptedByTheStorageParser) {
 
     const OfficialEmailQuota quota = api.complete_official_email_upload(task_id, upload.key);
     EXPECT_EQ(quota.pending_delivery_count, 1);
+}
+
+TEST_F(QiniuUploadTest, AResendOfAChangedPdfUploadsItAgain) {
+    sandbox.control("POST", "seed", {{"username", "shop"}, {"password", "secret1"}});
+    log_in();
+    const std::string task_id = sandbox.control(
+        "POST", "console_task",
+        {{"username", "shop"},
+         {"buyer_name", "买方"},
+         {"total_amount", "1"},
+         {"items", {{{"product_name", "服务"}, {"amount", "1"}}}}})["task"]["task_id"];
+    EXPECT_TRUE(api.complete_executor_task(task_id, "2634", "/p/a.pdf", "a.pdf", {}).ok);
+    const auto pdf = make_pdf("a.pdf", "%PDF-changed");
+
+    const ResendPreparation prepared =
+        api.prepare_official_email_resend(task_id, "new@example.cn", "resend_changed");
+    ASSERT_EQ(prepared.status, "upload_required");
+    const UploadAuthorization upload = api.authorize_official_email_resend_upload(
+        {task_id, "a.pdf", 12, sha256_hex(pdf), prepared.reservation_id});
+    api.upload_file_to_qiniu(upload.upload_url, upload.upload_token, upload.key, pdf);
+    const OfficialEmailQuota quota = api.complete_official_email_resend_upload(
+        task_id, upload.key, "new@example.cn", prepared.reservation_id, "resend_changed");
+    EXPECT_EQ(quota.pending_delivery_count, 1);
+    EXPECT_EQ(quota.remaining_count, prepared.quota.remaining_count);
+
+    // The service now holds a PDF of the task: resending the original needs no upload.
+    EXPECT_EQ(
+        api.prepare_official_email_resend(task_id, "new@example.cn", "resend_original").status,
+        "queued");
 }
 
 TEST_F(QiniuUploadTest, RepliesAndFailures) {
