@@ -31,6 +31,22 @@ import request_routes
 from state import new_account
 
 
+DEMO_ACCOUNT = {
+    "username": "demo", "password": "demo123", "email": "demo@example.cn", "phone": "13800000000",
+    "subjects": [{"name": "合肥示例科技有限公司", "tax_id": "91340100MA2N0DEMO1", "province": "安徽",
+                  "bank_name": "中国工商银行合肥分行", "bank_account": "1302000000000000001",
+                  "contact_name": "王经理", "contact_phone": "0551-60000000"}],
+    "products": [{"name": "技术服务费", "search_keyword": "技术服务", "unit": "项", "default_quantity": "1",
+                  "default_unit_price": "", "allow_amount_edit": True}],
+    "qrcodes": [{"name": "前台收银", "subject_index": 0, "product_index": 0}],
+    "buyers": [{"name": "上海示例贸易有限公司", "tax_id": "91310000MA1DEMO002", "email": "finance@example.cn"}],
+}
+DEMO_REQUESTS = [
+    ({"name": "上海示例贸易有限公司", "tax_id": "91310000MA1DEMO002", "email": "finance@example.cn"}, "1280.00"),
+    ({"name": "北京示例咨询有限公司", "tax_id": "91110000MA0DEMO003", "email": "ap@example.cn"}, "399.50"),
+]
+
+
 class ControlError(Exception):
     pass
 
@@ -66,6 +82,17 @@ def seed(sandbox, payload):
             request_routes.remember_buyer(account, buyer.get("name", ""), buyer.get("tax_id", ""),
                                           buyer.get("email", ""))
         return {"subjects": subjects, "products": products, "qrcodes": qrcodes}
+
+
+def seed_demo(sandbox):
+    """The demo account with its records and two buyer requests waiting for review."""
+    ids = seed(sandbox, DEMO_ACCOUNT)
+    account = sandbox.state.account(DEMO_ACCOUNT["username"])
+    for buyer, amount in DEMO_REQUESTS:
+        line = {"product_id": ids["products"][0], "product_name": "技术服务费", "search_keyword": "技术服务",
+                "spec": "", "unit": "项", "quantity": "1", "unit_price": amount, "amount": amount}
+        request_routes.create_request(sandbox.state, account, ids["subjects"][0], buyer, amount, [line])
+    sandbox.state.save()
 
 
 def task_status(sandbox, payload):

@@ -145,6 +145,8 @@ def main(argv=None):
     parser.add_argument("--key", help="PEM private key for HTTPS")
     parser.add_argument("--state-file", help="JSON file the state is loaded from and saved to")
     parser.add_argument("--verbose", action="store_true", help="log every request to stderr")
+    parser.add_argument("--demo", action="store_true",
+                        help="start with the demo account (demo / demo123), its records and two buyer requests")
     args = parser.parse_args(argv)
     if bool(args.cert) != bool(args.key):
         parser.error("--cert and --key go together")
@@ -157,6 +159,8 @@ def main(argv=None):
     if len(servers) > 1:
         addresses["https_url"] = "https://127.0.0.1:%d" % servers[1].server_address[1]
     sandbox.base_url = addresses["http_url"]
+    if args.demo and sandbox.state.account(control.DEMO_ACCOUNT["username"]) is None:
+        control.seed_demo(sandbox)
     for server in servers[1:]:
         threading.Thread(target=server.serve_forever, daemon=True).start()
     print(json.dumps(addresses), flush=True)

@@ -136,6 +136,16 @@ class SandboxRules(unittest.TestCase):
 
 
 
+class SandboxDemo(unittest.TestCase):
+    def test_the_demo_account_has_requests_waiting(self):
+        sandbox = Sandbox("--demo")
+        self.addCleanup(sandbox.close)
+        sandbox.login("demo", "demo123")
+        status, reply = sandbox.call("GET", "/api/client/requests/pending/")
+        self.assertEqual(status, 200)
+        self.assertEqual(len(reply["requests"]), 2)
+
+
 class SandboxStateFile(unittest.TestCase):
     def test_the_state_survives_a_restart(self):
         with tempfile.TemporaryDirectory() as folder:
