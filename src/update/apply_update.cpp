@@ -58,9 +58,10 @@ public:
     void replace(const fs::path& staged, const std::string& path) {
         Target target = inside_or_refuse(path, "refusing to update outside install dir: ");
         if (fs::exists(target.resolved)) back_up(target);
-        fs::create_directories(target.resolved.parent_path());
-        // The parent folders exist now; resolve once more so that none of them leads outside.
-        target = inside_or_refuse(path, "refusing to update outside install dir: ");
+        // New parent folders: resolve once more so that none of them leads outside.
+        if (fs::create_directories(target.resolved.parent_path())) {
+            target = inside_or_refuse(path, "refusing to update outside install dir: ");
+        }
         disk_.copy_file(staged, target.resolved);
         ++result_.replaced;
     }
@@ -117,7 +118,7 @@ private:
         // A path listed twice keeps the backup of its original content.
         if (fs::exists(copy)) return;
         fs::create_directories(copy.parent_path());
-        disk_.copy_file(target.resolved, copy);
+        disk_.preserve_file(target.resolved, copy);
         ++result_.removed_backups;
     }
 
@@ -150,6 +151,12 @@ void UpdateFileSystem::copy_file(const fs::path& source, const fs::path& target)
 }
 
 void UpdateFileSystem::remove_file(const fs::path& target) { fs::remove(target); }
+
+void UpdateFileSystem::preserve_file(const fs::path& source, const fs::path& backup) {
+    std::error_code error;
+    fs::create_hard_link(source, backup, error);
+    if (error) copy_file(source, backup);
+}
 
 ApplyResult apply_update_from_staging(const fs::path& install_dir, const fs::path& staging_dir,
                                       const fs::path& manifest_path,

@@ -37,6 +37,10 @@ public:
     // leaves the target either wholly old or wholly new.
     virtual void copy_file(const std::filesystem::path& source, const std::filesystem::path& target);
     virtual void remove_file(const std::filesystem::path& target);
+    // Keeps the file's present content at backup: a hard link where the file system allows one
+    // (the update never writes into a file, it renames new ones over it, so the linked content
+    // stays the old one), else a copy.
+    virtual void preserve_file(const std::filesystem::path& source, const std::filesystem::path& backup);
 };
 
 struct ApplyServices {

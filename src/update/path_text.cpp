@@ -56,7 +56,7 @@ PathText split_windows(std::string_view input) {
     std::string text = core::replace_all(input, "\\", "/");
     // Extended-length forms name the same files as their plain forms.
     if (text.starts_with("//?/UNC/")) {
-        text = "//" + text.substr(8);
+        text.erase(2, 6);
     } else if (text.starts_with("//?/") || text.starts_with("//./")) {
         text = text.substr(4);
     }
@@ -74,12 +74,13 @@ PathText split_windows(std::string_view input) {
             if (!part.empty()) share.emplace_back(part);
             rest.remove_prefix(slash == std::string_view::npos ? rest.size() : slash + 1);
         }
-        result.root = "//";
+        result.root.assign(2, '/');
         for (std::size_t i = 0; i < share.size(); ++i) {
-            result.root += (i == 0 ? "" : "/") + share[i];
+            if (i > 0) result.root += '/';
+            result.root += share[i];
         }
     } else if (rest.starts_with("/")) {
-        result.root = "/";
+        result.root.push_back('/');
     }
     for (const std::string& part : core::split(rest, '/')) {
         if (part.empty() || part == ".") continue;
@@ -94,7 +95,7 @@ PathText split_windows(std::string_view input) {
 
 PathText split_posix(std::string_view text) {
     PathText result;
-    if (text.starts_with("/")) result.root = "/";
+    if (text.starts_with("/")) result.root.push_back('/');
     for (const std::string& part : core::split(text, '/')) {
         if (part.empty() || part == ".") continue;
         result.components.push_back(part);

@@ -41,7 +41,8 @@ std::string sha256_file(const std::filesystem::path& path) {
     if (!context || EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) != 1) {
         throw std::runtime_error("SHA-256 is not available");
     }
-    std::vector<unsigned char> chunk(SHA256_CHUNK_SIZE);
+    // One buffer per thread: an update hashes thousands of small files.
+    thread_local std::vector<unsigned char> chunk(SHA256_CHUNK_SIZE);
     while (true) {
         const std::size_t count = std::fread(chunk.data(), 1, chunk.size(), file.get());
         if (count > 0) EVP_DigestUpdate(context.get(), chunk.data(), count);
