@@ -294,6 +294,26 @@ TEST_F(ApplyUpdate, RunsInTheSameSecondKeepSeparateBackupsAndRollBackOnlyTheirOw
     EXPECT_EQ(third.backup_dir.filename().string(), backup_dir().filename().string() + "-3");
 }
 
+// A backup root on another file system cannot hold hard links: the backups are copies there.
+TEST_F(ApplyUpdate, ABackupRootElsewhereGetsCopiesThatSurviveTheReplacement) {
+    const fs::path shm = "/dev/shm";
+    std::error_code error;
+    if (!fs::is_directory(shm, error)) GTEST_SKIP() << "no second file system at /dev/shm";
+    const fs::path backup_root = shm / ("kestrova-backups-" + root.path().filename().string());
+    write_file(install / "a.dll", "old a");
+    stage("a.dll", "new a");
+    save_manifest(manifest_path, manifest_to_dict("0.2.76", files));
+
+    const ApplyResult result = apply_update_from_staging(install, staging, manifest_path, backup_root,
+                                                         ApplyServices{&clock, &disk});
+    const std::string backed_up = read_file(result.backup_dir / "a.dll");
+    fs::remove_all(backup_root);
+    EXPECT_EQ(result.backup_dir.parent_path(), fs::weakly_canonical(backup_root));
+    EXPECT_EQ(backed_up, "old a");
+    EXPECT_EQ(read_file(install / "a.dll"), "new a");
+    EXPECT_FALSE(fs::exists(install / BACKUP_DIR_NAME));
+}
+
 TEST_F(ApplyUpdate, RefusesToWriteThroughALinkThatLeadsOutside) {
     const fs::path outside = root / "outside";
     write_file(outside / "system.dll", "system");
