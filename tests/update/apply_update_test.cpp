@@ -144,6 +144,8 @@ struct StagedProblem {
     const char* message;
 };
 
+void PrintTo(const StagedProblem& problem, std::ostream* out) { *out << problem.name; }
+
 class StagedFileProblem : public ApplyUpdate, public ::testing::WithParamInterface<StagedProblem> {};
 
 TEST_P(StagedFileProblem, StopsBeforeAnythingChanges) {

@@ -42,6 +42,8 @@ struct RejectedPath {
     const char* message;
 };
 
+void PrintTo(const RejectedPath& c, std::ostream* out) { *out << c.path.dump(); }
+
 class UnsafeManifestPath : public ::testing::TestWithParam<RejectedPath> {};
 
 TEST_P(UnsafeManifestPath, IsRejectedWithTheNormalisedPathQuoted) {
@@ -153,6 +155,8 @@ struct RouteCase {
     Json route;
     const char* message;
 };
+
+void PrintTo(const RouteCase& c, std::ostream* out) { *out << c.message; }
 
 class RejectedRoute : public ::testing::TestWithParam<RouteCase> {};
 

@@ -15,6 +15,8 @@ struct BelowCase {
     std::optional<std::string> below;
 };
 
+void PrintTo(const BelowCase& c, std::ostream* out) { *out << c.root << " | " << c.target; }
+
 class PathBelow : public ::testing::TestWithParam<BelowCase> {};
 
 TEST_P(PathBelow, AnswersThePartBelowTheRootOrNothing) {
