@@ -251,6 +251,17 @@ TEST_F(ApplyUpdate, AFailedDeletionRestoresTheReplacedFilesAndANewFileStays) {
     EXPECT_EQ(read_file(install / "added.dll"), "added");
 }
 
+TEST_F(ApplyUpdate, AFailureAfterADeletionBringsTheDeletedFileBack) {
+    write_file(install / "old.dll", "old dll");
+    write_file(install / LOCAL_TEST_RELEASE_MARKER, "test build");
+    removed = {"old.dll"};
+    disk.fail_remove_of = [](const fs::path& target) { return target.filename() == LOCAL_TEST_RELEASE_MARKER; };
+
+    EXPECT_NE(apply_error().find("injected remove failure"), std::string::npos);
+    EXPECT_EQ(read_file(install / "old.dll"), "old dll");
+    EXPECT_EQ(read_file(install / LOCAL_TEST_RELEASE_MARKER), "test build");
+}
+
 TEST_F(ApplyUpdate, AFailingRollbackReportsItsOwnError) {
     write_file(install / "a.dll", "old a");
     write_file(install / "b.dll", "old b");
