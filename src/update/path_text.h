@@ -1,0 +1,39 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Comparing resolved path texts the way the host file system does. Pure functions over text, so the
+// Windows rules (case-insensitive names, drive letters, "\" and "/" alike, UNC and "\\?\" forms)
+// are tested on every platform.
+namespace kestrova::update {
+
+enum class PathStyle { posix, windows };
+
+#ifdef _WIN32
+inline constexpr PathStyle NATIVE_PATH_STYLE = PathStyle::windows;
+#else
+inline constexpr PathStyle NATIVE_PATH_STYLE = PathStyle::posix;
+#endif
+
+struct PathText {
+    // "/" for a POSIX absolute path, "c:" for a drive, "//server/share" for UNC, empty when relative.
+    std::string root;
+    std::vector<std::string> components;
+};
+
+// Splits a path text into its root and components. "." components are dropped; under Windows
+// rules ".." is resolved lexically (as Windows itself does before it looks at the disk), under
+// POSIX rules it stays, because there a symbolic link may make it mean something else.
+PathText split_path_text(std::string_view text, PathStyle style);
+
+// The "/"-joined part of target below root ("" for root itself); nothing when target does not lie
+// at or below root. Both texts are expected absolute and already resolved.
+std::optional<std::string> path_below(std::string_view root, std::string_view target, PathStyle style);
+
+// Whether two file names are the same name under the style's rules.
+bool same_file_name(std::string_view left, std::string_view right, PathStyle style);
+
+}  // namespace kestrova::update

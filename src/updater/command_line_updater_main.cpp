@@ -1,0 +1,59 @@
+#include <cstdint>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+
+#include "core/logging.h"
+#include "core/paths.h"
+#include "update/command_line_updater.h"
+#include "updater/launch_program.h"
+
+namespace {
+
+int run(std::vector<std::string> args) {
+    using namespace kestrova;
+    CLI::App app{std::string(update::COMMAND_LINE_UPDATER_DESCRIPTION)};
+    std::string install_dir;
+    std::string staging_dir;
+    std::string manifest;
+    std::string launch;
+    std::int64_t wait_pid = 0;
+    app.add_option("--install-dir", install_dir, "install directory")->required();
+    app.add_option("--staging-dir", staging_dir, "staging folder with the new files")->required();
+    app.add_option("--manifest", manifest, "staged manifest")->required();
+    app.add_option("--wait-pid", wait_pid, "process id to wait for (0: none)");
+    app.add_option("--launch", launch, "program to start after a successful update");
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error);
+        return status == 0 ? 0 : update::EXIT_CLIENT_STILL_RUNNING;
+    }
+    core::configure_logging();
+    update::CommandLineUpdaterOptions options;
+    options.install_dir = core::path_from_utf8(install_dir);
+    options.staging_dir = core::path_from_utf8(staging_dir);
+    options.manifest = core::path_from_utf8(manifest);
+    options.wait_pid = wait_pid;
+    options.launch = core::path_from_utf8(launch);
+    update::CommandLineUpdaterServices services;
+    services.launch = updater::launch_program;
+    return update::run_command_line_updater(options, std::cout, services);
+}
+
+}  // namespace
+
+#ifdef _WIN32
+// The narrow command line of Windows is not UTF-8: read the wide one and convert it.
+int wmain(int argc, wchar_t** argv) {
+    std::vector<std::string> args;
+    for (int i = 0; i < argc; ++i) args.push_back(kestrova::core::path_to_utf8(std::filesystem::path(argv[i])));
+    return run(std::move(args));
+}
+#else
+int main(int argc, char** argv) { return run(std::vector<std::string>(argv, argv + argc)); }
+#endif

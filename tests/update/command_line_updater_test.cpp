@@ -1,0 +1,130 @@
+#include "update/command_line_updater.h"
+
+#include <chrono>
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/process.h"
+#include "support/child_process.h"
+#include "support/temp_dir.h"
+#include "update/manifest.h"
+#include "update/sha256_file.h"
+
+namespace kestrova::update {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using test::read_file;
+using test::write_file;
+
+class CommandLineUpdater : public ::testing::Test {
+protected:
+    test::TempDir root;
+    fs::path install = root / "install";
+    fs::path staging = root / "staging";
+    fs::path manifest = staging / "manifest.json";
+
+    void SetUp() override {
+        write_file(install / "kestrova-client.exe", "old client");
+        write_file(install / "readme.txt", "old readme");
+        stage({{"kestrova-client.exe", "new client"}, {"readme.txt", "new readme"}});
+    }
+
+    void stage(const std::vector<std::pair<std::string, std::string>>& contents) {
+        std::vector<ReleaseFile> files;
+        for (const auto& [path, bytes] : contents) {
+            write_file(staging / path, bytes);
+            files.push_back({path, sha256_file(staging / path), static_cast<std::int64_t>(bytes.size()), ""});
+        }
+        save_manifest(manifest, manifest_to_dict("0.2.76", files));
+    }
+
+    std::vector<std::string> arguments(const std::vector<std::string>& extra = {}) const {
+        std::vector<std::string> argv = {KESTROVA_UPDATER_CLI, "--install-dir", install.string(),
+                                         "--staging-dir", staging.string(), "--manifest", manifest.string()};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        return argv;
+    }
+};
+
+TEST_F(CommandLineUpdater, WaitsForTheClientToEndThenReplacesAndLaunches) {
+    test::ChildProcess client({"sleep", "1"});
+    const fs::path launched_marker = root / "launched";
+    const fs::path program = root / "reopen.sh";
+    write_file(program, "#!/bin/sh\necho started > '" + launched_marker.string() + "'\n");
+    fs::permissions(program, fs::perms::owner_all);
+
+    const auto result = test::run_process(
+        arguments({"--wait-pid", std::to_string(client.pid()), "--launch", program.string()}));
+
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "更新完成，已替换 2 个文件。\n");
+    EXPECT_EQ(read_file(install / "kestrova-client.exe"), "new client");
+    // The update ran only after the client had gone.
+    EXPECT_FALSE(platform::is_process_running(client.pid()));
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (!fs::exists(launched_marker) && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    EXPECT_TRUE(fs::exists(launched_marker));
+}
+
+TEST_F(CommandLineUpdater, ReportsAFailedApplicationWithStatusOneAndLaunchesNothing) {
+    write_file(staging / "readme.txt", "tampered readme");
+    const fs::path launched_marker = root / "launched";
+    const fs::path program = root / "reopen.sh";
+    write_file(program, "#!/bin/sh\necho started > '" + launched_marker.string() + "'\n");
+    fs::permissions(program, fs::perms::owner_all);
+    const auto result = test::run_process(arguments({"--launch", program.string()}));
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "更新失败：staged file size mismatch: readme.txt\n");
+    EXPECT_EQ(read_file(install / "kestrova-client.exe"), "old client");
+    EXPECT_FALSE(fs::exists(launched_marker));
+}
+
+TEST_F(CommandLineUpdater, AUsageErrorEndsWithStatusTwo) {
+    const auto missing = test::run_process({KESTROVA_UPDATER_CLI, "--install-dir", install.string()});
+    EXPECT_EQ(missing.status, 2);
+    const auto bad_pid = test::run_process(arguments({"--wait-pid", "abc"}));
+    EXPECT_EQ(bad_pid.status, 2);
+    EXPECT_EQ(read_file(install / "kestrova-client.exe"), "old client");
+    const auto help = test::run_process({KESTROVA_UPDATER_CLI, "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_NE(help.output.find("Kestrova客户端更新器"), std::string::npos);
+}
+
+TEST_F(CommandLineUpdater, AClientThatKeepsRunningStopsTheUpdate) {
+    test::ChildProcess client({"sleep", "600"});
+    std::ostringstream out;
+    CommandLineUpdaterServices services;
+    services.client_exit_wait = 200ms;
+    bool launched = false;
+    services.launch = [&](const fs::path&) { launched = true; };
+    CommandLineUpdaterOptions options{install, staging, manifest, client.pid(), root / "x"};
+
+    EXPECT_EQ(run_command_line_updater(options, out, services), EXIT_CLIENT_STILL_RUNNING);
+    EXPECT_EQ(out.str(), "客户端仍在运行，无法更新。\n");
+    EXPECT_FALSE(launched);
+    EXPECT_EQ(read_file(install / "kestrova-client.exe"), "old client");
+}
+
+// The real program with its real 90-second wait.
+TEST_F(CommandLineUpdater, TheProgramGivesUpAfterNinetySecondsOnARunningClient) {
+    test::ChildProcess client({"sleep", "600"});
+    const auto start = std::chrono::steady_clock::now();
+    const auto result = test::run_process(arguments({"--wait-pid", std::to_string(client.pid())}));
+    EXPECT_GE(std::chrono::steady_clock::now() - start, CLIENT_EXIT_WAIT);
+    EXPECT_EQ(result.status, 2);
+    EXPECT_EQ(result.output, "客户端仍在运行，无法更新。\n");
+    EXPECT_EQ(read_file(install / "kestrova-client.exe"), "old client");
+    EXPECT_FALSE(fs::exists(install / BACKUP_DIR_NAME));
+}
+
+}  // namespace
+}  // namespace kestrova::update
