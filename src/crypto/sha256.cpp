@@ -1,12 +1,14 @@
 #include "crypto/sha256.h"
 
 #include <array>
-#include <fstream>
+#include <cerrno>
+#include <cstdio>
 #include <memory>
+#include <system_error>
+#include <vector>
 
 #include <openssl/evp.h>
 
-#include "core/paths.h"
 #include "crypto/crypto_error.h"
 
 namespace kestrova::crypto {
@@ -16,6 +18,22 @@ struct DigestContextDeleter {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
 using DigestContext = std::unique_ptr<EVP_MD_CTX, DigestContextDeleter>;
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+
+std::FILE* open_for_reading(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return _wfopen(path.c_str(), L"rb");
+#else
+    return std::fopen(path.c_str(), "rb");
+#endif
+}
+
+[[noreturn]] void fail(const char* what, const std::filesystem::path& path, int error) {
+    throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
 
 std::string to_hex(const unsigned char* digest, unsigned int length) {
     static constexpr char DIGITS[] = "0123456789abcdef";
@@ -54,19 +72,23 @@ std::string sha256_hex(std::string_view bytes) {
 }
 
 std::string sha256_file_hex(const std::filesystem::path& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw CryptoError("cannot read " + core::path_to_utf8(path));
+    const std::unique_ptr<std::FILE, FileCloser> file(open_for_reading(path));
+    if (!file) fail("cannot open file for hashing", path, errno);
+    // Our own buffer of the chunk size; the stream's buffer would only add a copy.
+    std::setvbuf(file.get(), nullptr, _IONBF, 0);
     DigestContext context = start_digest();
-    std::array<char, 64 * 1024> chunk{};
-    while (file) {
-        file.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-        const std::streamsize got = file.gcount();
-        if (got > 0 &&
-            EVP_DigestUpdate(context.get(), chunk.data(), static_cast<std::size_t>(got)) != 1) {
+    // One buffer per thread: an update hashes thousands of small files.
+    thread_local std::vector<unsigned char> chunk(SHA256_FILE_CHUNK_SIZE);
+    while (true) {
+        const std::size_t count = std::fread(chunk.data(), 1, chunk.size(), file.get());
+        if (count > 0 && EVP_DigestUpdate(context.get(), chunk.data(), count) != 1) {
             throw CryptoError("SHA-256 failed");
         }
+        if (count < chunk.size()) {
+            if (std::ferror(file.get())) fail("cannot read file for hashing", path, EIO);
+            break;
+        }
     }
-    if (file.bad()) throw CryptoError("cannot read " + core::path_to_utf8(path));
     return finish_digest(context.get());
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -9,8 +10,10 @@ namespace kestrova::crypto {
 // Lower-case hexadecimal SHA-256 digests (64 characters).
 std::string sha256_hex(std::string_view bytes);
 
-// Reads the file in chunks, so large files cost no more memory than a small one.
-// Throws CryptoError naming the file when it cannot be read.
+inline constexpr std::size_t SHA256_FILE_CHUNK_SIZE = 1048576;
+
+// Reads the file in 1 MiB chunks, so large files cost no more memory than a small one.
+// Throws std::filesystem::filesystem_error naming the file when it cannot be read.
 std::string sha256_file_hex(const std::filesystem::path& path);
 
 }  // namespace kestrova::crypto

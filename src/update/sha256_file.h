@@ -1,15 +1,16 @@
 #pragma once
 
-#include <cstddef>
 #include <filesystem>
 #include <string>
 
+#include "crypto/sha256.h"
+
 namespace kestrova::update {
 
-inline constexpr std::size_t SHA256_CHUNK_SIZE = 1048576;
-
-// The lower-case hexadecimal SHA-256 of a file, read in 1 MiB chunks. An unreadable file fails
-// with std::filesystem::filesystem_error.
-std::string sha256_file(const std::filesystem::path& path);
+// The lower-case hexadecimal SHA-256 of a release file. An unreadable file fails with
+// std::filesystem::filesystem_error.
+inline std::string sha256_file(const std::filesystem::path& path) {
+    return crypto::sha256_file_hex(path);
+}
 
 }  // namespace kestrova::update

@@ -32,7 +32,7 @@ TEST(Sha256, MissingFileThrowsNamingIt) {
     try {
         sha256_file_hex(temp / "missing.pdf");
         ADD_FAILURE() << "no error";
-    } catch (const CryptoError& error) {
+    } catch (const std::filesystem::filesystem_error& error) {
         EXPECT_NE(std::string(error.what()).find("missing.pdf"), std::string::npos);
     }
 }

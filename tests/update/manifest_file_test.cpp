@@ -67,7 +67,7 @@ TEST(Sha256File, MatchesKnownDigestsAndSha256sumAcrossChunkBoundaries) {
     write_file(dir / "abc", "abc");
     EXPECT_EQ(sha256_file(dir / "empty"), EMPTY_SHA256);
     EXPECT_EQ(sha256_file(dir / "abc"), ABC_SHA256);
-    std::string big(2 * SHA256_CHUNK_SIZE + 1, '\0');
+    std::string big(2 * crypto::SHA256_FILE_CHUNK_SIZE + 1, '\0');
     for (std::size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>((i * 131) % 251);
     write_file(dir / "big", big);
     const auto reference = test::run_process({"sha256sum", (dir / "big").string()});
