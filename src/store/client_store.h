@@ -1,11 +1,19 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <optional>
+#include <set>
 #include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "crypto/credential_crypto.h"
+#include "store/request_record.h"
 #include "store/store_error.h"
 #include "store/store_values.h"
+#include "store/task_record.h"
 
 namespace kestrova::store {
 
@@ -53,6 +61,54 @@ class ClientStore {
     std::string get_or_create_device_uid() const;
     void save_tax_config(const std::string& province, const std::string& tax_url) const;
     TaxConfig load_tax_config() const;
+
+    // Invoice requests and the approval queue. An empty subject_id means every invoice subject.
+    // Service records are taken as received; a request without `id` fails the whole call.
+    std::vector<InvoiceRequest> upsert_pending_requests(const nlohmann::json& requests) const;
+    int mark_missing_pending_requests_synced(const std::set<std::string>& server_request_ids,
+                                             const std::string& subject_id = "") const;
+    void mark_request_synced(const std::string& request_id) const;
+    std::vector<InvoiceRequest> list_requests(const std::string& subject_id = "") const;
+    std::optional<InvoiceRequest> get_request(const std::string& request_id) const;
+    void update_request_payload(const std::string& request_id, const nlohmann::json& payload) const;
+    std::string queue_approval(const std::string& request_id, const nlohmann::json& payload) const;
+    void update_queued_approval_payload(const std::string& request_id,
+                                        const nlohmann::json& payload) const;
+    std::vector<QueuedApproval> queued_approvals(int limit = 5) const;
+    void mark_synced(const std::string& local_operation_id) const;
+    void mark_failed(const std::string& local_operation_id, const std::string& error) const;
+
+    // Invoice tasks: merges from the service, local transitions and edits.
+    // A service record without `task_id` throws StoreError and stores nothing.
+    void upsert_invoice_task(const nlohmann::json& task_data) const;
+    bool apply_task_event(const nlohmann::json& event) const;
+    void mark_task_running(const std::string& task_id) const;
+    void mark_task_success(const std::string& task_id, const std::string& invoice_number,
+                           const std::string& pdf_path) const;
+    void mark_task_failed(const std::string& task_id, const std::string& reason) const;
+    void mark_task_retry_pending(const std::string& task_id, const std::string& reason) const;
+    void mark_task_synced(const std::string& task_id) const;
+    void mark_task_sync_failed(const std::string& task_id, const std::string& error) const;
+    void mark_task_edit_sync_failed(const std::string& task_id, const std::string& error) const;
+    // Only the editable columns of a fixed list are taken from fields; others are ignored.
+    void update_task_fields(const std::string& task_id, const nlohmann::json& fields,
+                            bool mark_pending_sync) const;
+    // "pending" or "success"; anything else throws StoreError "不支持的状态: {status}".
+    void update_task_status(const std::string& task_id, const std::string& status) const;
+
+    // Task queries.
+    std::optional<InvoiceTask> get_task(const std::string& task_id) const;
+    std::vector<InvoiceTask> list_pending_tasks(const std::string& subject_id = "") const;
+    std::vector<InvoiceTask> list_all_tasks(const std::string& subject_id = "") const;
+    std::vector<InvoiceTask> list_history_tasks(const std::string& subject_id = "") const;
+    std::int64_t count_history_tasks(const std::string& subject_id = "",
+                                     const std::string& search_field = "buyer_name",
+                                     const std::string& keyword = "") const;
+    std::vector<InvoiceTask> list_history_tasks_page(const std::string& subject_id = "",
+                                                     const std::string& search_field = "buyer_name",
+                                                     const std::string& keyword = "", int page = 1,
+                                                     int page_size = 20) const;
+    std::vector<InvoiceTask> list_unsynced_tasks() const;
 
   private:
     std::filesystem::path db_path_;
