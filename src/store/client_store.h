@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "crypto/credential_crypto.h"
+#include "store/cache_records.h"
 #include "store/request_record.h"
 #include "store/store_error.h"
 #include "store/store_values.h"
@@ -109,6 +110,32 @@ class ClientStore {
                                                      const std::string& keyword = "", int page = 1,
                                                      int page_size = 20) const;
     std::vector<InvoiceTask> list_unsynced_tasks() const;
+
+    // Reference caches. Refreshes only add or change rows; a subject without `public_id` fails the
+    // whole subject refresh. Products and QR codes without an id are skipped.
+    void sync_subject_cache(const nlohmann::json& subjects) const;
+    std::vector<InvoiceSubject> list_cached_subjects() const;
+    std::optional<InvoiceSubject> get_subject_by_name(const std::string& name) const;
+    void save_default_subject(const std::string& subject_id) const;
+    void update_subject_cache(const std::string& subject_id, const std::string& bank_name,
+                              const std::string& bank_account, bool bank_info_preset) const;
+    std::vector<PendingSubjectUpdate> get_pending_subject_updates() const;
+    void mark_subject_synced(const std::string& subject_id) const;
+    void delete_cached_subject(const std::string& subject_id) const;
+    void sync_product_cache(const nlohmann::json& products) const;
+    std::vector<Product> list_cached_products() const;
+    void delete_cached_product(const std::string& product_id) const;
+    void sync_qrcode_cache(const nlohmann::json& qrcodes) const;
+    std::vector<QrCode> list_cached_qrcodes() const;
+    void delete_cached_qrcode(const std::string& qrcode_id) const;
+    void sync_tax_regions(const nlohmann::json& regions) const;
+    std::vector<TaxRegion> list_cached_tax_regions() const;
+    std::string get_cached_tax_url(const std::string& province) const;
+    // Replaces the whole list; expired announcements are left out when listing.
+    void sync_sidebar_announcements(const nlohmann::json& announcements) const;
+    std::vector<SidebarAnnouncement> list_sidebar_announcements() const;
+    void save_support_contact(const nlohmann::json& contact) const;
+    SupportContact get_support_contact() const;
 
   private:
     std::filesystem::path db_path_;
