@@ -11,6 +11,7 @@
 
 #include "crypto/credential_crypto.h"
 #include "store/cache_records.h"
+#include "store/email_records.h"
 #include "store/request_record.h"
 #include "store/store_error.h"
 #include "store/store_values.h"
@@ -136,6 +137,32 @@ class ClientStore {
     std::vector<SidebarAnnouncement> list_sidebar_announcements() const;
     void save_support_contact(const nlohmann::json& contact) const;
     SupportContact get_support_contact() const;
+
+    // E-mail configurations. Each operation reads or writes its keys in one transaction.
+    void save_email_config(const std::string& provider, const std::string& email,
+                           const std::string& password, const std::string& smtp_server,
+                           const std::string& smtp_port, bool use_ssl,
+                           bool mark_pending_sync = true) const;
+    EmailConfig load_email_config() const;
+    EmailConfig load_email_profile(const std::string& provider) const;
+    EmailCloudConfig load_email_config_for_cloud() const;
+    bool import_email_config_from_cloud(const nlohmann::json& config) const;
+    int import_email_configs_from_cloud(const nlohmann::json& configs,
+                                        const nlohmann::json& active_config) const;
+    std::optional<EmailCloudConfig> get_pending_email_config_sync() const;
+    void mark_email_config_synced() const;
+    void mark_email_config_sync_failed(const std::string& error) const;
+
+    // The official PDF upload queue.
+    void queue_official_pdf_upload(const std::string& task_id, const std::string& pdf_path,
+                                   const std::string& file_name, std::int64_t file_size,
+                                   const std::string& sha256,
+                                   const std::string& reservation_id) const;
+    std::vector<OfficialPdfUpload> list_official_pdf_uploads_for_processing(int limit = 1) const;
+    OfficialPdfUploadCounts official_pdf_upload_counts() const;
+    void mark_official_pdf_upload_status(const std::string& task_id, const std::string& status,
+                                         const std::string& error = "",
+                                         const std::string& qiniu_key = "") const;
 
   private:
     std::filesystem::path db_path_;
