@@ -38,6 +38,11 @@ struct TaxConfig {
     std::string tax_url;
 };
 
+struct TaskMergeResult {
+    int merged = 0;
+    std::vector<std::string> skipped;  // why each skipped record was refused
+};
+
 // The client's single access point to client.db. It holds no open connection: every operation
 // opens its own, runs in one transaction and closes it, so any thread may call it and any number
 // of stores may be open on one file.
@@ -83,6 +88,9 @@ class ClientStore {
     // Invoice tasks: merges from the service, local transitions and edits.
     // A service record without `task_id` throws StoreError and stores nothing.
     void upsert_invoice_task(const nlohmann::json& task_data) const;
+    // The same merge for a whole list in one transaction; records without `task_id` are skipped
+    // and reported, the others are merged.
+    TaskMergeResult upsert_invoice_tasks(const nlohmann::json& tasks) const;
     bool apply_task_event(const nlohmann::json& event) const;
     void mark_task_running(const std::string& task_id) const;
     void mark_task_success(const std::string& task_id, const std::string& invoice_number,

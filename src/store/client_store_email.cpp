@@ -31,7 +31,10 @@ constexpr int MAX_RETRY_DELAY_SECONDS = 3600;
 constexpr int FIRST_RETRY_DELAY_SECONDS = 60;
 
 std::string profile_key(const std::string& provider, const char* field) {
-    return "email_profile:" + provider + ":" + field;
+    // Appended piece by piece: g++ 12 at -O3 warns falsely (-Wrestrict) on the chained operator+.
+    std::string key = "email_profile:";
+    key.append(provider).append(":").append(field);
+    return key;
 }
 
 // Every key the configuration operations read, for one provider.
@@ -78,6 +81,11 @@ int parse_attempts(const std::string& text) {
         std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), attempts);
     return error == std::errc() && end == trimmed.data() + trimmed.size() && attempts > 0 ? attempts
                                                                                           : 0;
+}
+
+// TLS from the start unless "0" was stored.
+std::string ssl_or_default(std::string stored) {
+    return stored.empty() ? std::string(1, '1') : stored;
 }
 
 EmailConfig official_config() { return EmailConfig{OFFICIAL_EMAIL_PROVIDER, "", "", "", "", "1"}; }
@@ -155,8 +163,7 @@ EmailConfig ClientStore::load_email_profile(const std::string& provider_text) co
     config.email_password = crypto_.decrypt(field(PASSWORD));
     config.email_smtp_server = field(SERVER);
     config.email_smtp_port = field(PORT);
-    config.email_use_ssl = field(USE_SSL);
-    if (config.email_use_ssl.empty()) config.email_use_ssl = "1";
+    config.email_use_ssl = ssl_or_default(field(USE_SSL));
     return config;
 }
 
@@ -172,8 +179,7 @@ EmailConfig ClientStore::load_email_config() const {
     config.email_password = crypto_.decrypt(value_of(stored, PASSWORD));
     config.email_smtp_server = value_of(stored, SERVER);
     config.email_smtp_port = value_of(stored, PORT);
-    config.email_use_ssl = value_of(stored, USE_SSL);
-    if (config.email_use_ssl.empty()) config.email_use_ssl = "1";
+    config.email_use_ssl = ssl_or_default(value_of(stored, USE_SSL));
     return config;
 }
 

@@ -121,8 +121,14 @@ std::vector<InvoiceTask> ClientStore::list_history_tasks_page(const std::string&
     const std::int64_t size =
         page_size <= 0 ? DEFAULT_PAGE_SIZE : std::min(page_size, MAX_PAGE_SIZE);
     const std::int64_t offset = (static_cast<std::int64_t>(std::max(page, 1)) - 1) * size;
-    return select_tasks(db_path_, history_condition(subject_id, search_field, keyword),
-                        std::string(HISTORY_ORDER) + " LIMIT ? OFFSET ?", {size, offset});
+    // The page's rows are chosen by row id first, so the sort behind a deep offset carries only
+    // the sort keys, not whole rows; then just those rows are read.
+    const Condition filter = history_condition(subject_id, search_field, keyword);
+    Condition page_rows;
+    page_rows.sql = " WHERE rowid IN (SELECT rowid FROM invoice_tasks" + filter.sql +
+                    HISTORY_ORDER + " LIMIT ? OFFSET ?)";
+    page_rows.values = filter.values;
+    return select_tasks(db_path_, page_rows, HISTORY_ORDER, {size, offset});
 }
 
 std::vector<InvoiceTask> ClientStore::list_unsynced_tasks() const {

@@ -1,5 +1,6 @@
 // Task merges from the service and the local state transitions of invoice_tasks.
 #include <array>
+#include <optional>
 
 #include "core/clock.h"
 #include "core/json_fields.h"
@@ -112,53 +113,90 @@ constexpr const char* DATA_COLUMNS_SET =
     "invoice_subject_bank_info_preset = ?, "
     "finished_at = ?, created_at = ?, updated_at = ?";
 
-void insert_service_task(StoreConnection& connection, const ServiceTask& task) {
-    SQLite::Statement insert = connection.prepare(
-        "INSERT INTO invoice_tasks (buyer_name, buyer_tax_id, buyer_email, total_amount, note, "
-        "items_json, "
-        "invoice_subject_id, invoice_subject_name, invoice_subject_tax_id, "
-        "invoice_subject_province, "
-        "invoice_subject_bank_name, invoice_subject_bank_account, "
-        "invoice_subject_bank_info_preset, finished_at, "
-        "created_at, updated_at, task_id, status, sync_status, invoice_number, local_pdf_path, "
-        "failure_reason) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    int index = bind_data_columns(insert, task, 1);
-    insert.bind(index++, task.task_id);
-    insert.bind(index++, task.status);
-    insert.bind(index++, is_terminal_task_status(task.status) ? "synced" : "local");
-    insert.bind(index++, task.invoice_number);
-    insert.bind(index++, task.local_pdf_path);
-    insert.bind(index++, task.failure_reason);
-    insert.exec();
-}
+// Merges service copies inside the caller's transaction. Each statement is prepared once, on
+// first use, so a batch costs one preparation per statement rather than per task.
+class TaskMerger {
+  public:
+    explicit TaskMerger(StoreConnection& connection) : connection_(connection) {}
 
-// Merge cases b to e for an existing row.
-void update_service_task(StoreConnection& connection, const ServiceTask& task,
-                         const std::string& local_status) {
-    std::string sql = std::string("UPDATE invoice_tasks SET ") + DATA_COLUMNS_SET;
-    const bool final_on_service = is_terminal_task_status(task.status);
-    const bool revive =
-        !final_on_service && (local_status == "failed" || local_status == "running");
-    if (final_on_service) {
-        sql +=
-            ", status = ?, sync_status = 'synced', failure_reason = ?, invoice_number = ?, "
-            "local_pdf_path = ?";
-    } else if (revive) {
-        sql += ", status = 'pending', sync_status = 'local', failure_reason = ''";
+    void merge(const ServiceTask& task) {
+        SQLite::Statement& existing =
+            statement(select_, "SELECT status, sync_status FROM invoice_tasks WHERE task_id = ?");
+        existing.bind(1, task.task_id);
+        if (!existing.executeStep()) {
+            existing.reset();
+            insert(task);
+            return;
+        }
+        const std::string local_status = existing.getColumn(0).getString();
+        const std::string local_sync_status = existing.getColumn(1).getString();
+        existing.reset();
+        // A local edit the service has not received yet is never overwritten by its older copy.
+        if (is_edit_pending(local_sync_status) && !is_terminal_task_status(task.status)) return;
+        update(task, local_status);
     }
-    sql += " WHERE task_id = ?";
-    SQLite::Statement update = connection.prepare(sql);
-    int index = bind_data_columns(update, task, 1);
-    if (final_on_service) {
-        update.bind(index++, task.status);
-        update.bind(index++, task.failure_reason);
-        update.bind(index++, task.invoice_number);
-        update.bind(index++, task.local_pdf_path);
+
+  private:
+    SQLite::Statement& statement(std::optional<SQLite::Statement>& slot, const std::string& sql) {
+        if (!slot) slot.emplace(connection_.db(), sql);
+        return *slot;
     }
-    update.bind(index, task.task_id);
-    update.exec();
-}
+
+    void insert(const ServiceTask& task) {
+        SQLite::Statement& insert =
+            statement(insert_,
+                      "INSERT INTO invoice_tasks (buyer_name, buyer_tax_id, buyer_email, "
+                      "total_amount, note, items_json, "
+                      "invoice_subject_id, invoice_subject_name, invoice_subject_tax_id, "
+                      "invoice_subject_province, "
+                      "invoice_subject_bank_name, invoice_subject_bank_account, "
+                      "invoice_subject_bank_info_preset, "
+                      "finished_at, created_at, updated_at, task_id, status, sync_status, "
+                      "invoice_number, local_pdf_path, "
+                      "failure_reason) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                      "?, ?, ?, ?, ?)");
+        int index = bind_data_columns(insert, task, 1);
+        insert.bind(index++, task.task_id);
+        insert.bind(index++, task.status);
+        insert.bind(index++, is_terminal_task_status(task.status) ? "synced" : "local");
+        insert.bind(index++, task.invoice_number);
+        insert.bind(index++, task.local_pdf_path);
+        insert.bind(index++, task.failure_reason);
+        insert.exec();
+        insert.reset();
+    }
+
+    // Merge cases b to e for an existing row.
+    void update(const ServiceTask& task, const std::string& local_status) {
+        const std::string base = std::string("UPDATE invoice_tasks SET ") + DATA_COLUMNS_SET;
+        const bool final_on_service = is_terminal_task_status(task.status);
+        const bool revive =
+            !final_on_service && (local_status == "failed" || local_status == "running");
+        SQLite::Statement& update =
+            final_on_service
+                ? statement(update_final_,
+                            base +
+                                ", status = ?, sync_status = 'synced', failure_reason = ?, "
+                                "invoice_number = ?, local_pdf_path = ? WHERE task_id = ?")
+            : revive ? statement(update_revive_, base +
+                                                     ", status = 'pending', sync_status = 'local', "
+                                                     "failure_reason = '' WHERE task_id = ?")
+                     : statement(update_data_, base + " WHERE task_id = ?");
+        int index = bind_data_columns(update, task, 1);
+        if (final_on_service) {
+            update.bind(index++, task.status);
+            update.bind(index++, task.failure_reason);
+            update.bind(index++, task.invoice_number);
+            update.bind(index++, task.local_pdf_path);
+        }
+        update.bind(index, task.task_id);
+        update.exec();
+        update.reset();
+    }
+
+    StoreConnection& connection_;
+    std::optional<SQLite::Statement> select_, insert_, update_final_, update_revive_, update_data_;
+};
 
 // Runs one UPDATE of the given SET clause (fixed text of this file) for a task, binding the values
 // first and the task id last.
@@ -179,22 +217,28 @@ void update_task(const std::filesystem::path& db_path, const char* set_clause,
 void ClientStore::upsert_invoice_task(const nlohmann::json& task_data) const {
     const ServiceTask task = read_service_task(task_data);
     StoreConnection connection(db_path_, Mode::write);
-    SQLite::Statement existing =
-        connection.prepare("SELECT status, sync_status FROM invoice_tasks WHERE task_id = ?");
-    existing.bind(1, task.task_id);
-    if (!existing.executeStep()) {
-        existing.reset();
-        insert_service_task(connection, task);
-    } else {
-        const std::string local_status = existing.getColumn(0).getString();
-        const std::string local_sync_status = existing.getColumn(1).getString();
-        existing.reset();
-        // A local edit the service has not received yet is never overwritten by its older copy.
-        if (!(is_edit_pending(local_sync_status) && !is_terminal_task_status(task.status))) {
-            update_service_task(connection, task, local_status);
+    TaskMerger(connection).merge(task);
+    connection.commit();
+}
+
+TaskMergeResult ClientStore::upsert_invoice_tasks(const nlohmann::json& tasks) const {
+    TaskMergeResult result;
+    if (!tasks.is_array()) return result;
+    StoreConnection connection(db_path_, Mode::write);
+    TaskMerger merger(connection);
+    for (const nlohmann::json& task_data : tasks) {
+        std::optional<ServiceTask> task;
+        try {
+            task = read_service_task(task_data);
+        } catch (const StoreError& error) {
+            result.skipped.push_back(error.what());
+            continue;
         }
+        merger.merge(*task);
+        ++result.merged;
     }
     connection.commit();
+    return result;
 }
 
 bool ClientStore::apply_task_event(const nlohmann::json& event) const {

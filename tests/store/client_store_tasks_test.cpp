@@ -142,6 +142,14 @@ TEST_P(TaskMergeRules, ServiceCopyMeetsLocalState) {
     if (c.service_status == "success") copy["invoice_number"] = "SERVICE-NO";
     store.upsert_invoice_task(copy);
     const InvoiceTask task = task_of(store, "t");
+    // The batch merge follows the same rules.
+    StoreFixture batch_fixture;
+    prepare(batch_fixture.store(), c.local);
+    EXPECT_EQ(batch_fixture.store().upsert_invoice_tasks(json::array({copy})).merged, 1);
+    InvoiceTask batch_task = task_of(batch_fixture.store(), "t");
+    batch_task.updated_at = task.updated_at;
+    batch_task.finished_at = task.finished_at;
+    EXPECT_EQ(batch_task, task);
     EXPECT_EQ(task.status, c.expected_status);
     EXPECT_EQ(task.sync_status, c.expected_sync);
     EXPECT_EQ(task.buyer_name, c.expected_buyer);
@@ -379,6 +387,20 @@ TEST(ClientStoreTasks, BadServiceRecordsAreRefusedOrNormalised) {
     task = task_of(store, "t-bad");
     ASSERT_EQ(task.items.size(), 1U);
     EXPECT_EQ(task.items[0].product_name, "只留对象");
+}
+
+TEST(ClientStoreTasks, BatchMergeSkipsBadRecordsAndKeepsTheRest) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    const TaskMergeResult result =
+        store.upsert_invoice_tasks(json::array({service_task("t-1", "pending"),
+                                                {{"buyer_name", "无编号"}},
+                                                "junk",
+                                                service_task("t-2", "success")}));
+    EXPECT_EQ(result.merged, 2);
+    EXPECT_EQ(result.skipped.size(), 2U);
+    EXPECT_EQ(store.list_all_tasks().size(), 2U);
+    EXPECT_EQ(store.upsert_invoice_tasks(json("not a list")).merged, 0);
 }
 
 TEST(ClientStoreTasks, ListsFilterBySubjectAndOrderByCreation) {
