@@ -56,4 +56,7 @@ struct QueuedApproval {
     nlohmann::json payload;
 };
 
+// The payload as it is sent.
+void to_json(nlohmann::json& json, const QueuedApproval& approval);
+
 }  // namespace kestrova::store

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/paths.h"
 #include "store/client_store.h"
 #include "store/iso_time.h"
 #include "store_test_support.h"
@@ -152,7 +153,8 @@ TEST(ClientStoreCaches, OlderCacheTablesGainTheirColumnsOnFirstUse) {
     test::TempDir temp;
     const auto db_path = temp / "client.db";
     {
-        SQLite::Database db(db_path.string(), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        SQLite::Database db(core::path_to_utf8(db_path),
+                            SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
         db.exec(test::read_file(test::source_root() / "tests" / "store" / "fixtures" /
                                 "older_release.sql"));
     }
