@@ -399,8 +399,12 @@ std::strong_ordering operator<=>(const Decimal& a, const Decimal& b) {
     return difference.sign() <=> 0;
 }
 
-std::optional<Decimal> decimal_or_none(const nlohmann::json& value) {
+std::optional<Decimal> decimal_or_none(std::string_view text) { return Decimal::parse(text); }
+
+namespace detail {
+std::optional<Decimal> decimal_from_json(const nlohmann::json& value) {
     return Decimal::parse(core::json_text(value));
 }
+}  // namespace detail
 
 }  // namespace kestrova::invoice

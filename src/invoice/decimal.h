@@ -1,6 +1,7 @@
 #pragma once
 
 #include <compare>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
@@ -84,8 +85,19 @@ class Decimal {
     std::int64_t exponent_ = 0;
 };
 
-// Decimal::parse of a value's text form (strings as they are, numbers in their shortest form);
-// null and any value whose text is not a number give nullopt.
-std::optional<Decimal> decimal_or_none(const nlohmann::json& value);
+// A user's or the service's text as a decimal (Decimal::parse): empty text and text that is not a
+// finite number give nullopt.
+std::optional<Decimal> decimal_or_none(std::string_view text);
+
+namespace detail {
+std::optional<Decimal> decimal_from_json(const nlohmann::json& value);
+}
+
+// decimal_or_none of a JSON value's text form (strings as they are, numbers in their shortest
+// form, null as empty text). A template, so that a string argument never converts to JSON.
+template <std::same_as<nlohmann::json> Json>
+std::optional<Decimal> decimal_or_none(const Json& value) {
+    return detail::decimal_from_json(value);
+}
 
 }  // namespace kestrova::invoice
