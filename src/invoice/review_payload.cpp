@@ -16,20 +16,18 @@ namespace {
 // request's buyer record).
 struct TextKey {
     const char* payload_key;
-    std::optional<std::string> ReviewPayload::*payload_field;
-    std::optional<std::string> ReviewOverrides::*override_field;
+    std::optional<std::string> ReviewFields::*field;
     const char* request_key;
     bool in_buyer;
 };
 
 constexpr std::array<TextKey, 6> TEXT_KEYS = {{
-    {"buyer_name", &ReviewPayload::buyer_name, &ReviewOverrides::buyer_name, "name", true},
-    {"buyer_tax_id", &ReviewPayload::buyer_tax_id, &ReviewOverrides::buyer_tax_id, "tax_id", true},
-    {"buyer_email", &ReviewPayload::buyer_email, &ReviewOverrides::buyer_email, "email", true},
-    {"buyer_phone", &ReviewPayload::buyer_phone, &ReviewOverrides::buyer_phone, "phone", true},
-    {"total_amount", &ReviewPayload::total_amount, &ReviewOverrides::total_amount, "total_amount",
-     false},
-    {"note", &ReviewPayload::note, &ReviewOverrides::note, "note", false},
+    {"buyer_name", &ReviewFields::buyer_name, "name", true},
+    {"buyer_tax_id", &ReviewFields::buyer_tax_id, "tax_id", true},
+    {"buyer_email", &ReviewFields::buyer_email, "email", true},
+    {"buyer_phone", &ReviewFields::buyer_phone, "phone", true},
+    {"total_amount", &ReviewFields::total_amount, "total_amount", false},
+    {"note", &ReviewFields::note, "note", false},
 }};
 
 // The request's field for a payload key, trimmed; absent gives "".
@@ -57,7 +55,7 @@ std::string trimmed_or(std::string_view text, std::string_view fallback) {
 void to_json(nlohmann::json& json, const ReviewPayload& payload) {
     json = nlohmann::json::object();
     for (const TextKey& key : TEXT_KEYS) {
-        if (const auto& value = payload.*key.payload_field) json[key.payload_key] = *value;
+        if (const auto& value = payload.*key.field) json[key.payload_key] = *value;
     }
     if (payload.items) json["items"] = *payload.items;
     if (payload.request_id) json["request_id"] = *payload.request_id;
@@ -72,7 +70,7 @@ void from_json(const nlohmann::json& json, ReviewPayload& payload) {
         if (found == json.end()) return std::nullopt;
         return core::json_text(*found);
     };
-    for (const TextKey& key : TEXT_KEYS) payload.*key.payload_field = text(key.payload_key);
+    for (const TextKey& key : TEXT_KEYS) payload.*key.field = text(key.payload_key);
     const auto items = json.find("items");
     if (items != json.end() && items->is_array()) payload.items = invoice_lines_from_json(*items);
     payload.request_id = text("request_id");
@@ -88,8 +86,8 @@ ReviewPayload build_review_payload(const nlohmann::json& request,
                                    const ReviewOverrides& overrides) {
     ReviewPayload payload;
     for (const TextKey& key : TEXT_KEYS) {
-        const std::optional<std::string>& given = overrides.*key.override_field;
-        payload.*key.payload_field = given ? core::trim(*given) : request_text(request, key);
+        const std::optional<std::string>& given = overrides.*key.field;
+        payload.*key.field = given ? core::trim(*given) : request_text(request, key);
     }
     std::vector<InvoiceLine> lines;
     if (overrides.items) {
@@ -121,7 +119,7 @@ nlohmann::json apply_review_payload_to_request(const nlohmann::json& request,
         applied["buyer"] = nlohmann::json::object();
     }
     for (const TextKey& key : TEXT_KEYS) {
-        const std::optional<std::string>& value = payload.*key.payload_field;
+        const std::optional<std::string>& value = payload.*key.field;
         if (!value) continue;
         nlohmann::json& target = key.in_buyer ? applied["buyer"] : applied;
         target[key.request_key] = *value;
@@ -133,10 +131,10 @@ nlohmann::json apply_review_payload_to_request(const nlohmann::json& request,
 bool request_matches_review_payload(const nlohmann::json& saved_request,
                                     const ReviewPayload& payload) {
     for (const TextKey& key : TEXT_KEYS) {
-        const std::optional<std::string>& value = payload.*key.payload_field;
+        const std::optional<std::string>& value = payload.*key.field;
         if (!value) continue;
         const std::string saved = request_text(saved_request, key);
-        const bool is_total = key.payload_field == &ReviewPayload::total_amount;
+        const bool is_total = key.field == &ReviewFields::total_amount;
         if (!(is_total ? numbers_match(saved, *value) : texts_match(saved, *value))) return false;
     }
     if (!payload.items) return true;

@@ -15,9 +15,11 @@
 // operations here read them as JSON.
 namespace kestrova::invoice {
 
-// A key that is absent stays out of the JSON form; comparison and applying skip absent keys, so
-// a payload stored by an older client still works.
-struct ReviewPayload {
+// The buyer fields, total, note and lines of a review. Absent means "not given": an absent payload
+// key stays out of the JSON form and is skipped by comparing and applying (so a payload stored by
+// an older client still works); an absent override keeps the request's value, while a given one,
+// even empty, replaces it.
+struct ReviewFields {
     std::optional<std::string> buyer_name = std::nullopt;
     std::optional<std::string> buyer_tax_id = std::nullopt;
     std::optional<std::string> buyer_email = std::nullopt;
@@ -25,6 +27,14 @@ struct ReviewPayload {
     std::optional<std::string> total_amount = std::nullopt;
     std::optional<std::string> note = std::nullopt;
     std::optional<std::vector<InvoiceLine>> items = std::nullopt;
+
+    bool operator==(const ReviewFields&) const = default;
+};
+
+// The editor's values for build_review_payload.
+using ReviewOverrides = ReviewFields;
+
+struct ReviewPayload : ReviewFields {
     // Set where the payload is sent: the request it belongs to, and the approval queue's
     // operation id that makes a resent approval recognisable.
     std::optional<std::string> request_id = std::nullopt;
@@ -37,17 +47,6 @@ void to_json(nlohmann::json& json, const ReviewPayload& payload);
 // Reads the keys present; text keys by their text form; `items` only when it is a list (its
 // object elements, see invoice_lines_from_json).
 void from_json(const nlohmann::json& json, ReviewPayload& payload);
-
-// The editor's values; a value that is given (even empty) replaces the request's.
-struct ReviewOverrides {
-    std::optional<std::string> buyer_name = std::nullopt;
-    std::optional<std::string> buyer_tax_id = std::nullopt;
-    std::optional<std::string> buyer_email = std::nullopt;
-    std::optional<std::string> buyer_phone = std::nullopt;
-    std::optional<std::string> total_amount = std::nullopt;
-    std::optional<std::string> note = std::nullopt;
-    std::optional<std::vector<InvoiceLine>> items = std::nullopt;
-};
 
 // The payload of a request with the editor's overrides. Edited lines are normalised with the
 // single-total rule (normalize_review_edit_items) and then decide the total; without edited lines

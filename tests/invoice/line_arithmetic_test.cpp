@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "line_builder.h"
+
 namespace kestrova::invoice {
 namespace {
 
@@ -125,21 +127,11 @@ TEST(RecalculateLineLimits, HugeValuesNeverFailAndStayExact) {
     EXPECT_EQ(result.unit_price, "3333333333333333333333333333000000000000");
 }
 
-InvoiceLine line(std::string name, std::string quantity, std::string unit_price,
-                 std::string amount) {
-    InvoiceLine result;
-    result.product_name = std::move(name);
-    result.quantity = std::move(quantity);
-    result.unit_price = std::move(unit_price);
-    result.amount = std::move(amount);
-    return result;
-}
-
 TEST(NormalizeTaskEditItems, RecalculatesEveryNamedLineAndTotals) {
-    InvoiceLine a = line("服务A", "2", "0", "100.00");
+    InvoiceLine a = named_line("服务A", "2", "0", "100.00");
     a.product_id = "p-1";
     a.search_keyword = "*服务*A";
-    InvoiceLine b = line("服务B", "1", "20.00", "");
+    InvoiceLine b = named_line("服务B", "1", "20.00", "");
     const std::vector<InvoiceLine> input = {a, b};
 
     const NormalizedLines result = normalize_task_edit_items(input);
@@ -170,7 +162,7 @@ TEST(NormalizeTaskEditItems, SingleTotalRule) {
     };
     for (const SingleTotalCase& c : cases) {
         const NormalizedLines result = normalize_task_edit_items(
-            {line("服务", "2", "40.00", "80.00")}, c.total, c.prefer_single_total);
+            {named_line("服务", "2", "40.00", "80.00")}, c.total, c.prefer_single_total);
         ASSERT_EQ(result.items.size(), 1u) << c.total;
         EXPECT_EQ(result.items[0].quantity, c.expected.quantity) << c.total;
         EXPECT_EQ(result.items[0].unit_price, c.expected.unit_price) << c.total;
@@ -182,25 +174,27 @@ TEST(NormalizeTaskEditItems, SingleTotalRule) {
 TEST(NormalizeTaskEditItems, SingleTotalDerivesPriceFromTheRoundedTotal) {
     // Amount 100.005 rounds to 100 first, so the price is 100 / 3, not 100.005 / 3.
     const NormalizedLines result =
-        normalize_task_edit_items({line("服务", "3", "1", "")}, "100.005", true);
+        normalize_task_edit_items({named_line("服务", "3", "1", "")}, "100.005", true);
     EXPECT_EQ(result.items[0].unit_price, "33.333333");
     EXPECT_EQ(result.items[0].amount, "100");
     EXPECT_EQ(result.total_amount, "100");
 }
 
 TEST(NormalizeTaskEditItems, TwoNamedLinesIgnoreTheTotal) {
-    const NormalizedLines result = normalize_task_edit_items(
-        {line("A", "1", "10", ""), line("B", "2", "5", ""), line("  ", "9", "9", "")}, "50", true);
+    const NormalizedLines result =
+        normalize_task_edit_items({named_line("A", "1", "10", ""), named_line("B", "2", "5", ""),
+                                   named_line("  ", "9", "9", "")},
+                                  "50", true);
     ASSERT_EQ(result.items.size(), 2u);
     EXPECT_EQ(result.total_amount, "20");
 }
 
 TEST(NormalizeTaskEditItems, UnnamedLinesDropAndBlankFieldsGetDefaults) {
-    EXPECT_EQ(normalize_task_edit_items({line(" \u3000 ", "1", "5", "")}),
+    EXPECT_EQ(normalize_task_edit_items({named_line(" \u3000 ", "1", "5", "")}),
               (NormalizedLines{{}, "0"}));
     EXPECT_EQ(normalize_task_edit_items({}), (NormalizedLines{{}, "0"}));
 
-    InvoiceLine blank = line(" 服务 ", "", "", "");
+    InvoiceLine blank = named_line(" 服务 ", "", "", "");
     blank.unit = "  ";
     blank.spec = " 10kg ";
     blank.product_id = " p-9 ";
@@ -218,8 +212,9 @@ TEST(NormalizeTaskEditItems, UnnamedLinesDropAndBlankFieldsGetDefaults) {
 
 TEST(NormalizeTaskEditItems, TotalIsTheExactSumOfRoundedAmounts) {
     // Each line to cents first (0.835 x 3 = 2.505 -> 2.50), then the sum.
-    const NormalizedLines result = normalize_task_edit_items(
-        {line("A", "3", "0.835", ""), line("B", "1", "0.125", ""), line("C", "1", "0.135", "")});
+    const NormalizedLines result = normalize_task_edit_items({named_line("A", "3", "0.835", ""),
+                                                              named_line("B", "1", "0.125", ""),
+                                                              named_line("C", "1", "0.135", "")});
     EXPECT_EQ(result.items[0].amount, "2.5");
     EXPECT_EQ(result.total_amount, "2.76");
 }

@@ -6,18 +6,10 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "line_builder.h"
+
 namespace kestrova::invoice {
 namespace {
-
-InvoiceLine edited_line(std::string name, std::string quantity, std::string unit_price,
-                        std::string amount) {
-    InvoiceLine line;
-    line.product_name = std::move(name);
-    line.quantity = std::move(quantity);
-    line.unit_price = std::move(unit_price);
-    line.amount = std::move(amount);
-    return line;
-}
 
 // The request of the examples: 测试公司, total 120.00, lines A (2 x 50.00 = 100.00) and
 // B (1 x 20.00 = 20.00).
@@ -97,19 +89,19 @@ struct EditedTotalCase {
 TEST_F(ReviewPayloadTest, TotalFollowsTheEditedLines) {
     const std::vector<EditedTotalCase> cases = {
         // Two lines: the passed total is ignored.
-        {{edited_line("A", "3", "40.00", ""), edited_line("B", "1", "30.00", "")},
+        {{named_line("A", "3", "40.00", ""), named_line("B", "1", "30.00", "")},
          "999.00",
          "150",
          {{"3", "40", "120"}, {"1", "30", "30"}}},
         // One line: its amount becomes the total.
-        {{edited_line("A", "2", "50.00", "100.00")}, "160.00", "160", {{"2", "80", "160"}}},
-        {{edited_line("A", "3", "0", "100.00")}, "100.00", "100", {{"3", "33.333333", "100"}}},
-        {{edited_line("A", "160", "0.32", "51.20")},
+        {{named_line("A", "2", "50.00", "100.00")}, "160.00", "160", {{"2", "80", "160"}}},
+        {{named_line("A", "3", "0", "100.00")}, "100.00", "100", {{"3", "33.333333", "100"}}},
+        {{named_line("A", "160", "0.32", "51.20")},
          "51.85",
          "51.85",
          {{"160", "0.324063", "51.85"}}},
         // Unnamed lines are dropped before the rule counts lines.
-        {{edited_line("A", "2", "50", ""), edited_line(" ", "1", "1", "")},
+        {{named_line("A", "2", "50", ""), named_line(" ", "1", "1", "")},
          "90",
          "90",
          {{"2", "45", "90"}}},
@@ -185,7 +177,7 @@ TEST_F(ReviewPayloadTest, ApplyingChangesACopyOnly) {
     ReviewPayload payload;
     payload.buyer_name = "新公司";
     payload.total_amount = "121";
-    payload.items = std::vector<InvoiceLine>{edited_line("服务C", "1", "121", "121")};
+    payload.items = std::vector<InvoiceLine>{named_line("服务C", "1", "121", "121")};
 
     const nlohmann::json applied = apply_review_payload_to_request(request, payload);
 
