@@ -1,5 +1,5 @@
-// One iteration sends a batch of invoice mails to a local SMTP server, one connection per mail as the runner
-// does. Run through compare_smtplib.py, which starts the server and sets:
+// One iteration sends a batch of invoice mails to a local SMTP server, one connection per mail as
+// the runner does. Run through compare_smtplib.py, which starts the server and sets:
 //   KESTROVA_BENCH_SMTP_PORT  the server's port on 127.0.0.1
 //   KESTROVA_BENCH_SMTP_MODE  "tls" (implicit TLS) or "starttls"
 //   KESTROVA_BENCH_PDF        the PDF to attach
@@ -29,9 +29,9 @@ std::string required(const char* name) {
 }
 
 void BM_SendInvoiceMails(benchmark::State& state) {
-    const mail::SmtpParameters parameters{"127.0.0.1", std::stoi(required("KESTROVA_BENCH_SMTP_PORT")),
-                                          "merchant@example.com", "bench-code",
-                                          required("KESTROVA_BENCH_SMTP_MODE") == "tls"};
+    const mail::SmtpParameters parameters{
+        "127.0.0.1", std::stoi(required("KESTROVA_BENCH_SMTP_PORT")), "merchant@example.com",
+        "bench-code", required("KESTROVA_BENCH_SMTP_MODE") == "tls"};
     const auto pdf = core::path_from_utf8(required("KESTROVA_BENCH_PDF"));
     mail::CurlSmtpTransport transport;
     core::SystemClock clock;
@@ -39,8 +39,8 @@ void BM_SendInvoiceMails(benchmark::State& state) {
     const std::string subject = "发票请查收-咨询服务、维护费-发票金额(88.5元)";
     for (auto _ : state) {
         for (int i = 0; i < MAILS; ++i) {
-            const auto result = sender.send_email("buyer@example.net", pdf, parameters, subject,
-                                                  subject);
+            const auto result =
+                sender.send_email("buyer@example.net", pdf, parameters, subject, subject);
             if (!result.sent) {
                 state.SkipWithError(result.message.c_str());
                 return;

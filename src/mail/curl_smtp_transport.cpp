@@ -24,7 +24,8 @@ void initialise_curl_once() {
 std::string url_host(const std::string& server) {
     if (server.empty() || contains_control_character(server) ||
         server.find_first_of(" /\\@?#%") != std::string::npos) {
-        throw SmtpFailure(SmtpFailureKind::other, "SMTP 服务器地址无效: " + core::sanitize_utf8(server));
+        throw SmtpFailure(SmtpFailureKind::other,
+                          "SMTP 服务器地址无效: " + core::sanitize_utf8(server));
     }
     const bool ipv6_literal = server.find(':') != std::string::npos && server.front() != '[';
     return ipv6_literal ? "[" + server + "]" : server;
@@ -75,7 +76,8 @@ int record_replies(CURL*, curl_infotype type, char* data, size_t size, void* use
         std::string line = log->pending.substr(0, end);
         log->pending.erase(0, end + 1);
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3, [](char c) { return c >= '0' && c <= '9'; })) {
+        if (line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3,
+                                            [](char c) { return c >= '0' && c <= '9'; })) {
             log->last_reply = std::move(line);
         }
     }
@@ -133,7 +135,8 @@ void CurlSmtpTransport::send(const SmtpParameters& parameters, const std::string
         fmt::format("{}://{}:{}", parameters.use_ssl ? "smtps" : "smtp", host, parameters.port);
     curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
-    if (!parameters.use_ssl) curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    if (!parameters.use_ssl)
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));

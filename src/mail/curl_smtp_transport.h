@@ -24,14 +24,14 @@ inline constexpr std::string_view CA_FILE_VARIABLE = "SSL_CERT_FILE";
 // SMTP over libcurl. The certificate and the host name are always verified; a plain connection
 // must be upgraded with STARTTLS (CURLUSESSL_ALL), never used as it is.
 class CurlSmtpTransport final : public SmtpTransport {
-public:
+  public:
     explicit CurlSmtpTransport(SmtpTimeouts timeouts = {},
                                core::EnvironmentReader environment = core::process_environment());
 
     void send(const SmtpParameters& parameters, const std::string& recipient,
               std::string_view message) override;
 
-private:
+  private:
     SmtpTimeouts timeouts_;
     core::EnvironmentReader environment_;
 };

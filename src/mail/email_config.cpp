@@ -14,8 +14,8 @@ int parse_port(const std::string& text) {
     if (digits.front() == '+') digits.remove_prefix(1);
     int port = 0;
     const auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), port);
-    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() || port < 1 ||
-        port > 65535) {
+    if (digits.empty() || error != std::errc{} || end != digits.data() + digits.size() ||
+        port < 1 || port > 65535) {
         throw MailConfigError("SMTP 端口无效: " + trimmed);
     }
     return port;

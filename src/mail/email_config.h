@@ -32,7 +32,7 @@ struct SmtpParameters {
 // A configuration that cannot become SMTP parameters (a port that is not a number). Its message is
 // fit to show the user.
 class MailConfigError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

@@ -29,7 +29,8 @@ std::string product_text(const InvoiceMailTask& task) {
 InvoiceMailText build_invoice_email_message(const InvoiceMailTask& task) {
     const std::string display = invoice::format_decimal_display(task.total_amount);
     const std::string_view amount = display.empty() ? std::string_view("0") : display;
-    const std::string text = fmt::format("发票请查收-{}-发票金额({}元)", product_text(task), amount);
+    const std::string text =
+        fmt::format("发票请查收-{}-发票金额({}元)", product_text(task), amount);
     return {text, text};
 }
 

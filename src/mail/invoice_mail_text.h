@@ -8,8 +8,8 @@ namespace kestrova::mail {
 // What the invoice mail's text is made of, taken from the task record.
 struct InvoiceMailTask {
     std::vector<std::string> item_product_names;  // product_name of each item, in order
-    std::string product_name;   // used only when no item names a product
-    std::string product_names;  // the next fall-back
+    std::string product_name;                     // used only when no item names a product
+    std::string product_names;                    // the next fall-back
     std::string total_amount;
 };
 

@@ -58,7 +58,8 @@ std::vector<std::string> percent_encoded_pieces(std::string_view bytes, std::siz
     std::vector<std::string> pieces(1);
     for (const char c : bytes) {
         const auto byte = static_cast<unsigned char>(c);
-        const std::string unit = is_attribute_char(byte) ? std::string(1, c) : fmt::format("%{:02X}", byte);
+        const std::string unit =
+            is_attribute_char(byte) ? std::string(1, c) : fmt::format("%{:02X}", byte);
         if (pieces.back().size() + unit.size() > max_chars) pieces.emplace_back();
         pieces.back() += unit;
     }

@@ -83,8 +83,8 @@ void log_failure(std::string_view what, const std::string& recipient,
                  const SmtpParameters& parameters, const Failure& failure) {
     static constexpr std::string_view KINDS[] = {"authentication refused", "SMTP error",
                                                  "connection/TLS/file error"};
-    spdlog::warn("mail: {} to {} via {}:{} ({}) failed: {}: {}", what, recipient,
-                 parameters.server, parameters.port, parameters.use_ssl ? "TLS" : "STARTTLS",
+    spdlog::warn("mail: {} to {} via {}:{} ({}) failed: {}: {}", what, recipient, parameters.server,
+                 parameters.port, parameters.use_ssl ? "TLS" : "STARTTLS",
                  KINDS[static_cast<int>(failure.kind)], failure.text);
 }
 
@@ -118,9 +118,8 @@ SendResult SmtpSender::send_email(const std::string& recipient,
         const auto failure = deliver(transport_, parameters, recipient, [&] {
             const MessageHeaders headers{parameters.sender, recipient, mail_subject, clock_.now(),
                                          message_id};
-            return compose_attachment_message(headers, mail_body,
-                                              PdfAttachment{file_name, read_pdf(pdf_path)},
-                                              boundary);
+            return compose_attachment_message(
+                headers, mail_body, PdfAttachment{file_name, read_pdf(pdf_path)}, boundary);
         });
         if (!failure) {
             spdlog::info("mail: invoice mail sent to {} (attempt {})", recipient, attempt);

@@ -24,7 +24,7 @@ struct SendResult {
 // The invoice mail and the test mail. Each call is blocking and keeps no state between calls, so
 // worker threads may send at the same time; it never throws.
 class SmtpSender {
-public:
+  public:
     SmtpSender(SmtpTransport& transport, core::Clock& clock);
 
     // The PDF to the recipient, up to SEND_ATTEMPTS times with RETRY_PAUSE between attempts. An
@@ -35,9 +35,10 @@ public:
                           const std::string& body = {}) const;
 
     // One plain test mail, one attempt.
-    SendResult send_test_email(const std::string& recipient, const SmtpParameters& parameters) const;
+    SendResult send_test_email(const std::string& recipient,
+                               const SmtpParameters& parameters) const;
 
-private:
+  private:
     SmtpTransport& transport_;
     core::Clock& clock_;
 };

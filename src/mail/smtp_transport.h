@@ -14,12 +14,12 @@ enum class SmtpFailureKind { authentication, protocol, other };
 
 // A failed delivery. The text never contains the authorisation code.
 class SmtpFailure : public std::runtime_error {
-public:
+  public:
     SmtpFailure(SmtpFailureKind kind, const std::string& text)
         : std::runtime_error(text), kind_(kind) {}
     SmtpFailureKind kind() const { return kind_; }
 
-private:
+  private:
     SmtpFailureKind kind_;
 };
 
@@ -27,7 +27,7 @@ private:
 // authorisation code, envelope from the sender to the recipient. Thread-safe; each call has its
 // own connection. Throws SmtpFailure.
 class SmtpTransport {
-public:
+  public:
     virtual ~SmtpTransport() = default;
     virtual void send(const SmtpParameters& parameters, const std::string& recipient,
                       std::string_view message) = 0;

@@ -16,8 +16,8 @@ TEST(SmtpParametersFromConfig, TakesEveryField) {
 }
 
 TEST(SmtpParametersFromConfig, PortDefaultsTo465AndMustBeAPortNumber) {
-    const std::pair<const char*, int> valid[] = {{"", 465}, {" ", 465}, {"25", 25}, {" 2525 ", 2525},
-                                                 {"+465", 465}, {"65535", 65535}};
+    const std::pair<const char*, int> valid[] = {{"", 465},        {" ", 465},    {"25", 25},
+                                                 {" 2525 ", 2525}, {"+465", 465}, {"65535", 65535}};
     for (const auto& [text, port] : valid) {
         EmailConfig config;
         config.email_smtp_port = text;
@@ -31,8 +31,11 @@ TEST(SmtpParametersFromConfig, PortDefaultsTo465AndMustBeAPortNumber) {
 }
 
 TEST(SmtpParametersFromConfig, OnlyZeroMeansStartTls) {
-    for (const auto& [flag, use_ssl] : {std::pair<const char*, bool>{"0", false}, {"1", true},
-                                        {"", true}, {"false", true}, {" 0", true}}) {
+    for (const auto& [flag, use_ssl] : {std::pair<const char*, bool>{"0", false},
+                                        {"1", true},
+                                        {"", true},
+                                        {"false", true},
+                                        {" 0", true}}) {
         EmailConfig config;
         config.email_use_ssl = flag;
         EXPECT_EQ(smtp_parameters_from_config(config).use_ssl, use_ssl) << flag;

@@ -24,18 +24,23 @@ TEST_P(InvoiceMailTextTest, SubjectAndBodyAreTheSameText) {
 INSTANTIATE_TEST_SUITE_P(
     Tasks, InvoiceMailTextTest,
     ::testing::Values(
-        TextCase{"ItemNamesJoined", {{"咨询服务", "维护费"}, "", "", "88.50"},
+        TextCase{"ItemNamesJoined",
+                 {{"咨询服务", "维护费"}, "", "", "88.50"},
                  "发票请查收-咨询服务、维护费-发票金额(88.5元)"},
-        TextCase{"BlankItemNamesSkipped", {{" 技术服务 ", "  ", ""}, "别的", "", "121.00"},
+        TextCase{"BlankItemNamesSkipped",
+                 {{" 技术服务 ", "  ", ""}, "别的", "", "121.00"},
                  "发票请查收-技术服务-发票金额(121元)"},
-        TextCase{"TaskProductName", {{"", " "}, " 单一商品 ", "服务A / 服务B", "10"},
+        TextCase{"TaskProductName",
+                 {{"", " "}, " 单一商品 ", "服务A / 服务B", "10"},
                  "发票请查收-单一商品-发票金额(10元)"},
-        TextCase{"ProductNames", {{}, "", "服务A / 服务B", "0.10"},
+        TextCase{"ProductNames",
+                 {{}, "", "服务A / 服务B", "0.10"},
                  "发票请查收-服务A / 服务B-发票金额(0.1元)"},
         TextCase{"NothingNamed", {{}, "", "", "1E+2"}, "发票请查收-发票-发票金额(100元)"},
         TextCase{"EmptyTotal", {{"咨询服务"}, "", "", ""}, "发票请查收-咨询服务-发票金额(0元)"},
         TextCase{"BlankTotal", {{"咨询服务"}, "", "", "  "}, "发票请查收-咨询服务-发票金额(0元)"},
-        TextCase{"TotalNotANumber", {{"咨询服务"}, "", "", "约100"},
+        TextCase{"TotalNotANumber",
+                 {{"咨询服务"}, "", "", "约100"},
                  "发票请查收-咨询服务-发票金额(约100元)"}),
     [](const auto& info) { return std::string(info.param.name); });
 

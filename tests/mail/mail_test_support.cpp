@@ -46,8 +46,8 @@ TestPki::Identity TestPki::issue_server(const std::string& name,
                                                "extendedKeyUsage=serverAuth\n");
     openssl({"req", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:P-256", "-nodes", "-keyout",
              path_text(identity.key), "-out", path_text(request), "-subj", "/CN=" + name});
-    openssl({"x509", "-req", "-in", path_text(request), "-CA", path_text(ca_certificate_),
-             "-CAkey", path_text(ca_key_), "-CAcreateserial", "-out", path_text(identity.certificate),
+    openssl({"x509", "-req", "-in", path_text(request), "-CA", path_text(ca_certificate_), "-CAkey",
+             path_text(ca_key_), "-CAcreateserial", "-out", path_text(identity.certificate),
              "-days", "2", "-extfile", path_text(extensions)});
     return identity;
 }
@@ -57,9 +57,19 @@ SmtpTestServer::SmtpTestServer(const std::filesystem::path& out_dir, const Serve
     std::vector<std::string> argv{
         kestrova::test::system_python(),
         path_text(kestrova::test::source_root() / "tests" / "mail" / "smtp_test_server.py"),
-        "--port", std::to_string(port_), "--mode", options.mode, "--login", options.login,
-        "--password", options.password, "--out", path_text(out_dir), "--fail-first",
+        "--port",
+        std::to_string(port_),
+        "--mode",
+        options.mode,
+        "--login",
+        options.login,
+        "--password",
+        options.password,
+        "--out",
+        path_text(out_dir),
+        "--fail-first",
         std::to_string(options.fail_first)};
+    if (options.echo_password) argv.emplace_back("--echo-password");
     if (options.identity) {
         argv.insert(argv.end(), {"--cert", path_text(options.identity->certificate), "--key",
                                  path_text(options.identity->key)});

@@ -9,10 +9,14 @@ using namespace std::chrono;
 
 TEST(Base64, MatchesTheStandardVectors) {
     using namespace std::string_view_literals;
-    const std::pair<std::string_view, std::string_view> vectors[] = {
-        {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-        {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-        {"foobar", "Zm9vYmFy"}, {"\xff\xfe\x00"sv, "//4A"}};
+    const std::pair<std::string_view, std::string_view> vectors[] = {{"", ""},
+                                                                     {"f", "Zg=="},
+                                                                     {"fo", "Zm8="},
+                                                                     {"foo", "Zm9v"},
+                                                                     {"foob", "Zm9vYg=="},
+                                                                     {"fooba", "Zm9vYmE="},
+                                                                     {"foobar", "Zm9vYmFy"},
+                                                                     {"\xff\xfe\x00"sv, "//4A"}};
     for (const auto& [input, encoded] : vectors) {
         EXPECT_EQ(base64_encode(input), encoded) << input;
     }
@@ -43,7 +47,8 @@ TEST(EncodedHeader, ShortPrintableAsciiStaysReadable) {
     EXPECT_EQ(encoded_header("Subject", "Invoice 42"), "Subject: Invoice 42\r\n");
     EXPECT_EQ(encoded_header("Subject", "发票"), "Subject: =?utf-8?b?5Y+R56Wo?=\r\n");
     // A line break can never reach the header as it is.
-    EXPECT_EQ(encoded_header("Subject", "a\r\nBcc: x@y"), "Subject: =?utf-8?b?YQ0KQmNjOiB4QHk=?=\r\n");
+    EXPECT_EQ(encoded_header("Subject", "a\r\nBcc: x@y"),
+              "Subject: =?utf-8?b?YQ0KQmNjOiB4QHk=?=\r\n");
 }
 
 TEST(ControlCharacters, AreFoundAnywhere) {

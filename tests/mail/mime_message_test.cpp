@@ -19,7 +19,7 @@ struct MessageCase {
 void PrintTo(const MessageCase& c, std::ostream* os) { *os << c.name; }
 
 class ComposedMessage : public ::testing::TestWithParam<MessageCase> {
-protected:
+  protected:
     static MessageHeaders headers(const std::string& subject) {
         return {"merchant@example.com", "buyer@example.net", subject,
                 core::TimePoint{std::chrono::seconds(1798761600)},
@@ -52,9 +52,8 @@ TEST_P(ComposedMessage, ReadsBackExactly) {
         headers(c.subject), body, PdfAttachment{c.file_name, pdf}, "=_kestrova_0123456789abcdef"));
 
     EXPECT_EQ(mail["defects"], nlohmann::json::array());
-    EXPECT_EQ(mail["header_names"],
-              nlohmann::json({"From", "To", "Subject", "Date", "Message-ID", "MIME-Version",
-                              "Content-Type"}));
+    EXPECT_EQ(mail["header_names"], nlohmann::json({"From", "To", "Subject", "Date", "Message-ID",
+                                                    "MIME-Version", "Content-Type"}));
     EXPECT_EQ(mail["subject"], c.subject);
     EXPECT_EQ(mail["message_id"], "<0123456789abcdef0123456789abcdef@example.com>");
     ASSERT_EQ(mail["parts"].size(), 2u);
@@ -73,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"LongChineseAndEmoji",
                     "发票请查收-信息技术咨询服务、软件维护服务、数据存储服务、云计算资源租赁服务、"
                     "🧾系统集成实施服务、培训服务-发票金额(123456789.99元)",
-                    "上海某某信息技术有限公司_发票_24312000000012345678_信息技术咨询服务🧾_第一联.pdf"},
+                    "上海某某信息技术有限公司_发票_24312000000012345678_信息技术咨询服务🧾_"
+                    "第一联.pdf"},
         MessageCase{"LongAscii",
                     "Invoice for consulting services, maintenance fees and other services of "
                     "December 2026 - amount 88.5",

@@ -2,10 +2,14 @@
 // made at test time; delivered messages are read back with Python's email package.
 #include "mail/smtp_sender.h"
 
+#include <cstdlib>
+#include <thread>
+
 #include <gtest/gtest.h>
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
 
+#include "core/environment.h"
 #include "core/paths.h"
 #include "mail/curl_smtp_transport.h"
 #include "mail/mime_encoding.h"
@@ -48,11 +52,12 @@ void expect_wire_form(const std::string& raw) {
 }
 
 class SmtpSenderTest : public ::testing::Test {
-protected:
+  protected:
     SmtpSenderTest() {
         std::filesystem::create_directory(received_);
         // Bytes that would break a careless encoder: NUL, CR, LF, a lone dot line, high bytes.
-        for (int i = 0; i < 300 * 1024; ++i) pdf_bytes_ += static_cast<char>((i * 131 + i / 7) % 256);
+        for (int i = 0; i < 300 * 1024; ++i)
+            pdf_bytes_ += static_cast<char>((i * 131 + i / 7) % 256);
         pdf_bytes_.replace(1000, 5, "\r\n.\r\n");
         kestrova::test::write_file(pdf_, pdf_bytes_);
         spdlog::set_default_logger(std::make_shared<spdlog::logger>("test", log_));
@@ -60,8 +65,10 @@ protected:
     ~SmtpSenderTest() override { spdlog::set_default_logger(previous_logger_); }
 
     std::unique_ptr<SmtpTestServer> start_server(const std::string& mode, int fail_first = 0,
-                                                 std::optional<TestPki::Identity> identity = {}) {
+                                                 std::optional<TestPki::Identity> identity = {},
+                                                 bool echo_password = false) {
         ServerOptions options;
+        options.echo_password = echo_password;
         options.mode = mode;
         if (mode != "plain") options.identity = identity ? identity : server_identity_;
         options.login = std::string(SENDER);
@@ -94,11 +101,12 @@ protected:
         return delivery;
     }
 
-    void expect_code_kept_secret(const SendResult& result) const {
-        EXPECT_EQ(result.message.find(CODE), std::string::npos) << result.message;
-        for (const auto& line : log_->last_formatted()) {
-            EXPECT_EQ(line.find(CODE), std::string::npos) << line;
-        }
+    // Neither the message nor any log line carries the code the client logged in with.
+    void expect_kept_secret(const SendResult& result, std::string_view code = CODE) const {
+        EXPECT_EQ(result.message.find(code), std::string::npos) << result.message;
+        const auto lines = log_->last_formatted();
+        EXPECT_FALSE(lines.empty());
+        for (const auto& line : lines) EXPECT_EQ(line.find(code), std::string::npos) << line;
     }
 
     kestrova::test::TempDir dir_;
@@ -156,7 +164,7 @@ TEST_P(InvoiceMailDelivery, ArrivesWithSubjectBodyAndChineseAttachment) {
     EXPECT_EQ(pdf["filename"], "发票_24312000000012345678_咨询服务有限公司.pdf");
     EXPECT_EQ(pdf["payload_base64"], base64_encode(pdf_bytes_));
     EXPECT_EQ(pdf["defects"], nlohmann::json::array());
-    expect_code_kept_secret(result);
+    expect_kept_secret(result);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, InvoiceMailDelivery, ::testing::Values("tls", "starttls"),
@@ -165,9 +173,9 @@ INSTANTIATE_TEST_SUITE_P(Modes, InvoiceMailDelivery, ::testing::Values("tls", "s
 TEST_F(SmtpSenderTest, EmptySubjectAndBodyNameTheFile) {
     auto server = start_server("tls");
     auto transport = transport_trusting(pki_.ca_certificate());
-    const SendResult result = SmtpSender(transport, clock_)
-                                  .send_email(std::string(RECIPIENT), pdf_,
-                                              parameters(server->port(), true));
+    const SendResult result =
+        SmtpSender(transport, clock_)
+            .send_email(std::string(RECIPIENT), pdf_, parameters(server->port(), true));
 
     ASSERT_TRUE(result.sent) << result.message;
     const auto mail = delivered(*server).parsed;
@@ -179,9 +187,9 @@ TEST_F(SmtpSenderTest, EmptySubjectAndBodyNameTheFile) {
 TEST_F(SmtpSenderTest, TestMailIsOnePlainTextPart) {
     auto server = start_server("starttls");
     auto transport = transport_trusting(pki_.ca_certificate());
-    const SendResult result = SmtpSender(transport, clock_)
-                                  .send_test_email(std::string(RECIPIENT),
-                                                   parameters(server->port(), false));
+    const SendResult result =
+        SmtpSender(transport, clock_)
+            .send_test_email(std::string(RECIPIENT), parameters(server->port(), false));
 
     EXPECT_TRUE(result.sent) << result.message;
     EXPECT_EQ(result.message, "测试邮件已发送到 buyer@example.net");
@@ -196,12 +204,11 @@ TEST_F(SmtpSenderTest, TestMailIsOnePlainTextPart) {
 }
 
 TEST_F(SmtpSenderTest, WrongCodeIsTriedThreeTimesFiveSecondsApart) {
-    auto server = start_server("tls");
+    auto server = start_server("tls", 0, {}, true);
     auto transport = transport_trusting(pki_.ca_certificate());
-    const SendResult result =
-        SmtpSender(transport, clock_)
-            .send_email(std::string(RECIPIENT), pdf_,
-                        parameters(server->port(), true, "wrong-code"));
+    const SendResult result = SmtpSender(transport, clock_)
+                                  .send_email(std::string(RECIPIENT), pdf_,
+                                              parameters(server->port(), true, "wrong-code"));
 
     EXPECT_FALSE(result.sent);
     EXPECT_EQ(result.message, "邮箱认证失败（第3次），请检查邮箱和授权码");
@@ -209,15 +216,62 @@ TEST_F(SmtpSenderTest, WrongCodeIsTriedThreeTimesFiveSecondsApart) {
     for (int attempt = 0; attempt < 3; ++attempt) {
         EXPECT_EQ(server->events_until("AUTH").back(), "AUTH fail");
     }
-    expect_code_kept_secret(result);
+    expect_kept_secret(result, "wrong-code");
+    const auto lines = log_->last_formatted();
+    EXPECT_NE(lines.back().find("535 5.7.8 wrong password ******"), std::string::npos)
+        << lines.back();
+}
+
+TEST_F(SmtpSenderTest, CaFileComesFromSslCertFile) {
+    auto server = start_server("tls");
+    const auto previous = core::environment_value("SSL_CERT_FILE");
+    ::setenv("SSL_CERT_FILE", pki_.ca_certificate().c_str(), 1);
+    CurlSmtpTransport transport({5s, 5s, 30s});
+    const SendResult trusted =
+        SmtpSender(transport, clock_)
+            .send_test_email(std::string(RECIPIENT), parameters(server->port(), true));
+    ::setenv("SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt", 1);
+    const SendResult system_roots =
+        SmtpSender(transport, clock_)
+            .send_test_email(std::string(RECIPIENT), parameters(server->port(), true));
+    if (previous) {
+        ::setenv("SSL_CERT_FILE", previous->c_str(), 1);
+    } else {
+        ::unsetenv("SSL_CERT_FILE");
+    }
+
+    EXPECT_TRUE(trusted.sent) << trusted.message;
+    EXPECT_FALSE(system_roots.sent);
+    EXPECT_TRUE(system_roots.message.starts_with("发送邮件异常: ")) << system_roots.message;
+}
+
+TEST_F(SmtpSenderTest, ConcurrentSendsEachUseTheirOwnConnection) {
+    auto server = start_server("starttls");
+    auto transport = transport_trusting(pki_.ca_certificate());
+    const SmtpSender sender(transport, clock_);
+    std::vector<SendResult> results(4);
+    {
+        std::vector<std::jthread> threads;
+        for (auto& result : results) {
+            threads.emplace_back([&] {
+                result = sender.send_email(std::string(RECIPIENT), pdf_,
+                                           parameters(server->port(), false), "s", "b");
+            });
+        }
+    }
+    for (const auto& result : results) EXPECT_TRUE(result.sent) << result.message;
+    for (int i = 0; i < 4; ++i) {
+        const Delivery delivery = delivered(*server);
+        EXPECT_EQ(delivery.parsed["parts"][1]["payload_base64"], base64_encode(pdf_bytes_));
+    }
 }
 
 TEST_F(SmtpSenderTest, TestMailWithWrongCodeFailsOnce) {
     auto server = start_server("starttls");
     auto transport = transport_trusting(pki_.ca_certificate());
-    const SendResult result = SmtpSender(transport, clock_)
-                                  .send_test_email(std::string(RECIPIENT),
-                                                   parameters(server->port(), false, "wrong"));
+    const SendResult result =
+        SmtpSender(transport, clock_)
+            .send_test_email(std::string(RECIPIENT), parameters(server->port(), false, "wrong"));
 
     EXPECT_FALSE(result.sent);
     EXPECT_EQ(result.message, "邮箱认证失败，请检查邮箱和授权码");
@@ -227,9 +281,9 @@ TEST_F(SmtpSenderTest, TestMailWithWrongCodeFailsOnce) {
 TEST_F(SmtpSenderTest, TransientRejectionThenSuccess) {
     auto server = start_server("tls", 1);
     auto transport = transport_trusting(pki_.ca_certificate());
-    const SendResult result = SmtpSender(transport, clock_)
-                                  .send_email(std::string(RECIPIENT), pdf_,
-                                              parameters(server->port(), true), "s", "b");
+    const SendResult result =
+        SmtpSender(transport, clock_)
+            .send_email(std::string(RECIPIENT), pdf_, parameters(server->port(), true), "s", "b");
 
     EXPECT_TRUE(result.sent) << result.message;
     EXPECT_EQ(result.message, "邮件已发送到 buyer@example.net");
@@ -242,22 +296,21 @@ TEST_F(SmtpSenderTest, TransientRejectionThenSuccess) {
 TEST_F(SmtpSenderTest, RejectionOnEveryAttemptReportsTheServersReply) {
     auto server = start_server("starttls", 3);
     auto transport = transport_trusting(pki_.ca_certificate());
-    const SendResult result = SmtpSender(transport, clock_)
-                                  .send_email(std::string(RECIPIENT), pdf_,
-                                              parameters(server->port(), false), "s", "b");
+    const SendResult result =
+        SmtpSender(transport, clock_)
+            .send_email(std::string(RECIPIENT), pdf_, parameters(server->port(), false), "s", "b");
 
     EXPECT_FALSE(result.sent);
-    EXPECT_EQ(result.message,
-              "SMTP 错误（第3次）: 451 4.3.0 Temporary local problem, try again");
+    EXPECT_EQ(result.message, "SMTP 错误（第3次）: 451 4.3.0 Temporary local problem, try again");
     EXPECT_EQ(clock_.pauses.size(), 2u);
 }
 
 TEST_F(SmtpSenderTest, ServerWithoutStartTlsIsRefusedBeforeLogin) {
     auto server = start_server("plain");
     auto transport = transport_trusting(pki_.ca_certificate());
-    const SendResult result = SmtpSender(transport, clock_)
-                                  .send_test_email(std::string(RECIPIENT),
-                                                   parameters(server->port(), false));
+    const SendResult result =
+        SmtpSender(transport, clock_)
+            .send_test_email(std::string(RECIPIENT), parameters(server->port(), false));
 
     EXPECT_FALSE(result.sent);
     EXPECT_TRUE(result.message.starts_with("SMTP 错误: ")) << result.message;
@@ -310,23 +363,22 @@ TEST_P(CertificateRefusal, FailsBeforeLogin) {
 
 INSTANTIATE_TEST_SUITE_P(
     UntrustedOrWrongName, CertificateRefusal,
-    ::testing::Values(
-        CertificateCase{"ForeignCaImplicitTls", "tls", true, "IP:127.0.0.1", "127.0.0.1",
-                        "127.0.0.1"},
-        CertificateCase{"ForeignCaStartTls", "starttls", true, "IP:127.0.0.1", "127.0.0.1",
-                        "127.0.0.1"},
-        CertificateCase{"WrongHostName", "tls", false, "DNS:localhost", "127.0.0.1", "localhost"}),
+    ::testing::Values(CertificateCase{"ForeignCaImplicitTls", "tls", true, "IP:127.0.0.1",
+                                      "127.0.0.1", "127.0.0.1"},
+                      CertificateCase{"ForeignCaStartTls", "starttls", true, "IP:127.0.0.1",
+                                      "127.0.0.1", "127.0.0.1"},
+                      CertificateCase{"WrongHostName", "tls", false, "DNS:localhost", "127.0.0.1",
+                                      "localhost"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-class SilentServerTimeout : public SmtpSenderTest,
-                            public ::testing::WithParamInterface<bool> {};
+class SilentServerTimeout : public SmtpSenderTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(SilentServerTimeout, EndsWithAnError) {
     const test::SilentServer silent;
     auto transport = transport_trusting(pki_.ca_certificate(), {1s, 1s, 3s});
-    const SendResult result = SmtpSender(transport, clock_)
-                                  .send_test_email(std::string(RECIPIENT),
-                                                   parameters(silent.port(), GetParam()));
+    const SendResult result =
+        SmtpSender(transport, clock_)
+            .send_test_email(std::string(RECIPIENT), parameters(silent.port(), GetParam()));
 
     EXPECT_FALSE(result.sent);
     EXPECT_TRUE(result.message.starts_with("发送邮件异常: ")) << result.message;
@@ -375,37 +427,37 @@ TEST_P(PreConnectionCheck, FailsWithoutConnecting) {
     const SendResult test_mail = sender.send_test_email(c.recipient, checked);
 
     EXPECT_FALSE(invoice.sent);
-    EXPECT_EQ(invoice.message, std::string(c.invoice_message) +
-                                   (c.pdf_exists ? "" : core::path_to_utf8(pdf)));
+    EXPECT_EQ(invoice.message,
+              std::string(c.invoice_message) + (c.pdf_exists ? "" : core::path_to_utf8(pdf)));
     EXPECT_FALSE(test_mail.sent);
     EXPECT_EQ(test_mail.message, c.test_message);
     EXPECT_TRUE(clock_.pauses.empty());
     // The first client the server sees is the good one that follows.
-    ASSERT_TRUE(sender.send_test_email(std::string(RECIPIENT), parameters(server->port(), true))
-                    .sent);
+    ASSERT_TRUE(
+        sender.send_test_email(std::string(RECIPIENT), parameters(server->port(), true)).sent);
     const auto events = server->events_until("MESSAGE");
     EXPECT_EQ(std::count(events.begin(), events.end(), "EHLO"), 1) << events.size();
 }
 
 INSTANTIATE_TEST_SUITE_P(
     EveryCheck, PreConnectionCheck,
-    ::testing::Values(
-        CheckCase{"EmptyRecipient", "", true, "127.0.0.1", "merchant@example.com", "code",
-                  "收件人邮箱地址格式不正确", "测试收件邮箱地址格式不正确"},
-        CheckCase{"RecipientWithoutAt", "buyer.example.net", true, "127.0.0.1",
-                  "merchant@example.com", "code", "收件人邮箱地址格式不正确",
-                  "测试收件邮箱地址格式不正确"},
-        CheckCase{"RecipientWithLineBreak", "buyer@example.net\r\nRCPT TO:<x@y.z>", true,
-                  "127.0.0.1", "merchant@example.com", "code", "收件人邮箱地址格式不正确",
-                  "测试收件邮箱地址格式不正确"},
-        CheckCase{"MissingPdf", "buyer@example.net", false, "", "", "", "PDF 文件不存在: ",
-                  "SMTP 服务器未配置"},
-        CheckCase{"NoServer", "buyer@example.net", true, "", "merchant@example.com", "code",
-                  "SMTP 服务器未配置", "SMTP 服务器未配置"},
-        CheckCase{"NoSender", "buyer@example.net", true, "127.0.0.1", "", "code",
-                  "邮箱或授权码未配置", "邮箱或授权码未配置"},
-        CheckCase{"NoCode", "buyer@example.net", true, "127.0.0.1", "merchant@example.com", "",
-                  "邮箱或授权码未配置", "邮箱或授权码未配置"}),
+    ::testing::Values(CheckCase{"EmptyRecipient", "", true, "127.0.0.1", "merchant@example.com",
+                                "code", "收件人邮箱地址格式不正确", "测试收件邮箱地址格式不正确"},
+                      CheckCase{"RecipientWithoutAt", "buyer.example.net", true, "127.0.0.1",
+                                "merchant@example.com", "code", "收件人邮箱地址格式不正确",
+                                "测试收件邮箱地址格式不正确"},
+                      CheckCase{"RecipientWithLineBreak", "buyer@example.net\r\nRCPT TO:<x@y.z>",
+                                true, "127.0.0.1", "merchant@example.com", "code",
+                                "收件人邮箱地址格式不正确", "测试收件邮箱地址格式不正确"},
+                      CheckCase{"MissingPdf", "buyer@example.net", false, "", "", "",
+                                "PDF 文件不存在: ", "SMTP 服务器未配置"},
+                      CheckCase{"NoServer", "buyer@example.net", true, "", "merchant@example.com",
+                                "code", "SMTP 服务器未配置", "SMTP 服务器未配置"},
+                      CheckCase{"NoSender", "buyer@example.net", true, "127.0.0.1", "", "code",
+                                "邮箱或授权码未配置", "邮箱或授权码未配置"},
+                      CheckCase{"NoCode", "buyer@example.net", true, "127.0.0.1",
+                                "merchant@example.com", "", "邮箱或授权码未配置",
+                                "邮箱或授权码未配置"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -3,6 +3,7 @@
 Modes: "tls" (implicit TLS), "starttls" (STARTTLS required before AUTH), "plain" (no STARTTLS on
 offer). AUTH is always required. Events go to stdout, one per line, for the test to read:
 READY, EHLO, AUTH ok|fail, REJECT, MESSAGE <file> <mail from> <rcpt to>.
+With --echo-password a refused login is answered with the password it was given.
 """
 import argparse
 import pathlib
@@ -51,12 +52,17 @@ def main():
     parser.add_argument("--password", required=True)
     parser.add_argument("--out", required=True)
     parser.add_argument("--fail-first", type=int, default=0)
+    # A careless server that quotes the refused password back in its reply.
+    parser.add_argument("--echo-password", action="store_true")
     args = parser.parse_args()
 
     def authenticator(server, session, envelope, mechanism, auth_data):
         ok = (auth_data.login.decode() == args.login
               and auth_data.password.decode() == args.password)
         event("AUTH ok" if ok else "AUTH fail")
+        if not ok and args.echo_password:
+            reply = "535 5.7.8 wrong password " + auth_data.password.decode()
+            return AuthResult(success=False, handled=False, message=reply)
         return AuthResult(success=ok, handled=False)
 
     options = dict(authenticator=authenticator, auth_required=True)
