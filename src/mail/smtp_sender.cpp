@@ -30,9 +30,10 @@ std::optional<std::string> configuration_problem(const SmtpParameters& parameter
 }
 
 // The authorisation code in clear and in the Base64 forms of AUTH LOGIN and AUTH PLAIN, in case a
-// server echoes what it was sent.
+// server echoes what it was sent. A code of one to three characters is left alone: hiding it would
+// blank out ordinary letters all over the text.
 std::string redact(std::string text, const SmtpParameters& parameters) {
-    if (parameters.password.empty()) return text;
+    if (parameters.password.size() < 4) return text;
     using namespace std::string_literals;
     const std::string forms[] = {
         parameters.password, base64_encode(parameters.password),
