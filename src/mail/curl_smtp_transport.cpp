@@ -1,0 +1,183 @@
+#include "mail/curl_smtp_transport.h"
+
+#include <algorithm>
+#include <memory>
+#include <mutex>
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+
+#include "core/text.h"
+#include "mail/mime_encoding.h"
+
+namespace kestrova::mail {
+namespace {
+
+constexpr std::size_t MAX_REPLY_TEXT = 300;
+
+void initialise_curl_once() {
+    static std::once_flag once;
+    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
+}
+
+// The host goes into a URL: anything that would change what the URL means is refused.
+std::string url_host(const std::string& server) {
+    if (server.empty() || contains_control_character(server) ||
+        server.find_first_of(" /\\@?#%") != std::string::npos) {
+        throw SmtpFailure(SmtpFailureKind::other,
+                          "SMTP 服务器地址无效: " + core::sanitize_utf8(server));
+    }
+    const bool ipv6_literal = server.find(':') != std::string::npos && server.front() != '[';
+    return ipv6_literal ? "[" + server + "]" : server;
+}
+
+void check_address(const std::string& address) {
+    if (contains_control_character(address) || address.find_first_of("<>") != std::string::npos) {
+        throw SmtpFailure(SmtpFailureKind::other,
+                          "邮箱地址含有非法字符: " + core::sanitize_utf8(address));
+    }
+}
+
+struct UploadSource {
+    std::string_view data;
+    std::size_t offset = 0;
+};
+
+size_t read_upload(char* buffer, size_t size, size_t count, void* user) {
+    auto* source = static_cast<UploadSource*>(user);
+    const std::size_t length = std::min(size * count, source->data.size() - source->offset);
+    std::copy_n(source->data.data() + source->offset, length, buffer);
+    source->offset += length;
+    return length;
+}
+
+// The server's replies as libcurl sees them, kept to explain a failure. Only the first word of our
+// own commands is looked at (never their arguments, which carry the login): replies that come
+// after QUIT belong to the farewell, not to the failure.
+struct ReplyLog {
+    std::string pending;
+    std::string last_reply;
+    bool quitting = false;
+};
+
+int record_replies(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+    auto* log = static_cast<ReplyLog*>(user);
+    const std::string_view text(data, size);
+    if (type == CURLINFO_HEADER_OUT) {
+        if (text.size() >= 4 && core::to_lower_ascii(text.substr(0, 4)) == "quit") {
+            log->quitting = true;
+        }
+        return 0;
+    }
+    if (type != CURLINFO_HEADER_IN || log->quitting) return 0;
+    log->pending.append(text);
+    std::size_t end = 0;
+    while ((end = log->pending.find('\n')) != std::string::npos) {
+        std::string line = log->pending.substr(0, end);
+        log->pending.erase(0, end + 1);
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line.size() >= 3 && std::all_of(line.begin(), line.begin() + 3,
+                                            [](char c) { return c >= '0' && c <= '9'; })) {
+            log->last_reply = std::move(line);
+        }
+    }
+    return 0;
+}
+
+bool is_error_reply(const std::string& reply) { return !reply.empty() && reply[0] >= '4'; }
+
+std::string reply_text(const std::string& reply) {
+    return core::utf8_truncate(core::sanitize_utf8(reply), MAX_REPLY_TEXT);
+}
+
+SmtpFailure classify(CURLcode code, const char* error_buffer, const ReplyLog& replies) {
+    std::string text = error_buffer[0] != '\0' ? error_buffer : curl_easy_strerror(code);
+    text = core::trim(core::sanitize_utf8(text));
+    if (code == CURLE_LOGIN_DENIED) {
+        const std::string detail =
+            is_error_reply(replies.last_reply) ? reply_text(replies.last_reply) : text;
+        return SmtpFailure(SmtpFailureKind::authentication, detail);
+    }
+    if (is_error_reply(replies.last_reply)) {
+        return SmtpFailure(SmtpFailureKind::protocol, reply_text(replies.last_reply));
+    }
+    // Replies the server gave but that break the exchange: no STARTTLS on offer, a malformed reply.
+    if (code == CURLE_USE_SSL_FAILED || code == CURLE_WEIRD_SERVER_REPLY) {
+        return SmtpFailure(SmtpFailureKind::protocol, text);
+    }
+    return SmtpFailure(SmtpFailureKind::other, text);
+}
+
+struct CurlDeleter {
+    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
+};
+struct SlistDeleter {
+    void operator()(curl_slist* list) const { curl_slist_free_all(list); }
+};
+
+}  // namespace
+
+CurlSmtpTransport::CurlSmtpTransport(SmtpTimeouts timeouts, core::EnvironmentReader environment)
+    : timeouts_(timeouts), environment_(std::move(environment)) {
+    initialise_curl_once();
+}
+
+void CurlSmtpTransport::send(const SmtpParameters& parameters, const std::string& recipient,
+                             std::string_view message) {
+    const std::string host = url_host(parameters.server);
+    check_address(parameters.sender);
+    check_address(recipient);
+
+    std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
+    if (!handle) throw SmtpFailure(SmtpFailureKind::other, "无法初始化 SMTP 连接");
+    CURL* curl = handle.get();
+    const std::string url =
+        fmt::format("{}://{}:{}", parameters.use_ssl ? "smtps" : "smtp", host, parameters.port);
+    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+    if (!parameters.use_ssl)
+        curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+    const std::optional<std::string> ca_file = environment_(std::string(CA_FILE_VARIABLE));
+    if (ca_file && !ca_file->empty()) {
+        curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file->c_str());
+    } else {
+#ifdef _WIN32
+        curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
+#endif
+    }
+    curl_easy_setopt(curl, CURLOPT_USERNAME, parameters.sender.c_str());
+    curl_easy_setopt(curl, CURLOPT_PASSWORD, parameters.password.c_str());
+
+    const std::string mail_from = "<" + parameters.sender + ">";
+    curl_easy_setopt(curl, CURLOPT_MAIL_FROM, mail_from.c_str());
+    std::unique_ptr<curl_slist, SlistDeleter> recipients(
+        curl_slist_append(nullptr, ("<" + recipient + ">").c_str()));
+    curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
+
+    UploadSource source{message};
+    curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(curl, CURLOPT_READFUNCTION, read_upload);
+    curl_easy_setopt(curl, CURLOPT_READDATA, &source);
+    curl_easy_setopt(curl, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(message.size()));
+
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, static_cast<long>(timeouts_.connect.count()));
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT,
+                     static_cast<long>(timeouts_.server_response.count()));
+    curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts_.total.count()));
+    curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+
+    ReplyLog replies;
+    curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, record_replies);
+    curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &replies);
+    curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);
+    char error_buffer[CURL_ERROR_SIZE] = {};
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, error_buffer);
+
+    const CURLcode code = curl_easy_perform(curl);
+    if (code != CURLE_OK) throw classify(code, error_buffer, replies);
+}
+
+}  // namespace kestrova::mail

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <chrono>
+
+#include "core/environment.h"
+#include "mail/smtp_transport.h"
+
+namespace kestrova::mail {
+
+// Limits that keep a silent or stalled mail server from holding a sender for ever.
+struct SmtpTimeouts {
+    // TCP connect and, with implicit TLS, the TLS handshake.
+    std::chrono::milliseconds connect{std::chrono::seconds(15)};
+    // Waiting for any one server reply (greeting, EHLO, STARTTLS, AUTH, end of data, ...).
+    std::chrono::seconds server_response{std::chrono::seconds(60)};
+    // The whole exchange of one attempt, upload of the message included.
+    std::chrono::milliseconds total{std::chrono::seconds(180)};
+};
+
+// The name of the setting that points certificate verification at a CA bundle file instead of the
+// system's trusted roots (libcurl itself ignores it). Tests set it to their test CA.
+inline constexpr std::string_view CA_FILE_VARIABLE = "SSL_CERT_FILE";
+
+// SMTP over libcurl. The certificate and the host name are always verified; a plain connection
+// must be upgraded with STARTTLS (CURLUSESSL_ALL), never used as it is.
+class CurlSmtpTransport final : public SmtpTransport {
+  public:
+    explicit CurlSmtpTransport(SmtpTimeouts timeouts = {},
+                               core::EnvironmentReader environment = core::process_environment());
+
+    void send(const SmtpParameters& parameters, const std::string& recipient,
+              std::string_view message) override;
+
+  private:
+    SmtpTimeouts timeouts_;
+    core::EnvironmentReader environment_;
+};
+
+}  // namespace kestrova::mail

@@ -1,0 +1,37 @@
+#include "mail/invoice_mail_text.h"
+
+#include <fmt/format.h>
+
+#include "core/text.h"
+#include "invoice/decimal_display.h"
+
+namespace kestrova::mail {
+namespace {
+
+std::string product_text(const InvoiceMailTask& task) {
+    std::string joined;
+    for (const std::string& name : task.item_product_names) {
+        const std::string trimmed = core::trim(name);
+        if (trimmed.empty()) continue;
+        if (!joined.empty()) joined += "、";
+        joined += trimmed;
+    }
+    if (!joined.empty()) return joined;
+    for (const std::string* fallback : {&task.product_name, &task.product_names}) {
+        std::string trimmed = core::trim(*fallback);
+        if (!trimmed.empty()) return trimmed;
+    }
+    return "发票";
+}
+
+}  // namespace
+
+InvoiceMailText build_invoice_email_message(const InvoiceMailTask& task) {
+    const std::string display = invoice::format_decimal_display(task.total_amount);
+    const std::string_view amount = display.empty() ? std::string_view("0") : display;
+    const std::string text =
+        fmt::format("发票请查收-{}-发票金额({}元)", product_text(task), amount);
+    return {text, text};
+}
+
+}  // namespace kestrova::mail
