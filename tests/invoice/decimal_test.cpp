@@ -241,6 +241,18 @@ TEST(DecimalPrecision, RoundsToSignificantDigits) {
     EXPECT_EQ(dec("120.00").round_to_precision().to_plain_string(), "120.00");
 }
 
+TEST(DecimalPrecision, DigitCountsAtEveryPowerOfTen) {
+    // 10^k - 1 and 10^k straddle each digit-count boundary, past 64 and 128 bits.
+    for (std::size_t k = 1; k <= 60; ++k) {
+        const Decimal nines = dec(std::string(k, '9'));
+        const Decimal power = dec("1" + std::string(k, '0'));
+        EXPECT_LT(nines, power) << k;
+        EXPECT_EQ(nines.round_to_precision(), k <= 28 ? nines : power) << k;
+        EXPECT_EQ(power.round_to_precision().to_display_string(), "1" + std::string(k, '0')) << k;
+        EXPECT_EQ((power * dec("0.5")).to_display_string(), "5" + std::string(k - 1, '0')) << k;
+    }
+}
+
 TEST(DecimalDisplay, PlainAndDisplayForms) {
     EXPECT_EQ(dec("120.00").to_display_string(), "120");
     EXPECT_EQ(dec("88.50").to_display_string(), "88.5");
