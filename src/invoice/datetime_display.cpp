@@ -3,9 +3,18 @@
 #include <chrono>
 #include <cstdint>
 #include <optional>
+#include <version>
 
+// The standard library's time-zone database where it has one (MSVC), else date/tz with the same
+// interface (libstdc++ 12 has none).
+#if defined(__cpp_lib_chrono) && __cpp_lib_chrono >= 201907L
+namespace tzdb = std::chrono;
+#else
 #include <date/date.h>
 #include <date/tz.h>
+namespace tzdb = date;
+#endif
+
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 #include <nlohmann/json.hpp>
@@ -20,10 +29,10 @@ using Microseconds = std::chrono::microseconds;
 
 // Asia/Shanghai from the database, loaded once; nullptr when it cannot be found, and then the
 // fixed offset serves.
-const date::time_zone* china_zone_from_database() {
-    static const date::time_zone* const zone = []() -> const date::time_zone* {
+const tzdb::time_zone* china_zone_from_database() {
+    static const tzdb::time_zone* const zone = []() -> const tzdb::time_zone* {
         try {
-            return date::locate_zone(CHINA_TIMEZONE_NAME);
+            return tzdb::locate_zone(CHINA_TIMEZONE_NAME);
         } catch (const std::exception& error) {
             spdlog::warn("time zone {} not available, using +08:00: {}", CHINA_TIMEZONE_NAME,
                          error.what());
@@ -34,7 +43,7 @@ const date::time_zone* china_zone_from_database() {
 }
 
 struct IsoTime {
-    date::local_time<Microseconds> local;
+    tzdb::local_time<Microseconds> local;
     std::optional<Microseconds> offset;  // east of UTC
 };
 
@@ -115,10 +124,10 @@ std::optional<IsoTime> parse_iso(std::string_view text) {
     if (!month || (extended && !reader.take('-'))) return std::nullopt;
     const std::optional<int> day = reader.number(2);
     if (!day) return std::nullopt;
-    const date::year_month_day ymd{date::year(*year), date::month(static_cast<unsigned>(*month)),
-                                   date::day(static_cast<unsigned>(*day))};
+    const tzdb::year_month_day ymd{tzdb::year(*year), tzdb::month(static_cast<unsigned>(*month)),
+                                   tzdb::day(static_cast<unsigned>(*day))};
     if (*year < 1 || !ymd.ok()) return std::nullopt;
-    IsoTime result{date::local_days(ymd), std::nullopt};
+    IsoTime result{tzdb::local_days(ymd), std::nullopt};
     if (reader.at_end()) return result;
 
     if (!reader.take('T') && !reader.take(' ')) return std::nullopt;
@@ -137,22 +146,22 @@ std::optional<IsoTime> parse_iso(std::string_view text) {
 
 std::optional<std::string> format_china_time(const IsoTime& time, bool include_seconds,
                                              ChinaTimeZone zone) {
-    date::local_time<Microseconds> shown = time.local;
+    tzdb::local_time<Microseconds> shown = time.local;
     if (time.offset) {
-        const date::sys_time<Microseconds> utc{time.local.time_since_epoch() - *time.offset};
-        const date::time_zone* database_zone =
+        const tzdb::sys_time<Microseconds> utc{time.local.time_since_epoch() - *time.offset};
+        const tzdb::time_zone* database_zone =
             zone == ChinaTimeZone::tz_database ? china_zone_from_database() : nullptr;
         if (database_zone != nullptr) {
             shown = database_zone->to_local(utc);
         } else {
-            shown = date::local_time<Microseconds>{utc.time_since_epoch() + std::chrono::hours(8)};
+            shown = tzdb::local_time<Microseconds>{utc.time_since_epoch() + std::chrono::hours(8)};
         }
     }
-    const auto day = date::floor<date::days>(shown);
-    const date::year_month_day ymd{day};
+    const auto day = tzdb::floor<tzdb::days>(shown);
+    const tzdb::year_month_day ymd{day};
     const int year = static_cast<int>(ymd.year());
     if (year < 1 || year > 9999) return std::nullopt;
-    const date::hh_mm_ss clock{date::floor<std::chrono::seconds>(shown - day)};
+    const tzdb::hh_mm_ss clock{tzdb::floor<std::chrono::seconds>(shown - day)};
     const std::string text = fmt::format(
         "{:04}-{:02}-{:02} {:02}:{:02}", year, static_cast<unsigned>(ymd.month()),
         static_cast<unsigned>(ymd.day()), clock.hours().count(), clock.minutes().count());

@@ -3,6 +3,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/json_fields.h"
+#include "core/text.h"
 
 namespace kestrova::invoice {
 namespace {
@@ -41,6 +42,20 @@ void from_json(const nlohmann::json& json, InvoiceLine& line) {
     line.quantity = raw_text(json, "quantity");
     line.unit_price = raw_text(json, "unit_price");
     line.amount = raw_text(json, "amount");
+}
+
+InvoiceLine with_trimmed_texts(InvoiceLine line) {
+    line.product_id = core::trim(line.product_id);
+    line.product_name = core::trim(line.product_name);
+    line.search_keyword = core::trim(line.search_keyword);
+    line.spec = core::trim(line.spec);
+    line.unit = trimmed_or(line.unit, DEFAULT_UNIT);
+    return line;
+}
+
+std::string trimmed_or(std::string_view text, std::string_view fallback) {
+    std::string trimmed = core::trim(text);
+    return trimmed.empty() ? std::string(fallback) : trimmed;
 }
 
 std::vector<InvoiceLine> invoice_lines_from_json(const nlohmann::json& items) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json_fwd.hpp>
@@ -28,6 +29,13 @@ void to_json(nlohmann::json& json, const InvoiceLine& line);
 // Reads a line record loosely: each key's text form as it is (numbers in their shortest form,
 // untrimmed); a missing or null key gives an empty string, also for `unit`.
 void from_json(const nlohmann::json& json, InvoiceLine& line);
+
+// The line with product id, name, search keyword, spec and unit trimmed, an empty unit made "项";
+// quantity, unit price and amount are left as they are.
+InvoiceLine with_trimmed_texts(InvoiceLine line);
+
+// The text trimmed, or the fallback when that leaves nothing.
+std::string trimmed_or(std::string_view text, std::string_view fallback);
 
 // The line records of a JSON value: the objects of a list, in order; elements that are not
 // objects are skipped and anything but a list gives no lines.

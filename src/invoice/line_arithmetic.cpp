@@ -13,12 +13,6 @@ Decimal unit_price_from_amount(const Decimal& amount, const Decimal& quantity) {
     return Decimal::divide(amount, quantity)->quantize(UNIT_PRICE_QUANT, UNIT_PRICE_ROUNDING);
 }
 
-std::string trimmed_or(std::string_view text, std::string_view fallback) {
-    std::string trimmed = core::trim(text);
-    if (trimmed.empty()) return std::string(fallback);
-    return trimmed;
-}
-
 }  // namespace
 
 LineAmounts recalculate_invoice_line(std::string_view quantity_text,
@@ -37,8 +31,8 @@ LineAmounts recalculate_invoice_line(std::string_view quantity_text,
         amount_result = amount->quantize(MONEY_QUANT, MONEY_ROUNDING);
     } else if (unit_price && *unit_price > ZERO) {
         price_result = unit_price->quantize(UNIT_PRICE_QUANT, UNIT_PRICE_ROUNDING);
-        // The product is taken at the working precision before it goes to cents, as the
-        // decimal context of the service's side does.
+        // The product is rounded to the 28-digit working precision before it goes to cents, as
+        // in a standard decimal context, so results agree with it to the last digit.
         amount_result =
             (*quantity * price_result).round_to_precision().quantize(MONEY_QUANT, MONEY_ROUNDING);
     }
@@ -70,16 +64,11 @@ NormalizedLines normalize_task_edit_items(const std::vector<InvoiceLine>& items,
         if (const std::optional<Decimal> amount = decimal_or_none(amounts.amount)) {
             sum = (sum + *amount).round_to_precision();
         }
-        result.items.push_back(InvoiceLine{
-            .product_id = core::trim(line->product_id),
-            .product_name = core::trim(line->product_name),
-            .search_keyword = core::trim(line->search_keyword),
-            .spec = core::trim(line->spec),
-            .unit = trimmed_or(line->unit, DEFAULT_UNIT),
-            .quantity = std::move(amounts.quantity),
-            .unit_price = std::move(amounts.unit_price),
-            .amount = std::move(amounts.amount),
-        });
+        InvoiceLine cleaned = with_trimmed_texts(*line);
+        cleaned.quantity = std::move(amounts.quantity);
+        cleaned.unit_price = std::move(amounts.unit_price);
+        cleaned.amount = std::move(amounts.amount);
+        result.items.push_back(std::move(cleaned));
     }
     result.total_amount = sum.quantize(MONEY_QUANT, MONEY_ROUNDING).to_display_string();
     return result;

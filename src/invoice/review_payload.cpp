@@ -45,11 +45,6 @@ bool numbers_match(std::string_view a, std::string_view b) {
     return texts_match(a, b);
 }
 
-std::string trimmed_or(std::string_view text, std::string_view fallback) {
-    std::string trimmed = core::trim(text);
-    return trimmed.empty() ? std::string(fallback) : trimmed;
-}
-
 }  // namespace
 
 void to_json(nlohmann::json& json, const ReviewPayload& payload) {
@@ -99,11 +94,7 @@ ReviewPayload build_review_payload(const nlohmann::json& request,
         lines = invoice_lines_from_json(member_or_null(request, "items"));
     }
     for (InvoiceLine& line : lines) {
-        line.product_id = core::trim(line.product_id);
-        line.product_name = core::trim(line.product_name);
-        line.search_keyword = core::trim(line.search_keyword);
-        line.spec = core::trim(line.spec);
-        line.unit = trimmed_or(line.unit, DEFAULT_UNIT);
+        line = with_trimmed_texts(std::move(line));
         line.quantity = trimmed_or(line.quantity, "1");
         line.unit_price = trimmed_or(line.unit_price, "0");
         line.amount = trimmed_or(line.amount, *payload.total_amount);

@@ -19,10 +19,10 @@ struct JoinedLines {
     std::string unit_prices;
 };
 
-JoinedLines join_lines(const nlohmann::json& record) {
+JoinedLines join_lines(const std::vector<InvoiceLine>& lines) {
     JoinedLines joined;
     bool first = true;
-    for (const InvoiceLine& line : invoice_lines_from_json(member_or_null(record, "items"))) {
+    for (const InvoiceLine& line : lines) {
         if (!first) {
             joined.product_names += " / ";
             joined.quantities += " / ";
@@ -40,7 +40,7 @@ JoinedLines join_lines(const nlohmann::json& record) {
 
 ReviewRow review_table_values(const nlohmann::json& request) {
     const nlohmann::json& buyer = object_member(request, "buyer");
-    JoinedLines lines = join_lines(request);
+    JoinedLines lines = join_lines(invoice_lines_from_json(member_or_null(request, "items")));
     return ReviewRow{
         .id = core::text_field(request, "id"),
         .buyer_name = core::text_field(buyer, "name"),
@@ -53,23 +53,51 @@ ReviewRow review_table_values(const nlohmann::json& request) {
     };
 }
 
-TaskRow task_table_values(const nlohmann::json& task) {
-    JoinedLines lines = join_lines(task);
-    std::string last_change = core::text_field(task, "finished_at");
-    if (last_change.empty()) last_change = core::text_field(task, "updated_at");
+void to_json(nlohmann::json& json, const TaskFields& task) {
+    json = nlohmann::json{
+        {"buyer_name", task.buyer_name},         {"buyer_email", task.buyer_email},
+        {"total_amount", task.total_amount},     {"status", task.status},
+        {"invoice_number", task.invoice_number}, {"failure_reason", task.failure_reason},
+        {"created_at", task.created_at},         {"updated_at", task.updated_at},
+        {"finished_at", task.finished_at},       {"items", task.items},
+    };
+}
+
+void from_json(const nlohmann::json& json, TaskFields& task) {
+    const auto text = [&](const char* key) { return core::json_text(member_or_null(json, key)); };
+    task.buyer_name = text("buyer_name");
+    task.buyer_email = text("buyer_email");
+    task.total_amount = text("total_amount");
+    task.status = text("status");
+    task.invoice_number = text("invoice_number");
+    task.failure_reason = text("failure_reason");
+    task.created_at = text("created_at");
+    task.updated_at = text("updated_at");
+    task.finished_at = text("finished_at");
+    task.items = invoice_lines_from_json(member_or_null(json, "items"));
+}
+
+TaskRow task_table_values(const TaskFields& task) {
+    JoinedLines lines = join_lines(task.items);
+    const std::string finished_at = core::trim(task.finished_at);
     return TaskRow{
-        .buyer_name = core::text_field(task, "buyer_name"),
-        .buyer_email = core::text_field(task, "buyer_email"),
+        .buyer_name = core::trim(task.buyer_name),
+        .buyer_email = core::trim(task.buyer_email),
         .product_names = std::move(lines.product_names),
         .quantities = std::move(lines.quantities),
         .unit_prices = std::move(lines.unit_prices),
-        .total_amount = format_decimal_display(core::text_field(task, "total_amount")),
-        .invoice_number = core::text_field(task, "invoice_number"),
-        .status = task_status_label(core::text_field(task, "status")),
-        .failure_reason = core::text_field(task, "failure_reason"),
-        .created_at = format_client_datetime(core::text_field(task, "created_at"), false),
-        .updated_at = format_client_datetime(last_change, false),
+        .total_amount = format_decimal_display(task.total_amount),
+        .invoice_number = core::trim(task.invoice_number),
+        .status = task_status_label(core::trim(task.status)),
+        .failure_reason = core::trim(task.failure_reason),
+        .created_at = format_client_datetime(task.created_at, false),
+        .updated_at =
+            format_client_datetime(finished_at.empty() ? task.updated_at : finished_at, false),
     };
+}
+
+TaskRow task_table_values(const nlohmann::json& task) {
+    return task_table_values(task.get<TaskFields>());
 }
 
 }  // namespace kestrova::invoice

@@ -76,10 +76,10 @@ TEST(DecimalParse, ReadsExactlyWhatTheDecimalReaderAccepts) {
         {"1e-99999999999999999999999999", std::nullopt},
         {"0E+999999999", std::nullopt},
         {"1E+1001", std::nullopt},
-        {"1E+1000", "1" + std::string(1000, '0')},
+        {"1E+1000", std::string("1").append(1000, '0')},
         {std::string(1000, '9'), std::string(1000, '9')},
         {std::string(1001, '9'), std::nullopt},
-        {"0.000" + std::string(1001, '1'), std::nullopt},
+        {std::string("0.000").append(1001, '1'), std::nullopt},
     };
     for (const ParseCase& c : cases) {
         const std::optional<Decimal> value = Decimal::parse(c.text);
@@ -94,10 +94,11 @@ TEST(DecimalParse, ReadsExactlyWhatTheDecimalReaderAccepts) {
 
 TEST(DecimalParse, HugeExponentTextIsRejectedQuickly) {
     // Millions of exponent digits neither overflow nor build a giant coefficient.
-    const std::string text = "1E+" + std::string(2'000'000, '9');
+    const std::string text = std::string("1E+").append(2'000'000, '9');
     EXPECT_FALSE(Decimal::parse(text).has_value());
-    EXPECT_FALSE(Decimal::parse("1E-" + std::string(2'000'000, '9')).has_value());
-    EXPECT_EQ(Decimal::parse("1E+" + std::string(2'000'000, '0') + "2")->to_plain_string(), "100");
+    EXPECT_FALSE(Decimal::parse(std::string("1E-").append(2'000'000, '9')).has_value());
+    EXPECT_EQ(Decimal::parse(std::string("1E+").append(2'000'000, '0') + "2")->to_plain_string(),
+              "100");
 }
 
 TEST(DecimalParse, JsonValuesReadByTheirText) {
@@ -217,12 +218,13 @@ TEST(DecimalQuantize, TiesAtEveryDigitPosition) {
     // only when the kept digit is odd.
     for (int places = 0; places < 30; ++places) {
         for (const char kept : {'2', '3'}) {
-            const std::string prefix =
-                places == 0 ? std::string(1, kept) : "0." + std::string(places - 1, '0') + kept;
+            const std::string prefix = places == 0
+                                           ? std::string(1, kept)
+                                           : std::string("0.").append(places - 1, '0') + kept;
             const std::string tie = (places == 0 ? prefix + "." : prefix) + "5";
-            const std::string bumped =
-                places == 0 ? std::string(1, static_cast<char>(kept + 1))
-                            : "0." + std::string(places - 1, '0') + static_cast<char>(kept + 1);
+            const std::string bumped = places == 0 ? std::string(1, static_cast<char>(kept + 1))
+                                                   : std::string("0.").append(places - 1, '0') +
+                                                         static_cast<char>(kept + 1);
             const Decimal value = dec(tie);
             EXPECT_EQ(value.quantize(-places, Rounding::half_up), dec(bumped)) << tie;
             EXPECT_EQ(value.quantize(-places, Rounding::half_even),
@@ -241,6 +243,20 @@ TEST(DecimalPrecision, RoundsToSignificantDigits) {
     EXPECT_EQ(dec("120.00").round_to_precision().to_plain_string(), "120.00");
 }
 
+TEST(DecimalPrecision, DigitCountsAtEveryPowerOfTen) {
+    // 10^k - 1 and 10^k straddle each digit-count boundary, past 64 and 128 bits.
+    for (std::size_t k = 1; k <= 60; ++k) {
+        const Decimal nines = dec(std::string(k, '9'));
+        const Decimal power = dec(std::string("1").append(k, '0'));
+        EXPECT_LT(nines, power) << k;
+        EXPECT_EQ(nines.round_to_precision(), k <= 28 ? nines : power) << k;
+        EXPECT_EQ(power.round_to_precision().to_display_string(), std::string("1").append(k, '0'))
+            << k;
+        EXPECT_EQ((power * dec("0.5")).to_display_string(), std::string("5").append(k - 1, '0'))
+            << k;
+    }
+}
+
 TEST(DecimalDisplay, PlainAndDisplayForms) {
     EXPECT_EQ(dec("120.00").to_display_string(), "120");
     EXPECT_EQ(dec("88.50").to_display_string(), "88.5");
@@ -252,7 +268,8 @@ TEST(DecimalDisplay, PlainAndDisplayForms) {
     EXPECT_EQ(dec("0.000").to_plain_string(), "0.000");
     EXPECT_EQ(dec("123456789012345678901234567890.1200").to_display_string(),
               "123456789012345678901234567890.12");
-    EXPECT_EQ(dec("1" + std::string(40, '0')).to_display_string(), "1" + std::string(40, '0'));
+    EXPECT_EQ(dec(std::string("1").append(40, '0')).to_display_string(),
+              std::string("1").append(40, '0'));
 }
 
 }  // namespace

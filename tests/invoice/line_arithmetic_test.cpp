@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(RecalculateLineLimits, HugeValuesNeverFailAndStayExact) {
     // Far beyond what the working precision can round to cents: the result is still exact.
     const LineAmounts result = recalculate_invoice_line("3", "", "1E+40", true);
-    EXPECT_EQ(result.amount, "1" + std::string(40, '0'));
+    EXPECT_EQ(result.amount, std::string("1").append(40, '0'));
     EXPECT_EQ(result.unit_price, "3333333333333333333333333333000000000000");
 }
 

@@ -53,12 +53,17 @@ TEST(TaskTableValues, ShowsLabelsDisplayFormsAndChinaTimes) {
               (TaskRow{"测试公司", "b@example.com", "服务A / 服务B", "2 / 1", "50.5 / 20", "121",
                        "", "等待开票", "", "2026-07-28 17:32", "2026-07-28 17:36"}));
 
-    nlohmann::json open = task;
-    open["finished_at"] = "";
-    open["status"] = "on_hold";
+    TaskFields open = task.get<TaskFields>();
+    open.finished_at = " ";
+    open.status = "on_hold";
     const TaskRow row = task_table_values(open);
     EXPECT_EQ(row.updated_at, "2026-07-28 17:35");
     EXPECT_EQ(row.status, "on_hold");
+    EXPECT_EQ(row.unit_prices, "50.5 / 20");
+
+    EXPECT_EQ(nlohmann::json(open).get<TaskFields>(), open);
+    EXPECT_EQ(task_table_values(nlohmann::json::parse(R"({"items": "none", "status": null})")),
+              TaskRow{});
 }
 
 TEST(TaskStatusLabels, EveryStatusHasItsLabel) {
