@@ -94,6 +94,9 @@ TEST(BrowserLocators, EveryKindFindsItsElement) {
     EXPECT_EQ(tab.find_all(Locator::text_contains("切换")).size(), 2U);
     EXPECT_EQ(tab.find_all(Locator::text_contains("发票")).size(), 7U);
     EXPECT_TRUE(tab.find_all(Locator::css(".absent")).empty());
+    // Neither the document title nor script code counts as text of an element.
+    EXPECT_FALSE(tab.find(Locator::text_contains("定位测试"), 0ms).has_value());
+    EXPECT_FALSE(tab.find(Locator::text_contains("createElement"), 0ms).has_value());
 }
 
 TEST(BrowserLocators, FindWaitsForLateElementsAndGivesUpAtTheTimeOut) {

@@ -9,13 +9,15 @@
     return String(text == null ? '' : text).replace(/\s+/g, ' ').trim();
   }
 
-  // The text of the element as the page shows it in its source: without the code of scripts and styles.
+  const IGNORED_SELECTOR = 'script,style,noscript,template,head,title';
+
+  // The text of the element's content: without the code of scripts and styles or the document's head.
   function textOf(el) {
-    if (!el.querySelector('script,style,noscript,template')) return el.textContent || '';
+    if (!el.querySelector(IGNORED_SELECTOR)) return el.textContent || '';
     let text = '';
     const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
     for (let node = walker.nextNode(); node; node = walker.nextNode()) {
-      if (!node.parentElement.closest('script,style,noscript,template')) text += node.data;
+      if (!node.parentElement.closest(IGNORED_SELECTOR)) text += node.data;
     }
     return text;
   }
