@@ -16,7 +16,7 @@ std::unique_ptr<Browser> Browser::attach(int port, std::chrono::milliseconds tim
 }
 
 Browser::Browser(int port, std::unique_ptr<Connection> connection, std::string product)
-    : port_(port), connection_(std::move(connection)), product_(std::move(product)) {
+    : port_(port), product_(std::move(product)), connection_(std::move(connection)) {
     namer_->listen(*connection_);
 }
 

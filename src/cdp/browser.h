@@ -35,9 +35,10 @@ public:
 
 private:
     int port_;
-    std::unique_ptr<Connection> connection_;
     std::string product_;
     std::shared_ptr<DownloadNamer> namer_ = std::make_shared<DownloadNamer>();
+    // Last, so that it goes first: its reader thread calls into the namer until it ends.
+    std::unique_ptr<Connection> connection_;
 };
 
 }  // namespace kestrova::cdp

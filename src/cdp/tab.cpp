@@ -63,7 +63,7 @@ constexpr std::chrono::milliseconds SCRIPT_GRACE{5000};
 }  // namespace
 
 Tab::Tab(std::unique_ptr<Connection> connection, std::string target_id, std::shared_ptr<DownloadNamer> namer)
-    : connection_(std::move(connection)), target_id_(std::move(target_id)), namer_(std::move(namer)) {
+    : target_id_(std::move(target_id)), namer_(std::move(namer)), connection_(std::move(connection)) {
     if (!namer_) namer_ = std::make_shared<DownloadNamer>();
 }
 

@@ -88,12 +88,13 @@ private:
     void start();
     void on_event(const Event& event);
 
-    std::unique_ptr<Connection> connection_;
     std::string target_id_;
     std::shared_ptr<DownloadNamer> namer_;
     mutable std::mutex frames_mutex_;
     std::map<std::pair<std::string, std::string>, int> default_contexts_;  // (session, frame) -> context
     std::map<std::string, std::string> frame_sessions_;                     // frame/target id -> session
+    // Last, so that it goes first: its reader thread calls into the members above until it ends.
+    std::unique_ptr<Connection> connection_;
 };
 
 }  // namespace kestrova::cdp

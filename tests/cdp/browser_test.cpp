@@ -270,8 +270,8 @@ TEST(BrowserTab, FramesIncludingCrossOriginOnesCanBeEvaluated) {
 TEST(BrowserTab, DownloadGoesToTheDirectoryUnderTheRequestedName) {
     test::TempDir inbox;
     Tab& tab = open("download.html");
+    EXPECT_FALSE(tab.download_directory().has_value());
     tab.set_download_directory(inbox.path());
-    shared->browser->set_download_directory(inbox.path());
     EXPECT_EQ(tab.download_directory(), std::filesystem::absolute(inbox.path()));
 
     const auto wait_for_file = [&](const std::filesystem::path& path) {
@@ -286,7 +286,9 @@ TEST(BrowserTab, DownloadGoesToTheDirectoryUnderTheRequestedName) {
     ASSERT_TRUE(wait_for_file(named));
     EXPECT_EQ(test::read_file(named).substr(0, 5), "%PDF-");
 
-    // Without a requested name the site's suggestion is used; nothing stays under a GUID.
+    // Set through the browser as well: without a requested name the site's suggestion is used, and
+    // nothing stays under a GUID.
+    shared->browser->set_download_directory(inbox.path());
     tab.find(Locator::text_contains("发票下载PDF"), 0ms)->click();
     ASSERT_TRUE(wait_for_file(inbox.path() / "tax-site-generated-name.pdf"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(inbox.path()), std::filesystem::directory_iterator()),
