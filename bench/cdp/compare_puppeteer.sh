@@ -25,7 +25,12 @@ server=$!
 "$root/tests/cdp/chromium_launcher.sh" --remote-debugging-port="$debug_port" --user-data-dir="$profile" \
   --no-first-run about:blank >/dev/null 2>&1 &
 chromium=$!
-trap 'kill $server $chromium 2>/dev/null; rm -rf "$profile"' EXIT
+stop() {
+  kill "$server" "$chromium" 2>/dev/null || true
+  wait "$chromium" 2>/dev/null || true
+  rm -rf "$profile"
+}
+trap stop EXIT
 until curl -sf --noproxy '*' "http://127.0.0.1:$debug_port/json/version" >/dev/null; do sleep 0.1; done
 until curl -sf --noproxy '*' "http://127.0.0.1:$page_port/bench_page.html" >/dev/null; do sleep 0.1; done
 url="http://127.0.0.1:$page_port/bench_page.html"

@@ -1,6 +1,7 @@
 // The library against real headless Chromium: one browser and one page server for the program.
 #include <gtest/gtest.h>
 
+#include <future>
 #include <thread>
 
 #include "cdp/browser.h"
@@ -202,6 +203,16 @@ TEST(BrowserElements, NativeScriptAndSyntheticClicks) {
               "pointerdown:option,mousedown:option,mouseup:option,pointerup:option,click:option,click:option");
 
     tab.evaluate("window.events = []");
+    ASSERT_TRUE(button->synthetic_click(SyntheticClick::Short));
+    EXPECT_EQ(tab.evaluate("window.events.join()"),
+              "pointerdown:native,mousedown:native,click:native,pointerup:native,mouseup:native,click:native");
+    // The checkbox variant aims 10 pixels into a wide label instead of at its centre (the element's
+    // own click carries no position).
+    tab.evaluate("window.events = []");
+    ASSERT_TRUE(tab.find(Locator::css("#agree"), 0ms)->synthetic_click(SyntheticClick::ShortCheckbox));
+    EXPECT_EQ(tab.evaluate("window.events.filter(e => e.startsWith('agree')).join()"), "agree:0,agree:10");
+
+    tab.evaluate("window.events = []");
     button->click_by_script();
     EXPECT_EQ(tab.evaluate("window.events.join()"), "click:native");
 
@@ -213,6 +224,16 @@ TEST(BrowserElements, NativeScriptAndSyntheticClicks) {
     EXPECT_EQ(tab.evaluate("window.events.join()"), "area:20,10");
     tab.find(Locator::css("#area"), 0ms)->hover();
     EXPECT_EQ(tab.evaluate("window.hovered === true"), true);
+}
+
+TEST(BrowserLocators, WaitCarriesOnInTheNextDocumentAfterANavigation) {
+    Tab& tab = open("locators.html");
+    // The awaited text exists only on the page that the navigation brings.
+    auto waiting = std::async(std::launch::async, [&] { return tab.find(Locator::css("#native"), 15s); });
+    tab.call("Page.navigate", {{"url", shared->pages->url("form.html")}});
+    auto found = waiting.get();
+    ASSERT_TRUE(found.has_value());
+    EXPECT_EQ(found->text(), "按钮");
 }
 
 TEST(BrowserElements, DetachedElementGivesAClearError) {
