@@ -31,6 +31,8 @@ struct FrameInfo {
 class Tab : public std::enable_shared_from_this<Tab> {
 public:
     static constexpr std::chrono::milliseconds CONNECT_TIMEOUT{5000};
+    // Look-ups without a stated time-out wait this long.
+    static constexpr std::chrono::milliseconds DEFAULT_FIND_TIMEOUT{10000};
 
     // Attaches to the page target with that id on the loopback debugging port. The namer, when
     // given, is shared with the browser so that either may name downloads.
@@ -53,10 +55,11 @@ public:
                                      std::chrono::milliseconds timeout = Connection::DEFAULT_TIMEOUT);
 
     // The first match, waiting up to the time-out for one; nothing when none showed up.
-    std::optional<Element> find(const Locator& locator, std::chrono::milliseconds timeout);
+    std::optional<Element> find(const Locator& locator, std::chrono::milliseconds timeout = DEFAULT_FIND_TIMEOUT);
     std::vector<Element> find_all(const Locator& locator);
     // The first displayed match, waiting up to the time-out; nothing at the time-out.
-    std::optional<Element> wait_displayed(const Locator& locator, std::chrono::milliseconds timeout);
+    std::optional<Element> wait_displayed(const Locator& locator,
+                                          std::chrono::milliseconds timeout = DEFAULT_FIND_TIMEOUT);
 
     void mouse_click(double x, double y);
     void mouse_move(double x, double y);

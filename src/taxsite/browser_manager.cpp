@@ -158,7 +158,14 @@ void BrowserManager::launch(const BrowserResolution& browser) {
 }
 
 void BrowserManager::bind_current_tab() {
-    deps_.port->attach(chrome_port_);
+    const auto attach_failed = [](const std::exception& error) {
+        return BrowserManagerError(std::string("连接当前蓝字发票开具标签页失败：") + error.what());
+    };
+    try {
+        deps_.port->attach(chrome_port_);
+    } catch (const std::exception& error) {
+        throw attach_failed(error);
+    }
     const auto tabs = deps_.port->page_tabs(chrome_port_);
     if (tabs.empty()) throw BrowserManagerError("未检测到浏览器标签页，请手动打开蓝字发票开具页面后重试。");
     const auto& current = tabs.front();
@@ -173,7 +180,7 @@ void BrowserManager::bind_current_tab() {
     try {
         tab = deps_.port->tab(current.id);
     } catch (const std::exception& error) {
-        throw BrowserManagerError(std::string("连接当前蓝字发票开具标签页失败：") + error.what());
+        throw attach_failed(error);
     }
     log("浏览器检测：按人工当前标签页连接。");
     std::string title;

@@ -67,12 +67,15 @@ public:
     int list_reads = 0;
     std::vector<std::string> attached_tabs;
     bool tab_fails = false;
+    bool attach_fails = false;
 
     bool answers(int) override {
         ++probes;
         return up;
     }
-    void attach(int) override {}
+    void attach(int) override {
+        if (attach_fails) throw cdp::CdpError("no browser answers on debugging port 9222");
+    }
     std::vector<cdp::TargetInfo> page_tabs(int) override {
         ++list_reads;
         return tabs;

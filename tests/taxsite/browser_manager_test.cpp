@@ -343,6 +343,19 @@ INSTANTIATE_TEST_SUITE_P(
                     "连接当前蓝字发票开具标签页失败：No such target id: MAKEOUT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
+TEST_F(BrowserManagerTest, BrowserAttachFailureIsAnAttachFailure) {
+    port->up = true;
+    port->attach_fails = true;
+    auto browser = manager("edge");
+    try {
+        browser.open_browser();
+        FAIL() << "bound";
+    } catch (const BrowserManagerError& error) {
+        EXPECT_STREQ(error.what(), "连接当前蓝字发票开具标签页失败：no browser answers on debugging port 9222");
+    }
+    EXPECT_EQ(port->list_reads, 0);
+}
+
 TEST_F(BrowserManagerTest, LongTitlesAreCutInTheLog) {
     port->up = true;
     std::string title = "蓝字发票开具";
