@@ -19,8 +19,10 @@ namespace {
 using namespace std::chrono_literals;
 using kestrova::cdp::Locator;
 
-std::shared_ptr<kestrova::cdp::Tab> open_bench_page(kestrova::cdp::Browser& browser, const std::string& url) {
-    const auto pages = kestrova::cdp::page_targets(kestrova::cdp::list_targets(browser.port(), 1500ms));
+std::shared_ptr<kestrova::cdp::Tab> open_bench_page(kestrova::cdp::Browser& browser,
+                                                    const std::string& url) {
+    const auto pages =
+        kestrova::cdp::page_targets(kestrova::cdp::list_targets(browser.port(), 1500ms));
     if (pages.empty()) throw std::runtime_error("no page target");
     auto tab = browser.tab(pages.front().id);
     tab->call("Page.navigate", {{"url", url}});
@@ -44,13 +46,15 @@ void BM_StepSequence(benchmark::State& state) {
         const auto start = std::chrono::steady_clock::now();
         auto hall = tab->find(Locator::text_contains("发票业务"), 1s);
         benchmark::DoNotOptimize(hall->text());
-        auto target = tab->find(Locator::xpath("//tr[contains(@class, \"el-table__row\")]/td[2]"), 1s);
+        auto target =
+            tab->find(Locator::xpath("//tr[contains(@class, \"el-table__row\")]/td[2]"), 1s);
         tab->find(Locator::css("#go"), 1s)->click();
         tab->find(Locator::css("#name"), 1s)->type("abcdefghij0123456789");
         benchmark::DoNotOptimize(tab->evaluate("document.title"));
         benchmark::DoNotOptimize(target);
         micros.push_back(
-            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+            std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
+                .count());
     }
     std::sort(micros.begin(), micros.end());
     state.counters["median_us"] = micros.empty() ? 0.0 : micros[micros.size() / 2];

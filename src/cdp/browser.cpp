@@ -11,7 +11,8 @@ std::unique_ptr<Browser> Browser::attach(int port, std::chrono::milliseconds tim
     if (!version || version->web_socket_debugger_url.empty()) {
         throw CdpError("no browser answers on debugging port " + std::to_string(port));
     }
-    auto connection = std::make_unique<Connection>(connect_websocket(version->web_socket_debugger_url, timeout));
+    auto connection =
+        std::make_unique<Connection>(connect_websocket(version->web_socket_debugger_url, timeout));
     return std::make_unique<Browser>(port, std::move(connection), version->browser);
 }
 
@@ -20,7 +21,9 @@ Browser::Browser(int port, std::unique_ptr<Connection> connection, std::string p
     namer_->listen(*connection_);
 }
 
-std::shared_ptr<Tab> Browser::tab(const std::string& target_id) { return Tab::attach(port_, target_id, namer_); }
+std::shared_ptr<Tab> Browser::tab(const std::string& target_id) {
+    return Tab::attach(port_, target_id, namer_);
+}
 
 void Browser::set_download_directory(const std::filesystem::path& directory) {
     std::filesystem::create_directories(directory);

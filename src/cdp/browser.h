@@ -14,10 +14,11 @@ namespace kestrova::cdp {
 
 // The browser-level endpoint of a Chromium browser on the loopback debugging port.
 class Browser {
-public:
+  public:
     // Reads "/json/version" and connects to the browser's WebSocket. Throws CdpError when no
     // browser answers on the port.
-    static std::unique_ptr<Browser> attach(int port, std::chrono::milliseconds timeout = std::chrono::seconds(5));
+    static std::unique_ptr<Browser> attach(
+        int port, std::chrono::milliseconds timeout = std::chrono::seconds(5));
 
     Browser(int port, std::unique_ptr<Connection> connection, std::string product);
 
@@ -33,7 +34,7 @@ public:
     void set_download_directory(const std::filesystem::path& directory);
     std::optional<std::filesystem::path> download_directory() const { return namer_->directory(); }
 
-private:
+  private:
     int port_;
     std::string product_;
     std::shared_ptr<DownloadNamer> namer_ = std::make_shared<DownloadNamer>();

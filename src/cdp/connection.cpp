@@ -55,15 +55,16 @@ nlohmann::json Connection::call(const std::string& method, const nlohmann::json&
     const bool answered = replied_.wait_for(lock, timeout, [&] { return pending->done; });
     pending_.erase(id);
     if (!answered) {
-        throw TimeoutError("Protocol timeout (" + method + "): no reply within " + std::to_string(timeout.count()) +
-                           " ms");
+        throw TimeoutError("Protocol timeout (" + method + "): no reply within " +
+                           std::to_string(timeout.count()) + " ms");
     }
     if (pending->closed) throw TargetClosedError(method);
     if (pending->error) throw ProtocolError(method, *pending->error);
     return std::move(pending->result);
 }
 
-void Connection::post(const std::string& method, const nlohmann::json& params, const std::string& session_id) {
+void Connection::post(const std::string& method, const nlohmann::json& params,
+                      const std::string& session_id) {
     std::int64_t id = 0;
     {
         std::lock_guard lock(mutex_);
@@ -130,8 +131,10 @@ void Connection::deliver_reply(const nlohmann::json& message) {
 }
 
 void Connection::dispatch_event(const nlohmann::json& message) {
-    Event event{message["method"].is_string() ? message["method"].get<std::string>() : std::string(),
-                message.value("params", nlohmann::json::object()), message.value("sessionId", std::string())};
+    Event event{
+        message["method"].is_string() ? message["method"].get<std::string>() : std::string(),
+        message.value("params", nlohmann::json::object()),
+        message.value("sessionId", std::string())};
     std::vector<EventHandler> targets;
     {
         std::lock_guard lock(handlers_mutex_);

@@ -30,7 +30,7 @@ struct Event {
 // subscribers. When the channel closes, every pending and later command fails with
 // TargetClosedError.
 class Connection {
-public:
+  public:
     using EventHandler = std::function<void(const Event&)>;
     using SubscriptionId = std::uint64_t;
 
@@ -43,12 +43,15 @@ public:
 
     // The command's "result" object. Throws ProtocolError for an error reply, TimeoutError when no
     // reply arrives in time, TargetClosedError when the channel is or becomes closed.
-    nlohmann::json call(const std::string& method, const nlohmann::json& params = nlohmann::json::object(),
-                        std::chrono::milliseconds timeout = DEFAULT_TIMEOUT, const std::string& session_id = {});
+    nlohmann::json call(const std::string& method,
+                        const nlohmann::json& params = nlohmann::json::object(),
+                        std::chrono::milliseconds timeout = DEFAULT_TIMEOUT,
+                        const std::string& session_id = {});
 
     // Sends a command without waiting for its reply (for event handlers, which run on the reader
     // thread and must not wait). Failures are logged only.
-    void post(const std::string& method, const nlohmann::json& params, const std::string& session_id = {});
+    void post(const std::string& method, const nlohmann::json& params,
+              const std::string& session_id = {});
 
     // Handlers run on the reader thread: they must not wait for a command reply themselves.
     // An empty method receives every event.
@@ -58,7 +61,7 @@ public:
     bool is_closed() const { return closed_.load(); }
     void close();
 
-private:
+  private:
     struct PendingCall;
 
     void read_loop();

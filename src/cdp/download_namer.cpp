@@ -26,7 +26,9 @@ void DownloadNamer::set_directory(Connection& connection, const std::filesystem:
                                   const std::string& session_id) {
     const auto absolute = std::filesystem::absolute(directory);
     connection.call("Browser.setDownloadBehavior",
-                    {{"behavior", "allowAndName"}, {"downloadPath", core::path_to_utf8(absolute)}, {"eventsEnabled", true}},
+                    {{"behavior", "allowAndName"},
+                     {"downloadPath", core::path_to_utf8(absolute)},
+                     {"eventsEnabled", true}},
                     Connection::DEFAULT_TIMEOUT, session_id);
     std::lock_guard lock(mutex_);
     directory_ = absolute;
@@ -44,10 +46,12 @@ void DownloadNamer::set_next_name(const std::string& file_name) {
 
 void DownloadNamer::listen(Connection& connection) {
     connection.subscribe("Browser.downloadWillBegin", [this](const Event& event) {
-        on_will_begin(event.params.value("guid", std::string()), event.params.value("suggestedFilename", std::string()));
+        on_will_begin(event.params.value("guid", std::string()),
+                      event.params.value("suggestedFilename", std::string()));
     });
     connection.subscribe("Browser.downloadProgress", [this](const Event& event) {
-        on_progress(event.params.value("guid", std::string()), event.params.value("state", std::string()));
+        on_progress(event.params.value("guid", std::string()),
+                    event.params.value("state", std::string()));
     });
 }
 
@@ -75,7 +79,8 @@ void DownloadNamer::on_progress(const std::string& guid, const std::string& stat
     std::error_code error;
     std::filesystem::rename(source, target, error);
     if (error) {
-        spdlog::warn("download {} could not be renamed to {}: {}", guid, pending.file_name, error.message());
+        spdlog::warn("download {} could not be renamed to {}: {}", guid, pending.file_name,
+                     error.message());
     }
 }
 

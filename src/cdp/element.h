@@ -14,18 +14,18 @@ class Tab;
 
 // The synthetic clicks of the page-side helpers: dispatched page events, not real input.
 enum class SyntheticClick {
-    Full,        // pointerover ... click, with the element's own click in the middle
-    Short,       // pointerdown, mousedown, own click, pointerup, mouseup, click
+    Full,           // pointerover ... click, with the element's own click in the middle
+    Short,          // pointerdown, mousedown, own click, pointerup, mouseup, click
     ShortCheckbox,  // the short click aimed near the box's left edge
-    EventsOnly,  // the events of a click without the element's own click
-    Option,      // drop-down options: only when the option is what sits at its centre
+    EventsOnly,     // the events of a click without the element's own click
+    Option,         // drop-down options: only when the option is what sits at its centre
 };
 
 // A handle of one element of a tab's document. Every operation fails with ElementDetachedError once
 // the element has left the document or the document is gone (navigation); handles are never
 // re-resolved behind the caller's back.
 class Element {
-public:
+  public:
     Element(std::shared_ptr<Tab> tab, std::string object_id, std::string session_id);
 
     // Real mouse events at the centre of the element's box, after scrolling it into view. Throws
@@ -51,15 +51,16 @@ public:
     std::optional<Element> parent();
     // The index-th element after this one in document order (not inside it) that matches, waiting
     // up to the time-out for it.
-    std::optional<Element> following(const Locator& locator, std::size_t index = 0,
-                                     std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
+    std::optional<Element> following(
+        const Locator& locator, std::size_t index = 0,
+        std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
     std::vector<Element> all_following(const Locator& locator);
-    std::optional<Element> descendant(const Locator& locator,
-                                      std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
+    std::optional<Element> descendant(
+        const Locator& locator, std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
 
     const std::string& object_id() const { return object_id_; }
 
-private:
+  private:
     struct Box {
         bool visible = false;
         double x = 0, y = 0, width = 0, height = 0;

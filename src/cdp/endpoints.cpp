@@ -20,10 +20,13 @@ std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* 
 
 }  // namespace
 
-std::optional<HttpAnswer> http_get_loopback(int port, const std::string& path, std::chrono::milliseconds timeout) {
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(), &curl_easy_cleanup);
+std::optional<HttpAnswer> http_get_loopback(int port, const std::string& path,
+                                            std::chrono::milliseconds timeout) {
+    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(),
+                                                                   &curl_easy_cleanup);
     if (!curl) return std::nullopt;
-    const std::string url = "http://" + std::string(LOOPBACK_HOST) + ":" + std::to_string(port) + path;
+    const std::string url =
+        "http://" + std::string(LOOPBACK_HOST) + ":" + std::to_string(port) + path;
     HttpAnswer answer;
     curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
     // A configured proxy must never see the debugging port.
@@ -47,7 +50,8 @@ std::optional<BrowserVersionInfo> browser_version(int port, std::chrono::millise
     if (!answer || answer->status != 200) return std::nullopt;
     const auto body = nlohmann::json::parse(core::sanitize_utf8(answer->body), nullptr, false);
     if (!body.is_object()) return std::nullopt;
-    return BrowserVersionInfo{core::text_field(body, "Browser"), core::text_field(body, "webSocketDebuggerUrl")};
+    return BrowserVersionInfo{core::text_field(body, "Browser"),
+                              core::text_field(body, "webSocketDebuggerUrl")};
 }
 
 std::vector<TargetInfo> list_targets(int port, std::chrono::milliseconds timeout) {
@@ -60,9 +64,11 @@ std::vector<TargetInfo> list_targets(int port, std::chrono::milliseconds timeout
         if (!entry.is_object()) continue;
         const auto field = [&](const char* key) {
             const auto found = entry.find(key);
-            return found != entry.end() && found->is_string() ? found->get<std::string>() : std::string();
+            return found != entry.end() && found->is_string() ? found->get<std::string>()
+                                                              : std::string();
         };
-        targets.push_back({field("id"), field("type"), field("title"), field("url"), field("webSocketDebuggerUrl")});
+        targets.push_back({field("id"), field("type"), field("title"), field("url"),
+                           field("webSocketDebuggerUrl")});
     }
     return targets;
 }

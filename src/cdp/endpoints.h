@@ -30,12 +30,14 @@ struct HttpAnswer {
     long status = 0;
     std::string body;
 };
-std::optional<HttpAnswer> http_get_loopback(int port, const std::string& path, std::chrono::milliseconds timeout);
+std::optional<HttpAnswer> http_get_loopback(int port, const std::string& path,
+                                            std::chrono::milliseconds timeout);
 
 // "/json/version" answers with status 200 in time.
 bool debugging_port_answers(int port, std::chrono::milliseconds timeout);
 
-// "/json/version" parsed; nothing when the port does not answer or the body is not the expected record.
+// "/json/version" parsed; nothing when the port does not answer or the body is not the expected
+// record.
 std::optional<BrowserVersionInfo> browser_version(int port, std::chrono::milliseconds timeout);
 
 // "/json" in the browser's order, every target type; the body is read as UTF-8 with bad bytes

@@ -14,10 +14,14 @@ struct Locator {
     std::string value;
     std::string attribute;  // only for Kind::Attribute
 
-    static Locator text_contains(std::string text) { return {Kind::TextContains, std::move(text), {}}; }
+    static Locator text_contains(std::string text) {
+        return {Kind::TextContains, std::move(text), {}};
+    }
     static Locator text_equals(std::string text) { return {Kind::TextEquals, std::move(text), {}}; }
     static Locator css(std::string selector) { return {Kind::Css, std::move(selector), {}}; }
-    static Locator xpath(std::string expression) { return {Kind::XPath, std::move(expression), {}}; }
+    static Locator xpath(std::string expression) {
+        return {Kind::XPath, std::move(expression), {}};
+    }
     static Locator attribute_equals(std::string name, std::string value) {
         return {Kind::Attribute, std::move(value), std::move(name)};
     }

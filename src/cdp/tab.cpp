@@ -25,7 +25,8 @@ bool is_navigation_error(const CdpError& error) {
 
 bool is_detached_error(const CdpError& error) {
     const std::string text = error.what();
-    return core::contains(text, "KESTROVA_DETACHED") || core::contains(text, "Could not find object with given id") ||
+    return core::contains(text, "KESTROVA_DETACHED") ||
+           core::contains(text, "Could not find object with given id") ||
            core::contains(text, "Cannot find context with specified id") ||
            core::contains(text, "Execution context was destroyed");
 }
@@ -36,7 +37,8 @@ std::string exception_text(const nlohmann::json& details) {
             description != exception->end() && description->is_string()) {
             return description->get<std::string>();
         }
-        if (const auto value = exception->find("value"); value != exception->end()) return value->dump();
+        if (const auto value = exception->find("value"); value != exception->end())
+            return value->dump();
     }
     return details.value("text", std::string("script failed"));
 }
@@ -62,16 +64,21 @@ constexpr std::chrono::milliseconds SCRIPT_GRACE{5000};
 
 }  // namespace
 
-Tab::Tab(std::unique_ptr<Connection> connection, std::string target_id, std::shared_ptr<DownloadNamer> namer)
-    : target_id_(std::move(target_id)), namer_(std::move(namer)), connection_(std::move(connection)) {
+Tab::Tab(std::unique_ptr<Connection> connection, std::string target_id,
+         std::shared_ptr<DownloadNamer> namer)
+    : target_id_(std::move(target_id)),
+      namer_(std::move(namer)),
+      connection_(std::move(connection)) {
     if (!namer_) namer_ = std::make_shared<DownloadNamer>();
 }
 
-std::shared_ptr<Tab> Tab::attach(int port, const std::string& target_id, std::shared_ptr<DownloadNamer> namer) {
+std::shared_ptr<Tab> Tab::attach(int port, const std::string& target_id,
+                                 std::shared_ptr<DownloadNamer> namer) {
     if (target_id.empty()) throw CdpError("no target id");
-    const std::string url =
-        "ws://" + std::string(LOOPBACK_HOST) + ":" + std::to_string(port) + "/devtools/page/" + target_id;
-    return over(std::make_unique<Connection>(connect_websocket(url, CONNECT_TIMEOUT)), target_id, std::move(namer));
+    const std::string url = "ws://" + std::string(LOOPBACK_HOST) + ":" + std::to_string(port) +
+                            "/devtools/page/" + target_id;
+    return over(std::make_unique<Connection>(connect_websocket(url, CONNECT_TIMEOUT)), target_id,
+                std::move(namer));
 }
 
 std::shared_ptr<Tab> Tab::over(std::unique_ptr<Connection> connection, std::string target_id,
@@ -90,7 +97,8 @@ void Tab::start() {
     // Runtime reports every frame's default context (existing ones before its reply); auto-attach
     // brings the cross-origin frames, which run in their own sessions.
     call("Runtime.enable", nlohmann::json::object());
-    call("Target.setAutoAttach", {{"autoAttach", true}, {"waitForDebuggerOnStart", false}, {"flatten", true}});
+    call("Target.setAutoAttach",
+         {{"autoAttach", true}, {"waitForDebuggerOnStart", false}, {"flatten", true}});
 }
 
 void Tab::on_event(const Event& event) {
@@ -99,15 +107,18 @@ void Tab::on_event(const Event& event) {
         const auto aux = context.value("auxData", nlohmann::json::object());
         if (!aux.value("isDefault", false)) return;
         std::lock_guard lock(frames_mutex_);
-        default_contexts_[{event.session_id, aux.value("frameId", std::string())}] = context.value("id", 0);
+        default_contexts_[{event.session_id, aux.value("frameId", std::string())}] =
+            context.value("id", 0);
     } else if (event.method == "Runtime.executionContextDestroyed") {
         const int id = event.params.value("executionContextId", 0);
         std::lock_guard lock(frames_mutex_);
-        std::erase_if(default_contexts_,
-                      [&](const auto& entry) { return entry.first.first == event.session_id && entry.second == id; });
+        std::erase_if(default_contexts_, [&](const auto& entry) {
+            return entry.first.first == event.session_id && entry.second == id;
+        });
     } else if (event.method == "Runtime.executionContextsCleared") {
         std::lock_guard lock(frames_mutex_);
-        std::erase_if(default_contexts_, [&](const auto& entry) { return entry.first.first == event.session_id; });
+        std::erase_if(default_contexts_,
+                      [&](const auto& entry) { return entry.first.first == event.session_id; });
     } else if (event.method == "Target.attachedToTarget") {
         const auto session = event.params.value("sessionId", std::string());
         const auto info = event.params.value("targetInfo", nlohmann::json::object());
@@ -117,33 +128,38 @@ void Tab::on_event(const Event& event) {
             frame_sessions_[info.value("targetId", std::string())] = session;
         }
         connection_->post("Runtime.enable", nlohmann::json::object(), session);
-        connection_->post("Target.setAutoAttach",
-                          {{"autoAttach", true}, {"waitForDebuggerOnStart", false}, {"flatten", true}}, session);
+        connection_->post(
+            "Target.setAutoAttach",
+            {{"autoAttach", true}, {"waitForDebuggerOnStart", false}, {"flatten", true}}, session);
     } else if (event.method == "Target.detachedFromTarget") {
         const auto session = event.params.value("sessionId", std::string());
         std::lock_guard lock(frames_mutex_);
         std::erase_if(frame_sessions_, [&](const auto& entry) { return entry.second == session; });
-        std::erase_if(default_contexts_, [&](const auto& entry) { return entry.first.first == session; });
+        std::erase_if(default_contexts_,
+                      [&](const auto& entry) { return entry.first.first == session; });
     }
 }
 
-nlohmann::json Tab::call(const std::string& method, const nlohmann::json& params, std::chrono::milliseconds timeout,
-                         const std::string& session_id) {
+nlohmann::json Tab::call(const std::string& method, const nlohmann::json& params,
+                         std::chrono::milliseconds timeout, const std::string& session_id) {
     return connection_->call(method, params, timeout, session_id);
 }
 
 std::string Tab::url() {
-    return call("Target.getTargetInfo", nlohmann::json::object())["targetInfo"].value("url", std::string());
+    return call("Target.getTargetInfo", nlohmann::json::object())["targetInfo"].value(
+        "url", std::string());
 }
 
 std::string Tab::title() {
-    return call("Target.getTargetInfo", nlohmann::json::object())["targetInfo"].value("title", std::string());
+    return call("Target.getTargetInfo", nlohmann::json::object())["targetInfo"].value(
+        "title", std::string());
 }
 
 nlohmann::json Tab::evaluate(const std::string& expression, std::chrono::milliseconds timeout) {
-    return plain_value(call("Runtime.evaluate",
-                            {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}},
-                            timeout + SCRIPT_GRACE));
+    return plain_value(
+        call("Runtime.evaluate",
+             {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}},
+             timeout + SCRIPT_GRACE));
 }
 
 std::vector<FrameInfo> Tab::frames() {
@@ -155,29 +171,29 @@ std::vector<FrameInfo> Tab::frames() {
     }
     std::set<std::string> listed;
     // Depth first in document order; the frame tree of a cross-origin frame lives in its session.
-    std::function<void(const nlohmann::json&, const std::string&)> walk = [&](const nlohmann::json& node,
-                                                                              const std::string& session) {
-        for (const auto& child : node.value("childFrames", nlohmann::json::array())) {
-            const auto& frame = child.at("frame");
-            FrameInfo info{frame.value("id", std::string()), frame.value("url", std::string()),
-                           frame.value("name", std::string()), session};
-            if (!listed.insert(info.frame_id).second) continue;
-            if (const auto found = sessions.find(info.frame_id); found != sessions.end()) {
-                info.session_id = found->second;
-                frames.push_back(info);
-                try {
-                    walk(call("Page.getFrameTree", nlohmann::json::object(), Connection::DEFAULT_TIMEOUT,
-                              found->second)["frameTree"],
-                         found->second);
-                } catch (const CdpError&) {
-                    // The frame went away while it was listed.
+    std::function<void(const nlohmann::json&, const std::string&)> walk =
+        [&](const nlohmann::json& node, const std::string& session) {
+            for (const auto& child : node.value("childFrames", nlohmann::json::array())) {
+                const auto& frame = child.at("frame");
+                FrameInfo info{frame.value("id", std::string()), frame.value("url", std::string()),
+                               frame.value("name", std::string()), session};
+                if (!listed.insert(info.frame_id).second) continue;
+                if (const auto found = sessions.find(info.frame_id); found != sessions.end()) {
+                    info.session_id = found->second;
+                    frames.push_back(info);
+                    try {
+                        walk(call("Page.getFrameTree", nlohmann::json::object(),
+                                  Connection::DEFAULT_TIMEOUT, found->second)["frameTree"],
+                             found->second);
+                    } catch (const CdpError&) {
+                        // The frame went away while it was listed.
+                    }
+                    continue;
                 }
-                continue;
+                frames.push_back(info);
+                walk(child, session);
             }
-            frames.push_back(info);
-            walk(child, session);
-        }
-    };
+        };
     walk(call("Page.getFrameTree", nlohmann::json::object())["frameTree"], "");
     for (const auto& [frame_id, session] : sessions) {
         if (listed.count(frame_id) == 0) frames.push_back({frame_id, "", "", session});
@@ -187,7 +203,8 @@ std::vector<FrameInfo> Tab::frames() {
 
 nlohmann::json Tab::evaluate_in_frame(const FrameInfo& frame, const std::string& expression,
                                       std::chrono::milliseconds timeout) {
-    nlohmann::json params = {{"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}};
+    nlohmann::json params = {
+        {"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}};
     {
         std::lock_guard lock(frames_mutex_);
         const auto root = frame_sessions_.find(frame.frame_id);
@@ -196,7 +213,8 @@ nlohmann::json Tab::evaluate_in_frame(const FrameInfo& frame, const std::string&
         // frame needs its own default context.
         if (!session_root) {
             const auto found = default_contexts_.find({frame.session_id, frame.frame_id});
-            if (found == default_contexts_.end()) throw CdpError("frame " + frame.frame_id + " has no document");
+            if (found == default_contexts_.end())
+                throw CdpError("frame " + frame.frame_id + " has no document");
             params["contextId"] = found->second;
         }
     }
@@ -204,7 +222,8 @@ nlohmann::json Tab::evaluate_in_frame(const FrameInfo& frame, const std::string&
 }
 
 nlohmann::json Tab::call_on_element(const std::string& object_id, const std::string& session_id,
-                                    const std::string& body, const nlohmann::json& args, bool by_value) {
+                                    const std::string& body, const nlohmann::json& args,
+                                    bool by_value) {
     nlohmann::json arguments = nlohmann::json::array();
     for (const auto& arg : args) arguments.push_back({{"value", arg}});
     try {
@@ -224,39 +243,46 @@ nlohmann::json Tab::call_on_element(const std::string& object_id, const std::str
     }
 }
 
-std::optional<Element> Tab::element_from(const nlohmann::json& remote_object, const std::string& session_id) {
+std::optional<Element> Tab::element_from(const nlohmann::json& remote_object,
+                                         const std::string& session_id) {
     const auto object_id = remote_object.find("objectId");
-    if (remote_object.value("subtype", std::string()) != "node" || object_id == remote_object.end()) {
+    if (remote_object.value("subtype", std::string()) != "node" ||
+        object_id == remote_object.end()) {
         return std::nullopt;
     }
     return Element(shared_from_this(), object_id->get<std::string>(), session_id);
 }
 
-std::vector<Element> Tab::elements_from_array(const nlohmann::json& remote_object, const std::string& session_id) {
+std::vector<Element> Tab::elements_from_array(const nlohmann::json& remote_object,
+                                              const std::string& session_id) {
     std::vector<Element> elements;
     const auto array_id = remote_object.find("objectId");
     if (array_id == remote_object.end()) return elements;
     const auto properties =
-        call("Runtime.getProperties", {{"objectId", *array_id}, {"ownProperties", true}}, Connection::DEFAULT_TIMEOUT,
-             session_id);
+        call("Runtime.getProperties", {{"objectId", *array_id}, {"ownProperties", true}},
+             Connection::DEFAULT_TIMEOUT, session_id);
     std::vector<std::pair<std::size_t, Element>> indexed;
     for (const auto& property : properties.value("result", nlohmann::json::array())) {
         const auto name = property.value("name", std::string());
-        if (name.empty() || !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+        if (name.empty() ||
+            !std::all_of(name.begin(), name.end(), [](char c) { return c >= '0' && c <= '9'; })) {
             continue;
         }
-        if (auto element = element_from(property.value("value", nlohmann::json::object()), session_id)) {
+        if (auto element =
+                element_from(property.value("value", nlohmann::json::object()), session_id)) {
             indexed.emplace_back(std::stoul(name), std::move(*element));
         }
     }
-    std::sort(indexed.begin(), indexed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::sort(indexed.begin(), indexed.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& entry : indexed) elements.push_back(std::move(entry.second));
     connection_->post("Runtime.releaseObject", {{"objectId", *array_id}}, session_id);
     return elements;
 }
 
-std::optional<Element> Tab::wait_for(const Locator& locator, const Element* scope, const std::string& relation,
-                                     std::size_t index, bool displayed, std::chrono::milliseconds timeout) {
+std::optional<Element> Tab::wait_for(const Locator& locator, const Element* scope,
+                                     const std::string& relation, std::size_t index, bool displayed,
+                                     std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const nlohmann::json locator_json = locator;
     while (true) {
@@ -265,19 +291,22 @@ std::optional<Element> Tab::wait_for(const Locator& locator, const Element* scop
                                             deadline - std::chrono::steady_clock::now()));
         try {
             nlohmann::json reply;
-            const nlohmann::json args = {locator_json, relation, index, displayed, remaining.count()};
+            const nlohmann::json args = {locator_json, relation, index, displayed,
+                                         remaining.count()};
             if (scope != nullptr) {
-                reply = call_on_element(scope->object_id(), "",
-                                        "return K.waitFor(args[0], this, args[1], args[2], args[3], args[4]);", args,
-                                        false);
+                reply = call_on_element(
+                    scope->object_id(), "",
+                    "return K.waitFor(args[0], this, args[1], args[2], args[3], args[4]);", args,
+                    false);
             } else {
                 const std::string expression =
                     with_dom_helpers("return K.waitFor(" + locator_json.dump() + ", null, null, " +
-                                     std::to_string(index) + ", " + (displayed ? "true" : "false") + ", " +
-                                     std::to_string(remaining.count()) + ");");
-                reply = remote_object(call("Runtime.evaluate",
-                                           {{"expression", expression}, {"awaitPromise", true}, {"returnByValue", false}},
-                                           remaining + SCRIPT_GRACE));
+                                     std::to_string(index) + ", " + (displayed ? "true" : "false") +
+                                     ", " + std::to_string(remaining.count()) + ");");
+                reply = remote_object(call(
+                    "Runtime.evaluate",
+                    {{"expression", expression}, {"awaitPromise", true}, {"returnByValue", false}},
+                    remaining + SCRIPT_GRACE));
             }
             return element_from(reply, "");
         } catch (const ElementDetachedError&) {
@@ -294,40 +323,52 @@ std::optional<Element> Tab::find(const Locator& locator, std::chrono::millisecon
     return wait_for(locator, nullptr, "", 0, false, timeout);
 }
 
-std::optional<Element> Tab::wait_displayed(const Locator& locator, std::chrono::milliseconds timeout) {
+std::optional<Element> Tab::wait_displayed(const Locator& locator,
+                                           std::chrono::milliseconds timeout) {
     return wait_for(locator, nullptr, "", 0, true, timeout);
 }
 
 std::vector<Element> Tab::find_all(const Locator& locator) {
     const nlohmann::json locator_json = locator;
     const auto expression = with_dom_helpers("return K.matchAll(" + locator_json.dump() + ");");
-    return elements_from_array(
-        remote_object(call("Runtime.evaluate", {{"expression", expression}, {"returnByValue", false}})), "");
+    return elements_from_array(remote_object(call("Runtime.evaluate", {{"expression", expression},
+                                                                       {"returnByValue", false}})),
+                               "");
 }
 
 void Tab::mouse_move(double x, double y) {
-    call("Input.dispatchMouseEvent", {{"type", "mouseMoved"}, {"x", x}, {"y", y}, {"button", "none"}});
+    call("Input.dispatchMouseEvent",
+         {{"type", "mouseMoved"}, {"x", x}, {"y", y}, {"button", "none"}});
 }
 
 void Tab::mouse_click(double x, double y) {
     mouse_move(x, y);
     for (const char* type : {"mousePressed", "mouseReleased"}) {
-        call("Input.dispatchMouseEvent",
-             {{"type", type}, {"x", x}, {"y", y}, {"button", "left"}, {"buttons", 1}, {"clickCount", 1}});
+        call("Input.dispatchMouseEvent", {{"type", type},
+                                          {"x", x},
+                                          {"y", y},
+                                          {"button", "left"},
+                                          {"buttons", 1},
+                                          {"clickCount", 1}});
     }
 }
 
 void Tab::press_tab() {
     call("Input.dispatchKeyEvent",
          {{"type", "rawKeyDown"}, {"key", "Tab"}, {"code", "Tab"}, {"windowsVirtualKeyCode", 9}});
-    call("Input.dispatchKeyEvent", {{"type", "keyUp"}, {"key", "Tab"}, {"code", "Tab"}, {"windowsVirtualKeyCode", 9}});
+    call("Input.dispatchKeyEvent",
+         {{"type", "keyUp"}, {"key", "Tab"}, {"code", "Tab"}, {"windowsVirtualKeyCode", 9}});
 }
 
 void Tab::press_backspace() {
-    call("Input.dispatchKeyEvent",
-         {{"type", "rawKeyDown"}, {"key", "Backspace"}, {"code", "Backspace"}, {"windowsVirtualKeyCode", 8}});
-    call("Input.dispatchKeyEvent",
-         {{"type", "keyUp"}, {"key", "Backspace"}, {"code", "Backspace"}, {"windowsVirtualKeyCode", 8}});
+    call("Input.dispatchKeyEvent", {{"type", "rawKeyDown"},
+                                    {"key", "Backspace"},
+                                    {"code", "Backspace"},
+                                    {"windowsVirtualKeyCode", 8}});
+    call("Input.dispatchKeyEvent", {{"type", "keyUp"},
+                                    {"key", "Backspace"},
+                                    {"code", "Backspace"},
+                                    {"windowsVirtualKeyCode", 8}});
 }
 
 void Tab::insert_text(const std::string& text) {

@@ -29,7 +29,7 @@ struct FrameInfo {
 
 // One attached page target over its own WebSocket. Thread-compatible: one caller at a time.
 class Tab : public std::enable_shared_from_this<Tab> {
-public:
+  public:
     static constexpr std::chrono::milliseconds CONNECT_TIMEOUT{5000};
     // Look-ups without a stated time-out wait this long.
     static constexpr std::chrono::milliseconds DEFAULT_FIND_TIMEOUT{10000};
@@ -51,11 +51,13 @@ public:
     nlohmann::json evaluate(const std::string& expression,
                             std::chrono::milliseconds timeout = Connection::DEFAULT_TIMEOUT);
     std::vector<FrameInfo> frames();
-    nlohmann::json evaluate_in_frame(const FrameInfo& frame, const std::string& expression,
-                                     std::chrono::milliseconds timeout = Connection::DEFAULT_TIMEOUT);
+    nlohmann::json evaluate_in_frame(
+        const FrameInfo& frame, const std::string& expression,
+        std::chrono::milliseconds timeout = Connection::DEFAULT_TIMEOUT);
 
     // The first match, waiting up to the time-out for one; nothing when none showed up.
-    std::optional<Element> find(const Locator& locator, std::chrono::milliseconds timeout = DEFAULT_FIND_TIMEOUT);
+    std::optional<Element> find(const Locator& locator,
+                                std::chrono::milliseconds timeout = DEFAULT_FIND_TIMEOUT);
     std::vector<Element> find_all(const Locator& locator);
     // The first displayed match, waiting up to the time-out; nothing at the time-out.
     std::optional<Element> wait_displayed(const Locator& locator,
@@ -79,23 +81,29 @@ public:
                         std::chrono::milliseconds timeout = Connection::DEFAULT_TIMEOUT,
                         const std::string& session_id = {});
     nlohmann::json call_on_element(const std::string& object_id, const std::string& session_id,
-                                   const std::string& body, const nlohmann::json& args, bool by_value);
-    std::optional<Element> element_from(const nlohmann::json& remote_object, const std::string& session_id);
-    std::vector<Element> elements_from_array(const nlohmann::json& remote_object, const std::string& session_id);
-    std::optional<Element> wait_for(const Locator& locator, const Element* scope, const std::string& relation,
-                                    std::size_t index, bool displayed, std::chrono::milliseconds timeout);
+                                   const std::string& body, const nlohmann::json& args,
+                                   bool by_value);
+    std::optional<Element> element_from(const nlohmann::json& remote_object,
+                                        const std::string& session_id);
+    std::vector<Element> elements_from_array(const nlohmann::json& remote_object,
+                                             const std::string& session_id);
+    std::optional<Element> wait_for(const Locator& locator, const Element* scope,
+                                    const std::string& relation, std::size_t index, bool displayed,
+                                    std::chrono::milliseconds timeout);
 
-    Tab(std::unique_ptr<Connection> connection, std::string target_id, std::shared_ptr<DownloadNamer> namer);
+    Tab(std::unique_ptr<Connection> connection, std::string target_id,
+        std::shared_ptr<DownloadNamer> namer);
 
-private:
+  private:
     void start();
     void on_event(const Event& event);
 
     std::string target_id_;
     std::shared_ptr<DownloadNamer> namer_;
     mutable std::mutex frames_mutex_;
-    std::map<std::pair<std::string, std::string>, int> default_contexts_;  // (session, frame) -> context
-    std::map<std::string, std::string> frame_sessions_;                     // frame/target id -> session
+    std::map<std::pair<std::string, std::string>, int>
+        default_contexts_;                               // (session, frame) -> context
+    std::map<std::string, std::string> frame_sessions_;  // frame/target id -> session
     // Last, so that it goes first: its reader thread calls into the members above until it ends.
     std::unique_ptr<Connection> connection_;
 };

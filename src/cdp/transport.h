@@ -10,7 +10,7 @@ namespace kestrova::cdp {
 // One message channel to the browser. send may be called from any thread while another thread
 // blocks in receive.
 class Transport {
-public:
+  public:
     virtual ~Transport() = default;
     // Throws CdpError when the channel is closed or the write does not complete in time.
     virtual void send(const std::string& message) = 0;
@@ -22,6 +22,7 @@ public:
 
 // A WebSocket to a DevTools endpoint such as "ws://127.0.0.1:9222/devtools/page/<id>".
 // Throws CdpError when the connection or the handshake fails within the time-out.
-std::unique_ptr<Transport> connect_websocket(const std::string& url, std::chrono::milliseconds timeout);
+std::unique_ptr<Transport> connect_websocket(const std::string& url,
+                                             std::chrono::milliseconds timeout);
 
 }  // namespace kestrova::cdp

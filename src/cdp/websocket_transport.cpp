@@ -45,10 +45,10 @@ WebSocketAddress parse_ws_url(const std::string& url) {
             slash == std::string::npos ? "/" : rest.substr(slash)};
 }
 
-// Beast runs on its own I/O thread: one read is always outstanding, writes are queued on that thread,
-// and receive() hands out what the read loop collected.
+// Beast runs on its own I/O thread: one read is always outstanding, writes are queued on that
+// thread, and receive() hands out what the read loop collected.
 class WebSocketTransport final : public Transport {
-public:
+  public:
     WebSocketTransport() : ws_(ioc_), work_(net::make_work_guard(ioc_)) {}
 
     ~WebSocketTransport() override {
@@ -69,24 +69,27 @@ public:
         beast::error_code result = net::error::would_block;
         auto& tcp_layer = beast::get_lowest_layer(ws_);
         tcp_layer.expires_after(timeout);
-        tcp_layer.async_connect(endpoints, [&](beast::error_code connect_error, const tcp::endpoint&) {
-            if (connect_error) {
-                result = connect_error;
-                return;
-            }
-            tcp_layer.expires_never();
-            // Commands are small messages that wait for their reply: Nagle's delay would add 40 ms.
-            tcp_layer.socket().set_option(tcp::no_delay(true), connect_error);
-            websocket::stream_base::timeout options{};
-            options.handshake_timeout = timeout;
-            options.idle_timeout = websocket::stream_base::none();
-            options.keep_alive_pings = false;
-            ws_.set_option(options);
-            ws_.read_message_max(READ_MESSAGE_MAX);
-            // No Origin header: the DevTools server refuses upgrades from foreign origins.
-            ws_.async_handshake(address.host + ":" + address.port, address.target,
-                                [&](beast::error_code handshake_error) { result = handshake_error; });
-        });
+        tcp_layer.async_connect(
+            endpoints, [&](beast::error_code connect_error, const tcp::endpoint&) {
+                if (connect_error) {
+                    result = connect_error;
+                    return;
+                }
+                tcp_layer.expires_never();
+                // Commands are small messages that wait for their reply: Nagle's delay would add 40
+                // ms.
+                tcp_layer.socket().set_option(tcp::no_delay(true), connect_error);
+                websocket::stream_base::timeout options{};
+                options.handshake_timeout = timeout;
+                options.idle_timeout = websocket::stream_base::none();
+                options.keep_alive_pings = false;
+                ws_.set_option(options);
+                ws_.read_message_max(READ_MESSAGE_MAX);
+                // No Origin header: the DevTools server refuses upgrades from foreign origins.
+                ws_.async_handshake(
+                    address.host + ":" + address.port, address.target,
+                    [&](beast::error_code handshake_error) { result = handshake_error; });
+            });
         // The stream keeps timers of its own after the handshake: run only until the result is in.
         const auto deadline = std::chrono::steady_clock::now() + timeout + std::chrono::seconds(1);
         while (result == net::error::would_block && std::chrono::steady_clock::now() < deadline) {
@@ -144,7 +147,7 @@ public:
         });
     }
 
-private:
+  private:
     struct Outgoing {
         std::string text;
         std::shared_ptr<std::promise<beast::error_code>> done;
@@ -168,17 +171,18 @@ private:
 
     void write_next() {
         ws_.text(true);
-        ws_.async_write(net::buffer(outbox_.front().text), [this](beast::error_code error, std::size_t) {
-            outbox_.front().done->set_value(error);
-            outbox_.pop_front();
-            if (error) {
-                mark_closed();
-                for (auto& pending : outbox_) pending.done->set_value(error);
-                outbox_.clear();
-                return;
-            }
-            if (!outbox_.empty()) write_next();
-        });
+        ws_.async_write(net::buffer(outbox_.front().text),
+                        [this](beast::error_code error, std::size_t) {
+                            outbox_.front().done->set_value(error);
+                            outbox_.pop_front();
+                            if (error) {
+                                mark_closed();
+                                for (auto& pending : outbox_) pending.done->set_value(error);
+                                outbox_.clear();
+                                return;
+                            }
+                            if (!outbox_.empty()) write_next();
+                        });
     }
 
     void mark_closed() {
@@ -203,7 +207,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Transport> connect_websocket(const std::string& url, std::chrono::milliseconds timeout) {
+std::unique_ptr<Transport> connect_websocket(const std::string& url,
+                                             std::chrono::milliseconds timeout) {
     auto transport = std::make_unique<WebSocketTransport>();
     transport->connect(url, timeout);
     return transport;

@@ -8,7 +8,7 @@
 namespace kestrova::platform {
 
 class ProcessStartError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -18,8 +18,8 @@ struct DetachedProcess {
 };
 
 // Starts argv[0] (a full path) with the remaining arguments, detached from this process: its own
-// session / process group, standard input, output and error discarded, no console window. The caller
-// does not wait for it. Throws ProcessStartError when the program cannot be started.
+// session / process group, standard input, output and error discarded, no console window. The
+// caller does not wait for it. Throws ProcessStartError when the program cannot be started.
 DetachedProcess start_detached_process(const std::vector<std::string>& argv);
 
 // The Windows command line for argv, quoted the way CommandLineToArgvW and the C runtime split it

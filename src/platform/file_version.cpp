@@ -4,10 +4,11 @@
 
 namespace kestrova::platform {
 
-FileVersion file_version_from_parts(unsigned major, unsigned minor, unsigned build, unsigned patch) {
+FileVersion file_version_from_parts(unsigned major, unsigned minor, unsigned build,
+                                    unsigned patch) {
     if (major == 0) return {};
-    return {std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(build) + "." +
-                std::to_string(patch),
+    return {std::to_string(major) + "." + std::to_string(minor) + "." + std::to_string(build) +
+                "." + std::to_string(patch),
             static_cast<int>(major)};
 }
 

@@ -8,8 +8,8 @@ namespace kestrova::platform {
 
 // The file version of an executable as its version resource states it.
 struct FileVersion {
-    std::string text;           // "major.minor.build.patch"; empty when unreadable
-    std::optional<int> major;   // absent when unreadable
+    std::string text;          // "major.minor.build.patch"; empty when unreadable
+    std::optional<int> major;  // absent when unreadable
 };
 
 // On Windows the fixed file information of the version resource (a major of 0 counts as no

@@ -14,8 +14,10 @@ namespace {
 using namespace std::chrono_literals;
 
 class SystemBrowserHost final : public BrowserHost {
-public:
-    std::optional<std::string> environment(const std::string& name) override { return core::environment_value(name); }
+  public:
+    std::optional<std::string> environment(const std::string& name) override {
+        return core::environment_value(name);
+    }
     bool file_exists(const std::filesystem::path& path) override {
         std::error_code error;
         return std::filesystem::exists(path, error);
@@ -31,7 +33,7 @@ public:
 };
 
 class LoopbackDebuggingPort final : public DebuggingPort {
-public:
+  public:
     bool answers(int port) override { return cdp::debugging_port_answers(port, 1000ms); }
     void attach(int port) override { browser_ = cdp::Browser::attach(port); }
     std::vector<cdp::TargetInfo> page_tabs(int port) override {
@@ -42,13 +44,17 @@ public:
         return browser_->tab(target_id);
     }
 
-private:
+  private:
     std::unique_ptr<cdp::Browser> browser_;
 };
 
 }  // namespace
 
-std::unique_ptr<BrowserHost> make_system_browser_host() { return std::make_unique<SystemBrowserHost>(); }
-std::unique_ptr<DebuggingPort> make_loopback_debugging_port() { return std::make_unique<LoopbackDebuggingPort>(); }
+std::unique_ptr<BrowserHost> make_system_browser_host() {
+    return std::make_unique<SystemBrowserHost>();
+}
+std::unique_ptr<DebuggingPort> make_loopback_debugging_port() {
+    return std::make_unique<LoopbackDebuggingPort>();
+}
 
 }  // namespace kestrova::taxsite

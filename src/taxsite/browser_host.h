@@ -17,7 +17,7 @@
 namespace kestrova::taxsite {
 
 class BrowserHost {
-public:
+  public:
     virtual ~BrowserHost() = default;
     virtual std::optional<std::string> environment(const std::string& name) = 0;
     virtual bool file_exists(const std::filesystem::path& path) = 0;
@@ -28,7 +28,7 @@ public:
 };
 
 class DebuggingPort {
-public:
+  public:
     virtual ~DebuggingPort() = default;
     // Liveness: "/json/version" answers 200 within 1 s.
     virtual bool answers(int port) = 0;

@@ -24,11 +24,14 @@ BrowserPreflightResult preflight(std::string status, std::optional<BrowserResolu
 }  // namespace
 
 BrowserManager::Dependencies BrowserManager::system_dependencies() {
-    return {make_system_browser_host(), make_loopback_debugging_port(), std::make_shared<core::SystemClock>()};
+    return {make_system_browser_host(), make_loopback_debugging_port(),
+            std::make_shared<core::SystemClock>()};
 }
 
-BrowserManager::BrowserManager(std::string tax_url, int chrome_port, std::optional<std::filesystem::path> user_data_dir,
-                               const std::string& browser_choice, BrowserLog log_callback, Dependencies dependencies)
+BrowserManager::BrowserManager(std::string tax_url, int chrome_port,
+                               std::optional<std::filesystem::path> user_data_dir,
+                               const std::string& browser_choice, BrowserLog log_callback,
+                               Dependencies dependencies)
     : tax_url_(std::move(tax_url)),
       chrome_port_(chrome_port),
       user_data_dir_(std::move(user_data_dir)),
@@ -36,8 +39,9 @@ BrowserManager::BrowserManager(std::string tax_url, int chrome_port, std::option
       log_callback_(std::move(log_callback)),
       deps_(std::move(dependencies)) {
     active_browser_choice_ = browser_choice_;
-    active_browser_name_ =
-        browser_choice_ == BROWSER_AUTO ? "税局浏览器" : browser_display_names().at(browser_choice_);
+    active_browser_name_ = browser_choice_ == BROWSER_AUTO
+                               ? "税局浏览器"
+                               : browser_display_names().at(browser_choice_);
 }
 
 void BrowserManager::log(const std::string& line) {
@@ -75,10 +79,12 @@ BrowserPreflightResult BrowserManager::run_preflight() {
         return preflight("ok", browser);
     }
     if (*browser.version_major < MIN_RECOMMENDED_BROWSER_MAJOR) {
-        log("浏览器检测：" + browser.display_name + "版本 " + browser.version_text + " 低于推荐版本 110。");
+        log("浏览器检测：" + browser.display_name + "版本 " + browser.version_text +
+            " 低于推荐版本 110。");
         return preflight("old_but_tryable", browser, OLD_BROWSER_WARNING_MESSAGE);
     }
-    log("浏览器检测：" + browser.display_name + "版本 " + browser.version_text + "，满足自动开票要求。");
+    log("浏览器检测：" + browser.display_name + "版本 " + browser.version_text +
+        "，满足自动开票要求。");
     return preflight("ok", browser);
 }
 
@@ -91,7 +97,8 @@ BrowserPreflightResult BrowserManager::windows7_preflight() {
     }
     if (chrome->version_major != WIN7_CHROME_MAJOR) {
         log("浏览器检测：Windows 7 当前谷歌浏览器版本为 " +
-            (chrome->version_text.empty() ? std::string("无法读取版本") : chrome->version_text) + "，不是 109。");
+            (chrome->version_text.empty() ? std::string("无法读取版本") : chrome->version_text) +
+            "，不是 109。");
         return preflight("unsupported", chrome, UNSUPPORTED_WIN7_BROWSER_MESSAGE);
     }
     active_browser_choice_ = chrome->choice;
@@ -140,7 +147,8 @@ void BrowserManager::ensure_browser_running() {
 }
 
 void BrowserManager::launch(const BrowserResolution& browser) {
-    std::vector<std::string> argv = {browser.path, "--remote-debugging-port=" + std::to_string(chrome_port_),
+    std::vector<std::string> argv = {browser.path,
+                                     "--remote-debugging-port=" + std::to_string(chrome_port_),
                                      "--no-first-run", "--no-default-browser-check"};
     if (user_data_dir_) {
         std::error_code error;
@@ -148,7 +156,8 @@ void BrowserManager::launch(const BrowserResolution& browser) {
         argv.push_back("--user-data-dir=" + core::path_to_utf8(*user_data_dir_));
     }
     argv.push_back(tax_url_);
-    log("浏览器检测：准备启动" + browser.display_name + "，调试端口 " + std::to_string(chrome_port_) + "。");
+    log("浏览器检测：准备启动" + browser.display_name + "，调试端口 " +
+        std::to_string(chrome_port_) + "。");
     spdlog::info("启动税局浏览器[{}]: {}", browser.display_name, browser.path);
     try {
         launched_process_ = deps_.host->start_process(argv);
@@ -167,11 +176,14 @@ void BrowserManager::bind_current_tab() {
         throw attach_failed(error);
     }
     const auto tabs = deps_.port->page_tabs(chrome_port_);
-    if (tabs.empty()) throw BrowserManagerError("未检测到浏览器标签页，请手动打开蓝字发票开具页面后重试。");
+    if (tabs.empty())
+        throw BrowserManagerError("未检测到浏览器标签页，请手动打开蓝字发票开具页面后重试。");
     const auto& current = tabs.front();
     log("浏览器检测：人工当前标签页 title=" + core::utf8_truncate(current.title, 80));
-    if (!core::contains(current.url, "invoice-makeout") && !core::contains(current.title, "蓝字发票开具")) {
-        throw BrowserManagerError("当前选中的浏览器标签页不是蓝字发票开具页面，请手动切到开票页面后重试。");
+    if (!core::contains(current.url, "invoice-makeout") &&
+        !core::contains(current.title, "蓝字发票开具")) {
+        throw BrowserManagerError(
+            "当前选中的浏览器标签页不是蓝字发票开具页面，请手动切到开票页面后重试。");
     }
     if (current.id.empty()) {
         throw BrowserManagerError("无法获取当前蓝字发票开具标签页编号，请刷新开票页面后重试。");
@@ -192,7 +204,8 @@ void BrowserManager::bind_current_tab() {
         spdlog::warn("tab title/url unreadable: {}", error.what());
     }
     page_ = tab;
-    log("浏览器检测：已连接税局标签页 title=" + core::utf8_truncate(title, 60) + " url=" + core::utf8_truncate(url, 160));
+    log("浏览器检测：已连接税局标签页 title=" + core::utf8_truncate(title, 60) +
+        " url=" + core::utf8_truncate(url, 160));
     logged_in_ = false;
 }
 
@@ -221,7 +234,8 @@ bool BrowserManager::is_ready() {
 
 std::string BrowserManager::get_status_text() {
     if (!page_) return "浏览器未打开";
-    return is_ready() ? "已连接税局浏览器，请确认税局已扫码登录" : "税局浏览器已打开，请扫码登录税局";
+    return is_ready() ? "已连接税局浏览器，请确认税局已扫码登录"
+                      : "税局浏览器已打开，请扫码登录税局";
 }
 
 void BrowserManager::close() {

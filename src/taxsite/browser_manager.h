@@ -23,7 +23,8 @@ inline constexpr const char* BROWSER_AUTO = "auto";
 inline constexpr int MIN_RECOMMENDED_BROWSER_MAJOR = 110;
 inline constexpr int WIN7_CHROME_MAJOR = 109;
 inline constexpr const char* OLD_BROWSER_WARNING_MESSAGE =
-    "当前电脑系统或浏览器版本较老，可能无法稳定完成自动开票。\n建议联系客服协助安装兼容版本浏览器，或升级电脑系统后使用。";
+    "当前电脑系统或浏览器版本较老，可能无法稳定完成自动开票。\n建议联系客服协助安装兼容版本浏览器，"
+    "或升级电脑系统后使用。";
 inline constexpr const char* UNSUPPORTED_WIN7_BROWSER_MESSAGE =
     "当前 浏览器版本太老了,无法支持自动开票.请联系客服咨询协助";
 
@@ -56,23 +57,23 @@ struct BrowserPreflightResult {
 
 // Every failure of opening the browser; the message is shown to the user as it is.
 class BrowserManagerError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // A launch of an old but tryable browser that the user has not approved.
 class BrowserCompatibilityConfirmationRequired : public BrowserManagerError {
-public:
+  public:
     using BrowserManagerError::BrowserManagerError;
 };
 
 using BrowserLog = std::function<void(const std::string&)>;
 
-// Finds, judges, starts (or re-uses) the merchant's Chrome or Edge with the debugging port and binds
-// the tab the merchant has in front. It never navigates, opens or closes tabs and never stops the
-// browser. Not synchronised: one worker thread at a time.
+// Finds, judges, starts (or re-uses) the merchant's Chrome or Edge with the debugging port and
+// binds the tab the merchant has in front. It never navigates, opens or closes tabs and never stops
+// the browser. Not synchronised: one worker thread at a time.
 class BrowserManager {
-public:
+  public:
     struct Dependencies {
         std::shared_ptr<BrowserHost> host;
         std::shared_ptr<DebuggingPort> port;
@@ -83,7 +84,8 @@ public:
 
     BrowserManager(std::string tax_url, int chrome_port = DEFAULT_CHROME_PORT,
                    std::optional<std::filesystem::path> user_data_dir = std::nullopt,
-                   const std::string& browser_choice = BROWSER_EDGE, BrowserLog log_callback = nullptr,
+                   const std::string& browser_choice = BROWSER_EDGE,
+                   BrowserLog log_callback = nullptr,
                    Dependencies dependencies = system_dependencies());
 
     const std::string& tax_url() const { return tax_url_; }
@@ -94,7 +96,9 @@ public:
     const std::string& last_fallback_message() const { return last_fallback_message_; }
     const std::optional<BrowserPreflightResult>& last_preflight() const { return last_preflight_; }
     // The process this manager started; kept for the record, never used to stop it.
-    const std::optional<platform::DetachedProcess>& launched_process() const { return launched_process_; }
+    const std::optional<platform::DetachedProcess>& launched_process() const {
+        return launched_process_;
+    }
 
     // The bound tab, or nothing.
     std::shared_ptr<cdp::Tab> page() const { return page_; }
@@ -109,7 +113,7 @@ public:
     std::string get_status_text();
     void close();
 
-private:
+  private:
     void log(const std::string& line);
     std::optional<BrowserResolution> locate(const std::string& choice, bool fell_back);
     BrowserResolution resolve_browser();

@@ -19,16 +19,16 @@ struct BrowserKind {
 };
 
 const BrowserKind& kind_of(const std::string& choice) {
-    static const BrowserKind chrome{"CHROME_PATH",
-                                    "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe",
-                                    "C:\\Program Files (x86)\\Google\\Chrome\\Application\\chrome.exe",
-                                    "AppData\\Local\\Google\\Chrome\\Application\\chrome.exe",
-                                    "浏览器检测：正在查找谷歌浏览器。"};
-    static const BrowserKind edge{"EDGE_PATH",
-                                  "C:\\Program Files\\Microsoft\\Edge\\Application\\msedge.exe",
-                                  "C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe",
-                                  "AppData\\Local\\Microsoft\\Edge\\Application\\msedge.exe",
-                                  "浏览器检测：正在查找微软 Edge 浏览器。"};
+    static const BrowserKind chrome{
+        "CHROME_PATH", "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe",
+        "C:\\Program Files (x86)\\Google\\Chrome\\Application\\chrome.exe",
+        "AppData\\Local\\Google\\Chrome\\Application\\chrome.exe",
+        "浏览器检测：正在查找谷歌浏览器。"};
+    static const BrowserKind edge{
+        "EDGE_PATH", "C:\\Program Files\\Microsoft\\Edge\\Application\\msedge.exe",
+        "C:\\Program Files (x86)\\Microsoft\\Edge\\Application\\msedge.exe",
+        "AppData\\Local\\Microsoft\\Edge\\Application\\msedge.exe",
+        "浏览器检测：正在查找微软 Edge 浏览器。"};
     return choice == BROWSER_CHROME ? chrome : edge;
 }
 
@@ -55,8 +55,8 @@ std::string normalize_browser_choice(const std::string& value) {
 
 std::string windows_version_text(const std::optional<platform::OsVersion>& version) {
     if (!version) return "未知";
-    const auto numbers = std::to_string(version->major) + "." + std::to_string(version->minor) + "." +
-                         std::to_string(version->build);
+    const auto numbers = std::to_string(version->major) + "." + std::to_string(version->minor) +
+                         "." + std::to_string(version->build);
     if (platform::is_windows_7(version)) return "Windows 7 (" + numbers + ")";
     if (version->major == 10) return "Windows 10/11 (" + numbers + ")";
     return "Windows (" + numbers + ")";
@@ -67,7 +67,8 @@ std::optional<BrowserResolution> BrowserManager::locate(const std::string& choic
     log(kind.searching_line);
     const auto home = deps_.host->home_directory();
     std::vector<std::filesystem::path> candidates;
-    if (const auto value = deps_.host->environment(kind.environment_variable); value && !value->empty()) {
+    if (const auto value = deps_.host->environment(kind.environment_variable);
+        value && !value->empty()) {
         candidates.push_back(core::path_from_utf8(*value));
     }
     candidates.push_back(core::path_from_utf8(kind.program_files));
@@ -82,8 +83,10 @@ std::optional<BrowserResolution> BrowserManager::locate(const std::string& choic
     return std::nullopt;
 }
 
-BrowserResolution BrowserManager::describe(const std::string& choice, const std::string& path, bool fell_back) {
-    BrowserResolution browser{path, choice, browser_display_names().at(choice), "", std::nullopt, fell_back};
+BrowserResolution BrowserManager::describe(const std::string& choice, const std::string& path,
+                                           bool fell_back) {
+    BrowserResolution browser{path, choice,       browser_display_names().at(choice),
+                              "",   std::nullopt, fell_back};
     log("浏览器检测：正在读取浏览器版本号。");
     try {
         const auto version = deps_.host->file_version(core::path_from_utf8(path));
@@ -108,12 +111,14 @@ BrowserResolution BrowserManager::resolve_browser() {
         if (auto edge = locate(BROWSER_EDGE, false)) return *edge;
         log("浏览器检测：未找到微软 Edge 浏览器，尝试检测谷歌浏览器。");
         if (auto chrome = locate(BROWSER_CHROME, true)) return *chrome;
-        throw BrowserManagerError("未找到微软 Edge 浏览器，也未找到谷歌浏览器，请先安装浏览器后重试");
+        throw BrowserManagerError(
+            "未找到微软 Edge 浏览器，也未找到谷歌浏览器，请先安装浏览器后重试");
     }
     if (choice == BROWSER_CHROME || choice == BROWSER_AUTO) {
         if (auto chrome = locate(BROWSER_CHROME, false)) return *chrome;
         if (auto edge = locate(BROWSER_EDGE, choice == BROWSER_CHROME)) return *edge;
-        throw BrowserManagerError("未找到谷歌浏览器，也未找到微软 Edge 浏览器，请先安装浏览器后重试");
+        throw BrowserManagerError(
+            "未找到谷歌浏览器，也未找到微软 Edge 浏览器，请先安装浏览器后重试");
     }
     throw BrowserManagerError("浏览器选择无效");
 }

@@ -31,7 +31,8 @@ TaxConfig resolve_browser_tax_config(TaxConfigStore& store, const std::string& s
 
     const auto subjects = store.list_cached_subjects();
     auto preferred_id = core::trim(subject_id);
-    if (preferred_id.empty()) preferred_id = core::trim(store.get_setting("default_subject_id", ""));
+    if (preferred_id.empty())
+        preferred_id = core::trim(store.get_setting("default_subject_id", ""));
     const auto subject = pick_subject(subjects, preferred_id);
 
     std::string province;

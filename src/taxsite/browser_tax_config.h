@@ -26,9 +26,10 @@ struct TaxRegion {
 };
 
 // Exactly what the choice reads and writes in the client's store; the application wires it to
-// ClientStore (settings tax_province/tax_url and default_subject_id, the subject and region caches).
+// ClientStore (settings tax_province/tax_url and default_subject_id, the subject and region
+// caches).
 class TaxConfigStore {
-public:
+  public:
     virtual ~TaxConfigStore() = default;
     virtual TaxConfig load_tax_config() = 0;
     virtual void save_tax_config(const std::string& province, const std::string& tax_url) = 0;

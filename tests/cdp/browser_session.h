@@ -14,11 +14,11 @@ std::filesystem::path chromium_launcher();
 
 // Headless Chromium on a free debugging port with a fresh profile, through the launcher.
 class ChromiumSession {
-public:
+  public:
     explicit ChromiumSession(const std::string& start_url = "about:blank");
     int port() const { return port_; }
 
-private:
+  private:
     TempDir profile_;
     int port_;
     std::unique_ptr<ChildProcess> process_;
@@ -26,14 +26,14 @@ private:
 
 // Python's http.server on 127.0.0.1 over a directory, on a free port.
 class PageServer {
-public:
+  public:
     explicit PageServer(const std::filesystem::path& directory);
     int port() const { return port_; }
     // "http://127.0.0.1:{port}/{name}"; with the other host "localhost" (another site, so its
     // pages run as cross-origin frames).
     std::string url(const std::string& name, bool other_site = false) const;
 
-private:
+  private:
     int port_;
     std::unique_ptr<ChildProcess> process_;
 };

@@ -26,10 +26,11 @@ struct Shared {
 Shared* shared = nullptr;
 
 class BrowserEnvironment : public ::testing::Environment {
-public:
+  public:
     void SetUp() override {
         shared = new Shared;
-        shared->pages = std::make_unique<test::PageServer>(test::source_root() / "tests" / "cdp" / "pages");
+        shared->pages =
+            std::make_unique<test::PageServer>(test::source_root() / "tests" / "cdp" / "pages");
         shared->chromium = std::make_unique<test::ChromiumSession>();
         shared->browser = Browser::attach(shared->chromium->port());
         const auto pages = page_targets(list_targets(shared->chromium->port(), 1500ms));
@@ -62,7 +63,9 @@ Tab& open(const std::string& page) {
     return *shared->tab;
 }
 
-std::string id_of(std::optional<Element> element) { return element ? element->attribute("id") : "<none>"; }
+std::string id_of(std::optional<Element> element) {
+    return element ? element->attribute("id") : "<none>";
+}
 
 struct LocatorCase {
     const char* name;
@@ -78,9 +81,11 @@ TEST(BrowserLocators, EveryKindFindsItsElement) {
         {"text equals ignores outer blanks", Locator::text_equals("立即开票"), "exact"},
         {"css", Locator::css(".leftTopItem, #result > span + span"), "number"},
         {"xpath verbatim",
-         Locator::xpath("//div[contains(@class, \"second-level-header__left-title\")]//span[text()=\"发票业务\"]"),
+         Locator::xpath("//div[contains(@class, "
+                        "\"second-level-header__left-title\")]//span[text()=\"发票业务\"]"),
          "hall"},
-        {"xpath text node gives its element", Locator::xpath("//td[contains(., '企业乙')]/text()"), "cell-b"},
+        {"xpath text node gives its element", Locator::xpath("//td[contains(., '企业乙')]/text()"),
+         "cell-b"},
         {"attribute equals", Locator::attribute_equals("maxlength", "20"), "name"},
         {"attribute placeholder", Locator::attribute_equals("placeholder", "备注"), "note"},
         {"tag", Locator::tag("textarea"), "note"},
@@ -122,8 +127,8 @@ TEST(BrowserLocators, VisibilityRules) {
         EXPECT_EQ(element->is_displayed(), c.displayed);
     }
     // Visible but below the viewport: not on screen.
-    EXPECT_EQ(tab.evaluate(with_dom_helpers(
-                  "const el = document.getElementById('below'); return [K.isVisible(el), K.isVisibleOnScreen(el)];")),
+    EXPECT_EQ(tab.evaluate(with_dom_helpers("const el = document.getElementById('below'); return "
+                                            "[K.isVisible(el), K.isVisibleOnScreen(el)];")),
               nlohmann::json::array({true, false}));
     EXPECT_FALSE(tab.wait_displayed(Locator::css("#invisible"), 100ms).has_value());
     // The hidden element is revealed by the page a moment later.
@@ -140,7 +145,9 @@ TEST(BrowserElements, RelativesInDocumentOrder) {
     EXPECT_EQ(id_of(label->parent()), "result");
     EXPECT_FALSE(tab.find(Locator::css("#number"), 0ms)->next_sibling().has_value());
 
-    auto first_row = tab.find(Locator::xpath("//tr[contains(@class, \"el-table__row\") and contains(., \"企业甲\")]"), 0ms);
+    auto first_row = tab.find(
+        Locator::xpath("//tr[contains(@class, \"el-table__row\") and contains(., \"企业甲\")]"),
+        0ms);
     ASSERT_TRUE(first_row.has_value());
     EXPECT_EQ(id_of(first_row->descendant(Locator::text_contains("切换"))), "switch-a");
     EXPECT_FALSE(first_row->descendant(Locator::text_contains("企业乙")).has_value());
@@ -186,31 +193,38 @@ TEST(BrowserElements, NativeScriptAndSyntheticClicks) {
     Tab& tab = open("form.html");
     auto button = tab.find(Locator::css("#native"), 0ms);
     button->click();
-    EXPECT_EQ(tab.evaluate("window.events.filter(e => e.startsWith('click')).join()"), "click:native:trusted");
+    EXPECT_EQ(tab.evaluate("window.events.filter(e => e.startsWith('click')).join()"),
+              "click:native:trusted");
 
     tab.evaluate("window.events = []");
     ASSERT_TRUE(button->synthetic_click(SyntheticClick::Full));
     EXPECT_EQ(tab.evaluate("window.events.join()"),
-              "pointerover:native,pointerenter:native,pointerdown:native,mouseover:native,mouseenter:native,"
+              "pointerover:native,pointerenter:native,pointerdown:native,mouseover:native,"
+              "mouseenter:native,"
               "mousedown:native,click:native,pointerup:native,mouseup:native,click:native");
     tab.evaluate("window.events = []");
     ASSERT_TRUE(button->synthetic_click(SyntheticClick::EventsOnly));
     EXPECT_EQ(tab.evaluate("window.events.join()"),
               "pointerdown:native,mousedown:native,pointerup:native,mouseup:native,click:native");
     tab.evaluate("window.events = []");
-    ASSERT_TRUE(tab.find(Locator::text_equals("普通发票"), 0ms)->synthetic_click(SyntheticClick::Option));
+    ASSERT_TRUE(
+        tab.find(Locator::text_equals("普通发票"), 0ms)->synthetic_click(SyntheticClick::Option));
     EXPECT_EQ(tab.evaluate("window.events.join()"),
-              "pointerdown:option,mousedown:option,mouseup:option,pointerup:option,click:option,click:option");
+              "pointerdown:option,mousedown:option,mouseup:option,pointerup:option,click:option,"
+              "click:option");
 
     tab.evaluate("window.events = []");
     ASSERT_TRUE(button->synthetic_click(SyntheticClick::Short));
     EXPECT_EQ(tab.evaluate("window.events.join()"),
-              "pointerdown:native,mousedown:native,click:native,pointerup:native,mouseup:native,click:native");
+              "pointerdown:native,mousedown:native,click:native,pointerup:native,mouseup:native,"
+              "click:native");
     // The checkbox variant aims 10 pixels into a wide label instead of at its centre (the element's
     // own click carries no position).
     tab.evaluate("window.events = []");
-    ASSERT_TRUE(tab.find(Locator::css("#agree"), 0ms)->synthetic_click(SyntheticClick::ShortCheckbox));
-    EXPECT_EQ(tab.evaluate("window.events.filter(e => e.startsWith('agree')).join()"), "agree:0,agree:10");
+    ASSERT_TRUE(
+        tab.find(Locator::css("#agree"), 0ms)->synthetic_click(SyntheticClick::ShortCheckbox));
+    EXPECT_EQ(tab.evaluate("window.events.filter(e => e.startsWith('agree')).join()"),
+              "agree:0,agree:10");
 
     tab.evaluate("window.events = []");
     button->click_by_script();
@@ -229,7 +243,8 @@ TEST(BrowserElements, NativeScriptAndSyntheticClicks) {
 TEST(BrowserLocators, WaitCarriesOnInTheNextDocumentAfterANavigation) {
     Tab& tab = open("locators.html");
     // The awaited text exists only on the page that the navigation brings.
-    auto waiting = std::async(std::launch::async, [&] { return tab.find(Locator::css("#native"), 15s); });
+    auto waiting =
+        std::async(std::launch::async, [&] { return tab.find(Locator::css("#native"), 15s); });
     tab.call("Page.navigate", {{"url", shared->pages->url("form.html")}});
     auto found = waiting.get();
     ASSERT_TRUE(found.has_value());
@@ -248,8 +263,13 @@ TEST(BrowserElements, DetachedElementGivesAClearError) {
 
 TEST(BrowserTab, EvaluateAnswersPlainDataAndReportsScriptErrors) {
     Tab& tab = open("locators.html");
-    EXPECT_EQ(tab.evaluate("({text: document.title, n: 1.5, yes: true, none: null, list: [1, 'a']})"),
-              nlohmann::json({{"text", "定位测试"}, {"n", 1.5}, {"yes", true}, {"none", nullptr}, {"list", {1, "a"}}}));
+    EXPECT_EQ(
+        tab.evaluate("({text: document.title, n: 1.5, yes: true, none: null, list: [1, 'a']})"),
+        nlohmann::json({{"text", "定位测试"},
+                        {"n", 1.5},
+                        {"yes", true},
+                        {"none", nullptr},
+                        {"list", {1, "a"}}}));
     EXPECT_EQ(tab.evaluate("undefined"), nullptr);
     EXPECT_EQ(tab.evaluate("new Promise(r => setTimeout(() => r('later'), 20))"), "later");
     try {
@@ -264,7 +284,8 @@ TEST(BrowserTab, EvaluateAnswersPlainDataAndReportsScriptErrors) {
 
 TEST(BrowserTab, FramesIncludingCrossOriginOnesCanBeEvaluated) {
     Tab& tab = *shared->tab;
-    navigate(tab, shared->pages->url("frames.html?dialog=" + shared->pages->url("frame_dialog.html", true)));
+    navigate(tab, shared->pages->url("frames.html?dialog=" +
+                                     shared->pages->url("frame_dialog.html", true)));
     const std::string probe = "document.querySelector('.t-dialog') !== null";
     EXPECT_EQ(tab.evaluate(probe), false);
     std::vector<FrameInfo> frames;
@@ -275,7 +296,8 @@ TEST(BrowserTab, FramesIncludingCrossOriginOnesCanBeEvaluated) {
     }
     ASSERT_EQ(frames.size(), 2U);
     EXPECT_TRUE(frames[0].session_id.empty());
-    EXPECT_EQ(tab.evaluate_in_frame(frames[0], "document.getElementById('plain').textContent"), "同源框架");
+    EXPECT_EQ(tab.evaluate_in_frame(frames[0], "document.getElementById('plain').textContent"),
+              "同源框架");
     EXPECT_FALSE(frames[1].session_id.empty());
     nlohmann::json in_dialog;
     for (int attempt = 0; attempt < 200 && in_dialog != true; ++attempt) {
@@ -312,7 +334,8 @@ TEST(BrowserTab, DownloadGoesToTheDirectoryUnderTheRequestedName) {
     shared->browser->set_download_directory(inbox.path());
     tab.find(Locator::text_contains("发票下载PDF"), 0ms)->click();
     ASSERT_TRUE(wait_for_file(inbox.path() / "tax-site-generated-name.pdf"));
-    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(inbox.path()), std::filesystem::directory_iterator()),
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(inbox.path()),
+                            std::filesystem::directory_iterator()),
               2);
 }
 

@@ -12,18 +12,21 @@ TEST(SafeDownloadName, KeepsOnlyAPlainFileName) {
         const char* suggested;
         const char* expected;
     };
-    for (const auto& c : {Case{"测试购方_2634.pdf", "测试购方_2634.pdf"}, Case{"../../etc/passwd", "passwd"},
-                          Case{"C:\\Windows\\evil.pdf", "evil.pdf"}, Case{"a<b>:c?.pdf", "abc.pdf"},
-                          Case{"", "download"}, Case{"..", "download"}, Case{" dir/ ", "download"}}) {
+    for (const auto& c :
+         {Case{"测试购方_2634.pdf", "测试购方_2634.pdf"}, Case{"../../etc/passwd", "passwd"},
+          Case{"C:\\Windows\\evil.pdf", "evil.pdf"}, Case{"a<b>:c?.pdf", "abc.pdf"},
+          Case{"", "download"}, Case{"..", "download"}, Case{" dir/ ", "download"}}) {
         EXPECT_EQ(safe_download_name(c.suggested), c.expected) << c.suggested;
     }
 }
 
 TEST(Locator, DescribesItselfForMessagesAndSerialisesForThePage) {
     EXPECT_EQ(Locator::text_contains("发票业务").describe(), "text contains \"发票业务\"");
-    EXPECT_EQ(Locator::attribute_equals("placeholder", "请输入").describe(), "attribute placeholder=\"请输入\"");
+    EXPECT_EQ(Locator::attribute_equals("placeholder", "请输入").describe(),
+              "attribute placeholder=\"请输入\"");
     const nlohmann::json json = Locator::attribute_equals("maxlength", "20");
-    EXPECT_EQ(json, nlohmann::json({{"kind", "attribute"}, {"value", "20"}, {"name", "maxlength"}}));
+    EXPECT_EQ(json,
+              nlohmann::json({{"kind", "attribute"}, {"value", "20"}, {"name", "maxlength"}}));
 }
 
 TEST(PageScripts, HelperModuleIsEmbeddedWhole) {

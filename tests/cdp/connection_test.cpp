@@ -42,7 +42,9 @@ TEST(Connection, RepliesReachTheirOwnCommandsEvenOutOfOrder) {
             transport.push(reply_to(held[0], {{"echo", held[0]["params"]["n"]}}));
         }
     });
-    auto first = std::async(std::launch::async, [&] { return scripted.connection->call("Test.echo", {{"n", 1}}); });
+    auto first = std::async(std::launch::async, [&] {
+        return scripted.connection->call("Test.echo", {{"n", 1}});
+    });
     while (true) {
         std::lock_guard lock(mutex);
         if (!held.empty()) break;
@@ -58,8 +60,9 @@ TEST(Connection, RepliesReachTheirOwnCommandsEvenOutOfOrder) {
 
 TEST(Connection, ErrorReplyBecomesProtocolErrorNamingTheMethod) {
     Scripted scripted([](FakeTransport& transport, const nlohmann::json& command) {
-        transport.push({{"id", command["id"]},
-                        {"error", {{"code", -32000}, {"message", "Cannot find context"}, {"data", "id 7"}}}});
+        transport.push(
+            {{"id", command["id"]},
+             {"error", {{"code", -32000}, {"message", "Cannot find context"}, {"data", "id 7"}}}});
     });
     try {
         scripted.connection->call("Runtime.evaluate", {{"expression", "1"}});
@@ -89,17 +92,19 @@ TEST(Connection, CommandWithoutReplyTimesOutAndALateReplyIsIgnored) {
 
 TEST(Connection, EventsGoToSubscribersOfTheirMethodUntilUnsubscribed) {
     Scripted scripted([](FakeTransport& transport, const nlohmann::json& command) {
-        transport.push({{"method", "Page.loadEventFired"}, {"params", {{"n", command["params"]["n"]}}}});
+        transport.push(
+            {{"method", "Page.loadEventFired"}, {"params", {{"n", command["params"]["n"]}}}});
         transport.push({{"method", "Other.event"}, {"params", {}}, {"sessionId", "S1"}});
         transport.push(reply_to(command, {}));
     });
     std::mutex mutex;
     std::vector<int> loads;
     std::vector<std::string> all;
-    const auto load_id = scripted.connection->subscribe("Page.loadEventFired", [&](const Event& event) {
-        std::lock_guard lock(mutex);
-        loads.push_back(event.params["n"].get<int>());
-    });
+    const auto load_id =
+        scripted.connection->subscribe("Page.loadEventFired", [&](const Event& event) {
+            std::lock_guard lock(mutex);
+            loads.push_back(event.params["n"].get<int>());
+        });
     scripted.connection->subscribe("", [&](const Event& event) {
         std::lock_guard lock(mutex);
         all.push_back(event.method + "@" + event.session_id);
@@ -110,13 +115,14 @@ TEST(Connection, EventsGoToSubscribersOfTheirMethodUntilUnsubscribed) {
 
     std::lock_guard lock(mutex);
     EXPECT_EQ(loads, std::vector<int>{1});
-    EXPECT_EQ(all, (std::vector<std::string>{"Page.loadEventFired@", "Other.event@S1", "Page.loadEventFired@",
-                                             "Other.event@S1"}));
+    EXPECT_EQ(all, (std::vector<std::string>{"Page.loadEventFired@", "Other.event@S1",
+                                             "Page.loadEventFired@", "Other.event@S1"}));
 }
 
 TEST(Connection, SessionIdTravelsWithTheCommand) {
-    Scripted scripted(
-        [](FakeTransport& transport, const nlohmann::json& command) { transport.push(reply_to(command, {})); });
+    Scripted scripted([](FakeTransport& transport, const nlohmann::json& command) {
+        transport.push(reply_to(command, {}));
+    });
     scripted.connection->call("Runtime.enable", {}, 5s, "SESSION-9");
     scripted.connection->call("Runtime.enable", {}, 5s);
     const auto sent = scripted.transport->sent();
@@ -138,7 +144,8 @@ TEST(Connection, ClosedTargetFailsPendingAndLaterCommands) {
 
 TEST(Connection, PendingCommandFailsAtOnceWhenTheBrowserGoesAway) {
     Scripted scripted([](FakeTransport&, const nlohmann::json&) {});
-    auto pending = std::async(std::launch::async, [&] { return scripted.connection->call("Page.navigate", {}, 60s); });
+    auto pending = std::async(std::launch::async,
+                              [&] { return scripted.connection->call("Page.navigate", {}, 60s); });
     while (scripted.transport->sent().empty()) std::this_thread::yield();
     scripted.transport->close();
     // Far inside the 60 s deadline: the close, not the time-out, ends the wait.

@@ -17,7 +17,7 @@ namespace kestrova::test {
 
 // A scripted browser: every sent message goes to the responder, which may push replies and events.
 class FakeTransport final : public cdp::Transport {
-public:
+  public:
     using Responder = std::function<void(FakeTransport&, const nlohmann::json&)>;
 
     explicit FakeTransport(Responder responder) : responder_(std::move(responder)) {}
@@ -62,7 +62,7 @@ public:
         return sent_;
     }
 
-private:
+  private:
     Responder responder_;
     std::mutex mutex_;
     std::condition_variable ready_;

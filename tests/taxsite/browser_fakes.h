@@ -15,7 +15,7 @@ namespace kestrova::test {
 
 // A computer with chosen environment variables, browser files, file versions and Windows version.
 class FakeBrowserHost : public taxsite::BrowserHost {
-public:
+  public:
     std::map<std::string, std::string> variables;
     std::set<std::string> files;
     std::map<std::string, platform::FileVersion> versions;
@@ -30,7 +30,9 @@ public:
         if (found == variables.end()) return std::nullopt;
         return found->second;
     }
-    bool file_exists(const std::filesystem::path& path) override { return files.count(path.string()) != 0; }
+    bool file_exists(const std::filesystem::path& path) override {
+        return files.count(path.string()) != 0;
+    }
     std::filesystem::path home_directory() override { return home; }
     platform::FileVersion file_version(const std::filesystem::path& executable) override {
         ++version_reads;
@@ -47,20 +49,22 @@ public:
 
 // A tab over a scripted connection that answers the commands of attaching and of reading the
 // address and title.
-inline std::shared_ptr<cdp::Tab> scripted_tab(const std::string& id, const std::string& title, const std::string& url) {
-    auto transport = std::make_unique<FakeTransport>([=](FakeTransport& peer, const nlohmann::json& command) {
-        nlohmann::json result = nlohmann::json::object();
-        if (command["method"] == "Target.getTargetInfo") {
-            result = {{"targetInfo", {{"targetId", id}, {"title", title}, {"url", url}}}};
-        }
-        peer.push({{"id", command["id"]}, {"result", result}});
-    });
+inline std::shared_ptr<cdp::Tab> scripted_tab(const std::string& id, const std::string& title,
+                                              const std::string& url) {
+    auto transport =
+        std::make_unique<FakeTransport>([=](FakeTransport& peer, const nlohmann::json& command) {
+            nlohmann::json result = nlohmann::json::object();
+            if (command["method"] == "Target.getTargetInfo") {
+                result = {{"targetInfo", {{"targetId", id}, {"title", title}, {"url", url}}}};
+            }
+            peer.push({{"id", command["id"]}, {"result", result}});
+        });
     return cdp::Tab::over(std::make_unique<cdp::Connection>(std::move(transport)), id);
 }
 
 // A debugging port that answers once "up" and lists the chosen tabs.
 class FakeDebuggingPort : public taxsite::DebuggingPort {
-public:
+  public:
     bool up = false;
     std::vector<cdp::TargetInfo> tabs;
     int probes = 0;
@@ -92,7 +96,7 @@ public:
 
 // Sleeping moves the time on at once.
 class FakeClock : public core::Clock {
-public:
+  public:
     core::TimePoint time{};
     int sleeps = 0;
     core::TimePoint now() const override { return time; }

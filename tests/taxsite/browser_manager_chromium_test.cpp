@@ -15,13 +15,16 @@ using namespace std::chrono_literals;
 
 // The real computer, except that CHROME_PATH names the test launcher.
 class LauncherHost : public BrowserHost {
-public:
-    explicit LauncherHost(bool may_start) : may_start_(may_start), system_(make_system_browser_host()) {}
+  public:
+    explicit LauncherHost(bool may_start)
+        : may_start_(may_start), system_(make_system_browser_host()) {}
     std::optional<std::string> environment(const std::string& name) override {
         if (name == "CHROME_PATH") return test::chromium_launcher().string();
         return std::nullopt;
     }
-    bool file_exists(const std::filesystem::path& path) override { return system_->file_exists(path); }
+    bool file_exists(const std::filesystem::path& path) override {
+        return system_->file_exists(path);
+    }
     std::filesystem::path home_directory() override { return "/nonexistent-home"; }
     platform::FileVersion file_version(const std::filesystem::path& path) override {
         ++version_reads;
@@ -34,7 +37,7 @@ public:
     }
     int version_reads = 0;
 
-private:
+  private:
     bool may_start_;
     std::unique_ptr<BrowserHost> system_;
 };
@@ -57,7 +60,9 @@ TEST(BrowserManagerChromium, LaunchesBindsAndIsReusedByTheNextManager) {
     const auto pid = static_cast<pid_t>(first.launched_process()->pid);
     struct Stop {
         pid_t pid;
-        ~Stop() { ::kill(-pid, SIGKILL); }  // the browser's whole session; the product never does this
+        ~Stop() {
+            ::kill(-pid, SIGKILL);
+        }  // the browser's whole session; the product never does this
     } stop{pid};
 
     ASSERT_NE(first.page(), nullptr);
@@ -65,12 +70,14 @@ TEST(BrowserManagerChromium, LaunchesBindsAndIsReusedByTheNextManager) {
     EXPECT_TRUE(first.is_ready());
     EXPECT_EQ(first.get_status_text(), "已连接税局浏览器，请确认税局已扫码登录");
     EXPECT_TRUE(std::filesystem::is_directory(data / "chrome_tax_profile"));
-    EXPECT_NE(std::find(lines.begin(), lines.end(), "浏览器检测：调试端口 " + std::to_string(port) + " 已就绪。"),
+    EXPECT_NE(std::find(lines.begin(), lines.end(),
+                        "浏览器检测：调试端口 " + std::to_string(port) + " 已就绪。"),
               lines.end());
 
     auto host = std::make_shared<LauncherHost>(false);
-    BrowserManager second(pages.url("makeout.html"), port, data / "chrome_tax_profile", "edge", nullptr,
-                          {host, make_loopback_debugging_port(), std::make_shared<core::SystemClock>()});
+    BrowserManager second(
+        pages.url("makeout.html"), port, data / "chrome_tax_profile", "edge", nullptr,
+        {host, make_loopback_debugging_port(), std::make_shared<core::SystemClock>()});
     second.open_browser();
     EXPECT_EQ(host->version_reads, 0);
     ASSERT_NE(second.page(), nullptr);
@@ -78,7 +85,8 @@ TEST(BrowserManagerChromium, LaunchesBindsAndIsReusedByTheNextManager) {
     EXPECT_EQ(second.page()->evaluate("document.body.textContent.trim()"), "企业名称：测试企业");
 
     // A page without any of the login marks: not ready, and the status says so.
-    second.page()->evaluate("document.body.textContent = '请扫码'; history.replaceState(null, '', '/start.html'); 1");
+    second.page()->evaluate(
+        "document.body.textContent = '请扫码'; history.replaceState(null, '', '/start.html'); 1");
     second.close();
     EXPECT_EQ(second.get_status_text(), "浏览器未打开");
     second.open_browser();

@@ -19,32 +19,40 @@ const std::string EDGE = "C:\\Program Files\\Microsoft\\Edge\\Application\\msedg
 const std::string TAX_URL = "https://etax.anhui.chinatax.gov.cn/";
 
 cdp::TargetInfo makeout_tab() {
-    return {"MAKEOUT", "page", "蓝字发票开具", "https://dppt.anhui.chinatax.gov.cn/blue-invoice-makeout/invoice-makeout", ""};
+    return {"MAKEOUT", "page", "蓝字发票开具",
+            "https://dppt.anhui.chinatax.gov.cn/blue-invoice-makeout/invoice-makeout", ""};
 }
-cdp::TargetInfo home_tab() { return {"HOME", "page", "首页", "https://dppt.anhui.chinatax.gov.cn/home", ""}; }
+cdp::TargetInfo home_tab() {
+    return {"HOME", "page", "首页", "https://dppt.anhui.chinatax.gov.cn/home", ""};
+}
 
 // A manager over fakes; the launched browser opens its port and lists the make-out tab.
 class BrowserManagerTest : public ::testing::Test {
-protected:
+  protected:
     BrowserManagerTest() {
         host->os = platform::OsVersion{10, 0, 19045};
         host->on_start = [this] { port->up = true; };
         port->tabs = {makeout_tab()};
     }
 
-    BrowserManager manager(const std::string& choice, std::optional<std::filesystem::path> profile = std::nullopt,
+    BrowserManager manager(const std::string& choice,
+                           std::optional<std::filesystem::path> profile = std::nullopt,
                            int chrome_port = DEFAULT_CHROME_PORT) {
         return BrowserManager(TAX_URL, chrome_port, std::move(profile), choice,
-                              [this](const std::string& line) { lines.push_back(line); }, {host, port, clock});
+                              [this](const std::string& line) { lines.push_back(line); },
+                              {host, port, clock});
     }
 
     void install(const std::string& path, const std::string& version) {
         host->files.insert(path);
         if (version.empty()) return;
-        host->versions[path] = platform::FileVersion{version, std::stoi(version.substr(0, version.find('.')))};
+        host->versions[path] =
+            platform::FileVersion{version, std::stoi(version.substr(0, version.find('.')))};
     }
 
-    bool logged(const std::string& line) const { return std::find(lines.begin(), lines.end(), line) != lines.end(); }
+    bool logged(const std::string& line) const {
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
 
     std::shared_ptr<FakeBrowserHost> host = std::make_shared<FakeBrowserHost>();
     std::shared_ptr<FakeDebuggingPort> port = std::make_shared<FakeDebuggingPort>();
@@ -57,8 +65,9 @@ TEST(BrowserChoice, NormalisesToAnAcceptedChoice) {
         const char* input;
         const char* expected;
     };
-    for (const auto& c : {Case{"", "edge"}, Case{"unknown", "edge"}, Case{" Chrome ", "chrome"}, Case{"AUTO", "auto"},
-                          Case{"edge", "edge"}, Case{"\tchrome\n", "chrome"}, Case{"firefox", "edge"}}) {
+    for (const auto& c : {Case{"", "edge"}, Case{"unknown", "edge"}, Case{" Chrome ", "chrome"},
+                          Case{"AUTO", "auto"}, Case{"edge", "edge"}, Case{"\tchrome\n", "chrome"},
+                          Case{"firefox", "edge"}}) {
         EXPECT_EQ(normalize_browser_choice(c.input), c.expected) << c.input;
     }
 }
@@ -66,7 +75,8 @@ TEST(BrowserChoice, NormalisesToAnAcceptedChoice) {
 TEST(WindowsVersionText, NamesTheSystem) {
     EXPECT_EQ(windows_version_text(std::nullopt), "未知");
     EXPECT_EQ(windows_version_text(platform::OsVersion{6, 1, 7601}), "Windows 7 (6.1.7601)");
-    EXPECT_EQ(windows_version_text(platform::OsVersion{10, 0, 22631}), "Windows 10/11 (10.0.22631)");
+    EXPECT_EQ(windows_version_text(platform::OsVersion{10, 0, 22631}),
+              "Windows 10/11 (10.0.22631)");
     EXPECT_EQ(windows_version_text(platform::OsVersion{6, 3, 9600}), "Windows (6.3.9600)");
     EXPECT_FALSE(platform::is_windows_7(std::nullopt));
     EXPECT_TRUE(platform::is_windows_7(platform::OsVersion{6, 1, 7600}));
@@ -92,7 +102,8 @@ struct FallbackCase {
     const char* error;
 };
 
-class BrowserFallback : public BrowserManagerTest, public ::testing::WithParamInterface<FallbackCase> {};
+class BrowserFallback : public BrowserManagerTest,
+                        public ::testing::WithParamInterface<FallbackCase> {};
 
 TEST_P(BrowserFallback, LaunchesTheBrowserOfTheRules) {
     const auto& c = GetParam();
@@ -126,8 +137,10 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, BrowserFallback,
     ::testing::Values(
         FallbackCase{"EdgeChosenAndPresent", "edge", true, true, "edge", "", ""},
-        FallbackCase{"EdgeMissingFallsBackToChrome", "edge", true, false, "chrome", "已自动改用 谷歌浏览器。", ""},
-        FallbackCase{"ChromeMissingFallsBackToEdge", "chrome", false, true, "edge", "已自动改用 微软 Edge 浏览器。", ""},
+        FallbackCase{"EdgeMissingFallsBackToChrome", "edge", true, false, "chrome",
+                     "已自动改用 谷歌浏览器。", ""},
+        FallbackCase{"ChromeMissingFallsBackToEdge", "chrome", false, true, "edge",
+                     "已自动改用 微软 Edge 浏览器。", ""},
         FallbackCase{"AutoTakesChromeFirst", "auto", true, true, "chrome", "", ""},
         FallbackCase{"AutoToEdgeIsNoFallback", "auto", false, true, "edge", "", ""},
         FallbackCase{"NoBrowserForEdge", "edge", false, false, "", "",
@@ -149,8 +162,10 @@ TEST_F(BrowserManagerTest, CandidatesAreTriedInOrderStartingWithTheVariable) {
 
     host->variables["CHROME_PATH"] = "";  // empty: skipped
     EXPECT_EQ(browser.preflight_browser().browser->path, CHROME);
-    host->files = {(host->home / "AppData\\Local\\Google\\Chrome\\Application\\chrome.exe").string()};
-    EXPECT_EQ(browser.preflight_browser().browser->path, host->home / "AppData\\Local\\Google\\Chrome\\Application\\chrome.exe");
+    host->files = {
+        (host->home / "AppData\\Local\\Google\\Chrome\\Application\\chrome.exe").string()};
+    EXPECT_EQ(browser.preflight_browser().browser->path,
+              host->home / "AppData\\Local\\Google\\Chrome\\Application\\chrome.exe");
     for (const auto& line : lines) EXPECT_EQ(line.rfind("浏览器检测：", 0), 0U) << line;
 }
 
@@ -161,9 +176,10 @@ TEST_F(BrowserManagerTest, LaunchCommandLineIsExact) {
     auto browser = manager("chrome", profile);
     browser.open_browser();
     ASSERT_EQ(host->started.size(), 1U);
-    EXPECT_EQ(host->started[0], (std::vector<std::string>{CHROME_X86, "--remote-debugging-port=9222", "--no-first-run",
-                                                          "--no-default-browser-check",
-                                                          "--user-data-dir=" + profile.string(), TAX_URL}));
+    EXPECT_EQ(host->started[0],
+              (std::vector<std::string>{CHROME_X86, "--remote-debugging-port=9222",
+                                        "--no-first-run", "--no-default-browser-check",
+                                        "--user-data-dir=" + profile.string(), TAX_URL}));
     EXPECT_TRUE(std::filesystem::is_directory(profile));
     EXPECT_TRUE(logged("浏览器检测：准备启动谷歌浏览器，调试端口 9222。"));
     EXPECT_TRUE(logged("浏览器检测：调试端口 9222 已就绪。"));
@@ -308,7 +324,8 @@ TEST_P(TabBinding, BindsOnlyTheTabInFront) {
         EXPECT_EQ(browser.page()->target_id(), c.tabs.front().id);
         EXPECT_EQ(port->attached_tabs, std::vector<std::string>{c.tabs.front().id});
         EXPECT_TRUE(logged("浏览器检测：按人工当前标签页连接。"));
-        EXPECT_TRUE(logged("浏览器检测：已连接税局标签页 title=" + c.tabs.front().title + " url=" + c.tabs.front().url));
+        EXPECT_TRUE(logged("浏览器检测：已连接税局标签页 title=" + c.tabs.front().title +
+                           " url=" + c.tabs.front().url));
     } else {
         try {
             browser.open_browser();
@@ -329,17 +346,23 @@ INSTANTIATE_TEST_SUITE_P(
     Rules, TabBinding,
     ::testing::Values(
         BindingCase{"MakeoutInFront", {makeout_tab(), home_tab()}, false, ""},
-        BindingCase{"TitleAloneIsEnough", {{"T1", "page", "蓝字发票开具 - 税务", "https://x/", ""}}, false, ""},
+        BindingCase{"TitleAloneIsEnough",
+                    {{"T1", "page", "蓝字发票开具 - 税务", "https://x/", ""}},
+                    false,
+                    ""},
         BindingCase{"MakeoutBehind",
                     {home_tab(), makeout_tab()},
                     false,
                     "当前选中的浏览器标签页不是蓝字发票开具页面，请手动切到开票页面后重试。"},
-        BindingCase{"NoPageTab", {}, false, "未检测到浏览器标签页，请手动打开蓝字发票开具页面后重试。"},
+        BindingCase{
+            "NoPageTab", {}, false, "未检测到浏览器标签页，请手动打开蓝字发票开具页面后重试。"},
         BindingCase{"NoTabId",
                     {{"", "page", "蓝字发票开具", "https://x/invoice-makeout", ""}},
                     false,
                     "无法获取当前蓝字发票开具标签页编号，请刷新开票页面后重试。"},
-        BindingCase{"AttachFails", {makeout_tab()}, true,
+        BindingCase{"AttachFails",
+                    {makeout_tab()},
+                    true,
                     "连接当前蓝字发票开具标签页失败：No such target id: MAKEOUT"}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -351,7 +374,8 @@ TEST_F(BrowserManagerTest, BrowserAttachFailureIsAnAttachFailure) {
         browser.open_browser();
         FAIL() << "bound";
     } catch (const BrowserManagerError& error) {
-        EXPECT_STREQ(error.what(), "连接当前蓝字发票开具标签页失败：no browser answers on debugging port 9222");
+        EXPECT_STREQ(error.what(),
+                     "连接当前蓝字发票开具标签页失败：no browser answers on debugging port 9222");
     }
     EXPECT_EQ(port->list_reads, 0);
 }

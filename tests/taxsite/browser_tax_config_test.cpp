@@ -10,7 +10,7 @@ namespace {
 
 // The store's settings and caches in memory.
 class MemoryTaxConfigStore : public TaxConfigStore {
-public:
+  public:
     std::map<std::string, std::string> settings;
     std::vector<TaxConfigSubject> subjects;
     std::map<std::string, std::string> regions;
@@ -73,11 +73,25 @@ TEST(BrowserTaxConfig, SubjectChoiceFollowsArgumentThenSettingThenDefaultThenOnl
         std::string expected_province;
     };
     const std::vector<Case> cases = {
-        {"argument wins", {{"A", "Anhui", true}, {"B", "Beijing", false}}, " B ", "A", "", "Beijing"},
+        {"argument wins",
+         {{"A", "Anhui", true}, {"B", "Beijing", false}},
+         " B ",
+         "A",
+         "",
+         "Beijing"},
         {"setting next", {{"A", "Anhui", true}, {"B", "Beijing", false}}, "", "B", "", "Beijing"},
-        {"unknown id falls to default", {{"B", "Beijing", false}, {"A", "Anhui", true}}, "Z", "", "", "Anhui"},
+        {"unknown id falls to default",
+         {{"B", "Beijing", false}, {"A", "Anhui", true}},
+         "Z",
+         "",
+         "",
+         "Anhui"},
         {"only subject", {{"B", "Beijing", false}}, "", "", "", "Beijing"},
-        {"two without default: saved province", {{"A", "Anhui", false}, {"B", "Beijing", false}}, "", "", "Hebei",
+        {"two without default: saved province",
+         {{"A", "Anhui", false}, {"B", "Beijing", false}},
+         "",
+         "",
+         "Hebei",
          "Hebei"},
         {"subject without province: saved province", {{"A", "  ", true}}, "", "", "Hebei", "Hebei"},
         {"nothing at all", {}, "", "", "", ""},
@@ -99,7 +113,9 @@ TEST(BrowserTaxConfig, CachedRegionNeedsNoFetchAndAFailedFetchSavesNothing) {
     MemoryTaxConfigStore store;
     store.subjects = {{"A", "Anhui", true}};
     store.regions["Anhui"] = ANHUI_URL;
-    const FetchTaxRegions failing = []() -> std::vector<TaxRegion> { throw std::runtime_error("网络连接失败"); };
+    const FetchTaxRegions failing = []() -> std::vector<TaxRegion> {
+        throw std::runtime_error("网络连接失败");
+    };
     EXPECT_EQ(resolve_browser_tax_config(store, "", failing).tax_url, ANHUI_URL);
 
     MemoryTaxConfigStore uncached;
@@ -108,7 +124,9 @@ TEST(BrowserTaxConfig, CachedRegionNeedsNoFetchAndAFailedFetchSavesNothing) {
     EXPECT_EQ(uncached.saves, 0);
 
     // A region list without the province: nothing to save.
-    const FetchTaxRegions other = [] { return std::vector<TaxRegion>{{"Jiangsu", "https://etax.jiangsu/"}}; };
+    const FetchTaxRegions other = [] {
+        return std::vector<TaxRegion>{{"Jiangsu", "https://etax.jiangsu/"}};
+    };
     const auto config = resolve_browser_tax_config(uncached, "", other);
     EXPECT_EQ(config.province, "Anhui");
     EXPECT_EQ(config.tax_url, "");

@@ -16,8 +16,10 @@ TEST(WindowsCommandLine, QuotesSoThatArgumentsSplitBackUnchanged) {
         std::string expected;
     };
     const std::vector<Case> cases = {
-        {{"C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe", "--remote-debugging-port=9222"},
-         "\"C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe\" --remote-debugging-port=9222"},
+        {{"C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe",
+          "--remote-debugging-port=9222"},
+         "\"C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe\" "
+         "--remote-debugging-port=9222"},
         {{"a.exe", "--user-data-dir=C:\\Users\\张三\\AppData\\chrome_tax_profile"},
          "a.exe --user-data-dir=C:\\Users\\张三\\AppData\\chrome_tax_profile"},
         {{"a.exe", ""}, "a.exe \"\""},
@@ -44,9 +46,11 @@ TEST(FileVersion, FourPartsWithMajorZeroMeaningUnknown) {
 TEST(DetachedProcess, StartsWithItsArgumentsInASessionOfItsOwn) {
     test::TempDir dir;
     const auto out = dir / "out.txt";
-    const auto process = start_detached_process(
-        {"/bin/sh", "-c", "printf '%s|%s|%s' \"$1\" \"$(cut -d' ' -f6 /proc/$$/stat)\" $$ > \"$0.tmp\"; mv \"$0.tmp\" \"$0\"",
-         out.string(), "带 空格的参数"});
+    const auto process =
+        start_detached_process({"/bin/sh", "-c",
+                                "printf '%s|%s|%s' \"$1\" \"$(cut -d' ' -f6 /proc/$$/stat)\" $$ > "
+                                "\"$0.tmp\"; mv \"$0.tmp\" \"$0\"",
+                                out.string(), "带 空格的参数"});
     EXPECT_GT(process.pid, 0);
     for (int attempt = 0; attempt < 500 && !std::filesystem::exists(out); ++attempt) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

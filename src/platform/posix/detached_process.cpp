@@ -15,7 +15,7 @@ namespace kestrova::platform {
 namespace {
 
 class SpawnSetup {
-public:
+  public:
     SpawnSetup() {
         ::posix_spawn_file_actions_init(&actions_);
         ::posix_spawnattr_init(&attributes_);
@@ -36,7 +36,8 @@ DetachedProcess start_detached_process(const std::vector<std::string>& argv) {
     if (argv.empty()) throw ProcessStartError("no program to start");
     SpawnSetup setup;
     for (const int fd : {0, 1, 2}) {
-        ::posix_spawn_file_actions_addopen(&setup.actions_, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+        ::posix_spawn_file_actions_addopen(&setup.actions_, fd, "/dev/null",
+                                           fd == 0 ? O_RDONLY : O_WRONLY, 0);
     }
     // Its own session: a terminal hang-up or a signal to our process group does not reach it.
     ::posix_spawnattr_setflags(&setup.attributes_, POSIX_SPAWN_SETSID);

@@ -21,9 +21,10 @@ DetachedProcess start_detached_process(const std::vector<std::string>& argv) {
     // No inherited handles: the child's standard streams are discarded. CREATE_NO_WINDOW keeps a
     // console program from flashing a console; a GUI program shows its own windows as usual.
     const DWORD flags = CREATE_NO_WINDOW | CREATE_NEW_PROCESS_GROUP | CREATE_UNICODE_ENVIRONMENT;
-    if (!CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, FALSE, flags, nullptr,
-                        nullptr, &startup, &info)) {
-        throw ProcessStartError("cannot start " + argv[0] + ": error " + std::to_string(GetLastError()));
+    if (!CreateProcessW(application.c_str(), writable.data(), nullptr, nullptr, FALSE, flags,
+                        nullptr, nullptr, &startup, &info)) {
+        throw ProcessStartError("cannot start " + argv[0] + ": error " +
+                                std::to_string(GetLastError()));
     }
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);

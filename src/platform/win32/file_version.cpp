@@ -15,8 +15,8 @@ FileVersion read_file_version(const std::filesystem::path& executable) {
     if (!GetFileVersionInfoW(path.c_str(), 0, size, buffer.data())) return {};
     VS_FIXEDFILEINFO* info = nullptr;
     UINT length = 0;
-    if (!VerQueryValueW(buffer.data(), L"\\", reinterpret_cast<void**>(&info), &length) || info == nullptr ||
-        length < sizeof(VS_FIXEDFILEINFO)) {
+    if (!VerQueryValueW(buffer.data(), L"\\", reinterpret_cast<void**>(&info), &length) ||
+        info == nullptr || length < sizeof(VS_FIXEDFILEINFO)) {
         return {};
     }
     return file_version_from_parts(HIWORD(info->dwFileVersionMS), LOWORD(info->dwFileVersionMS),

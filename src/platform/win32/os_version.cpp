@@ -5,12 +5,13 @@
 namespace kestrova::platform {
 
 std::optional<OsVersion> read_os_version() {
-    // GetVersionExW reports 6.2 to programs without a compatibility manifest; RtlGetVersion does not.
+    // GetVersionExW reports 6.2 to programs without a compatibility manifest; RtlGetVersion does
+    // not.
     using RtlGetVersionFunction = LONG(WINAPI*)(PRTL_OSVERSIONINFOW);
     const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
     if (ntdll == nullptr) return std::nullopt;
-    const auto rtl_get_version =
-        reinterpret_cast<RtlGetVersionFunction>(reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
+    const auto rtl_get_version = reinterpret_cast<RtlGetVersionFunction>(
+        reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")));
     if (rtl_get_version == nullptr) return std::nullopt;
     RTL_OSVERSIONINFOW info{};
     info.dwOSVersionInfoSize = sizeof(info);
