@@ -1,0 +1,48 @@
+#!/bin/sh
+# Runs the step-sequence benchmark of our library and of puppeteer-core side by side against one
+# headless Chromium and prints both medians. puppeteer-core is installed from npm into the build
+# folder on first use. Usage: bench/cdp/compare_puppeteer.sh [build-dir]
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-"$root/build/bench"}
+iterations=500
+bench="$build/bench/cdp/kestrova_cdp_bench"
+[ -x "$bench" ] || { echo "build with -DKESTROVA_BUILD_BENCH=ON first: $bench" >&2; exit 2; }
+
+node_dir="$build/bench-node"
+if [ ! -d "$node_dir/node_modules/puppeteer-core" ]; then
+  mkdir -p "$node_dir"
+  npm install --prefix "$node_dir" --no-audit --no-fund puppeteer-core >/dev/null
+fi
+cp "$root/bench/cdp/puppeteer_sequence.mjs" "$node_dir/"
+
+free_port() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+page_port=$(free_port)
+debug_port=$(free_port)
+profile=$(mktemp -d)
+/usr/bin/python3 -m http.server "$page_port" --bind 127.0.0.1 --directory "$root/bench/cdp" >/dev/null 2>&1 &
+server=$!
+"$root/tests/cdp/chromium_launcher.sh" --remote-debugging-port="$debug_port" --user-data-dir="$profile" \
+  --no-first-run about:blank >/dev/null 2>&1 &
+chromium=$!
+stop() {
+  kill "$server" "$chromium" 2>/dev/null || true
+  wait "$chromium" 2>/dev/null || true
+  rm -rf "$profile"
+}
+trap stop EXIT
+until curl -sf --noproxy '*' "http://127.0.0.1:$debug_port/json/version" >/dev/null; do sleep 0.1; done
+until curl -sf --noproxy '*' "http://127.0.0.1:$page_port/bench_page.html" >/dev/null; do sleep 0.1; done
+url="http://127.0.0.1:$page_port/bench_page.html"
+
+ours=$(KESTROVA_BENCH_PORT=$debug_port KESTROVA_BENCH_URL=$url "$bench" --benchmark_format=json |
+  /usr/bin/python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print(json.dumps({"median_us": b["median_us"], "p90_us": b["p90_us"]}))')
+theirs=$(node "$node_dir/puppeteer_sequence.mjs" "$debug_port" "$url" "$iterations")
+/usr/bin/python3 - "$ours" "$theirs" <<'PY'
+import json, sys
+ours, theirs = json.loads(sys.argv[1]), json.loads(sys.argv[2])
+print(f"{'':16}{'median us':>12}{'p90 us':>12}")
+print(f"{'kestrova_cdp':16}{ours['median_us']:12.0f}{ours['p90_us']:12.0f}")
+print(f"{'puppeteer-core':16}{theirs['median_us']:12.0f}{theirs['p90_us']:12.0f}")
+print(f"median ratio ours/puppeteer: {ours['median_us'] / theirs['median_us']:.2f}")
+PY

@@ -1,0 +1,164 @@
+#include "cdp/connection.h"
+
+#include <optional>
+#include <vector>
+
+#include <spdlog/spdlog.h>
+
+#include "cdp/errors.h"
+
+namespace kestrova::cdp {
+
+struct Connection::PendingCall {
+    bool done = false;
+    bool closed = false;
+    nlohmann::json result;
+    std::optional<std::string> error;
+};
+
+Connection::Connection(std::unique_ptr<Transport> transport) : transport_(std::move(transport)) {
+    reader_ = std::thread([this] { read_loop(); });
+}
+
+Connection::~Connection() {
+    close();
+    if (reader_.joinable()) reader_.join();
+}
+
+void Connection::close() {
+    transport_->close();
+    closed_ = true;
+    fail_all_pending();
+}
+
+nlohmann::json Connection::call(const std::string& method, const nlohmann::json& params,
+                                std::chrono::milliseconds timeout, const std::string& session_id) {
+    auto pending = std::make_shared<PendingCall>();
+    std::int64_t id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) throw TargetClosedError(method);
+        id = next_id_++;
+        pending_[id] = pending;
+    }
+    nlohmann::json message = {{"id", id}, {"method", method}, {"params", params}};
+    if (!session_id.empty()) message["sessionId"] = session_id;
+    try {
+        transport_->send(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+    } catch (const CdpError&) {
+        std::lock_guard lock(mutex_);
+        pending_.erase(id);
+        throw TargetClosedError(method);
+    }
+
+    std::unique_lock lock(mutex_);
+    const bool answered = replied_.wait_for(lock, timeout, [&] { return pending->done; });
+    pending_.erase(id);
+    if (!answered) {
+        throw TimeoutError("Protocol timeout (" + method + "): no reply within " +
+                           std::to_string(timeout.count()) + " ms");
+    }
+    if (pending->closed) throw TargetClosedError(method);
+    if (pending->error) throw ProtocolError(method, *pending->error);
+    return std::move(pending->result);
+}
+
+void Connection::post(const std::string& method, const nlohmann::json& params,
+                      const std::string& session_id) {
+    std::int64_t id = 0;
+    {
+        std::lock_guard lock(mutex_);
+        if (closed_) return;
+        id = next_id_++;
+    }
+    nlohmann::json message = {{"id", id}, {"method", method}, {"params", params}};
+    if (!session_id.empty()) message["sessionId"] = session_id;
+    try {
+        transport_->send(message.dump());
+    } catch (const CdpError& error) {
+        spdlog::warn("DevTools: {} not sent: {}", method, error.what());
+    }
+}
+
+Connection::SubscriptionId Connection::subscribe(const std::string& method, EventHandler handler) {
+    std::lock_guard lock(handlers_mutex_);
+    const auto id = next_subscription_++;
+    handlers_[id] = {method, std::move(handler)};
+    return id;
+}
+
+void Connection::unsubscribe(SubscriptionId id) {
+    std::lock_guard lock(handlers_mutex_);
+    handlers_.erase(id);
+}
+
+void Connection::read_loop() {
+    while (auto text = transport_->receive()) {
+        const auto message = nlohmann::json::parse(*text, nullptr, false);
+        if (!message.is_object()) {
+            spdlog::warn("DevTools: unreadable message ignored");
+            continue;
+        }
+        if (message.contains("id")) {
+            deliver_reply(message);
+        } else if (message.contains("method")) {
+            dispatch_event(message);
+        }
+    }
+    closed_ = true;
+    fail_all_pending();
+}
+
+void Connection::deliver_reply(const nlohmann::json& message) {
+    const auto& id_value = message["id"];
+    if (!id_value.is_number_integer()) return;
+    std::lock_guard lock(mutex_);
+    const auto found = pending_.find(id_value.get<std::int64_t>());
+    // A reply after its command timed out has nobody waiting for it.
+    if (found == pending_.end()) return;
+    auto& pending = *found->second;
+    if (const auto error = message.find("error"); error != message.end()) {
+        std::string text = error->value("message", std::string("unknown error"));
+        if (const auto data = error->find("data"); data != error->end() && data->is_string()) {
+            text += " " + data->get<std::string>();
+        }
+        pending.error = text;
+    } else {
+        pending.result = message.value("result", nlohmann::json::object());
+    }
+    pending.done = true;
+    replied_.notify_all();
+}
+
+void Connection::dispatch_event(const nlohmann::json& message) {
+    Event event{
+        message["method"].is_string() ? message["method"].get<std::string>() : std::string(),
+        message.value("params", nlohmann::json::object()),
+        message.value("sessionId", std::string())};
+    std::vector<EventHandler> targets;
+    {
+        std::lock_guard lock(handlers_mutex_);
+        for (const auto& [id, entry] : handlers_) {
+            if (entry.first.empty() || entry.first == event.method) targets.push_back(entry.second);
+        }
+    }
+    for (const auto& handler : targets) {
+        try {
+            handler(event);
+        } catch (const std::exception& error) {
+            spdlog::warn("DevTools: handler of {} failed: {}", event.method, error.what());
+        }
+    }
+}
+
+void Connection::fail_all_pending() {
+    std::lock_guard lock(mutex_);
+    for (auto& [id, pending] : pending_) {
+        if (pending->done) continue;
+        pending->closed = true;
+        pending->done = true;
+    }
+    replied_.notify_all();
+}
+
+}  // namespace kestrova::cdp

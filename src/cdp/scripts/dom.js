@@ -1,0 +1,239 @@
+// Page-side helpers shared by every browser step: locator evaluation, the visibility rules and the
+// synthetic clicks. The file is one function expression; the library calls it to get the helpers.
+(function () {
+  'use strict';
+
+  const IGNORED_TAGS = new Set(['SCRIPT', 'STYLE', 'NOSCRIPT', 'TEMPLATE', 'HEAD', 'TITLE', 'META', 'LINK']);
+
+  function collapse(text) {
+    return String(text == null ? '' : text).replace(/\s+/g, ' ').trim();
+  }
+
+  const IGNORED_SELECTOR = 'script,style,noscript,template,head,title';
+
+  // The text of the element's content: without the code of scripts and styles or the document's head.
+  function textOf(el) {
+    if (!el.querySelector(IGNORED_SELECTOR)) return el.textContent || '';
+    let text = '';
+    const walker = document.createTreeWalker(el, NodeFilter.SHOW_TEXT);
+    for (let node = walker.nextNode(); node; node = walker.nextNode()) {
+      if (!node.parentElement.closest(IGNORED_SELECTOR)) text += node.data;
+    }
+    return text;
+  }
+
+  function viewportHeight() {
+    return window.innerHeight || (document.documentElement && document.documentElement.clientHeight) || 9999;
+  }
+
+  // Visible: a layout box, displayed, not hidden, not transparent, with a positive box.
+  function isVisible(el) {
+    if (!el || el.nodeType !== 1 || !el.isConnected || typeof el.getBoundingClientRect !== 'function') return false;
+    const style = window.getComputedStyle(el);
+    if (!style || style.display === 'none' || style.visibility === 'hidden' || style.opacity === '0') return false;
+    const box = el.getBoundingClientRect();
+    return box.width > 0 && box.height > 0 && box.bottom > 0 && box.right > 0;
+  }
+
+  // Visible on screen: visible and starting above the bottom of the viewport.
+  function isVisibleOnScreen(el) {
+    return isVisible(el) && el.getBoundingClientRect().top < viewportHeight();
+  }
+
+  function centre(el) {
+    const box = el.getBoundingClientRect();
+    return { x: box.left + box.width / 2, y: box.top + box.height / 2 };
+  }
+
+  function focusIfPossible(el) {
+    try {
+      if (typeof el.focus === 'function') el.focus();
+    } catch (e) { /* not focusable */ }
+  }
+
+  function pointerEvent(el, type, point, extra) {
+    try {
+      el.dispatchEvent(new PointerEvent(type, Object.assign({
+        bubbles: true, cancelable: true, view: window, clientX: point.x, clientY: point.y,
+        pointerId: 1, pointerType: 'mouse', isPrimary: true,
+      }, extra)));
+    } catch (e) { /* PointerEvent unavailable */ }
+  }
+
+  function mouseEvent(el, type, point, extra) {
+    el.dispatchEvent(new MouseEvent(type, Object.assign({
+      bubbles: true, cancelable: true, view: window, clientX: point.x, clientY: point.y,
+    }, extra)));
+  }
+
+  const BUTTONS = { button: 0, buttons: 1 };
+
+  function dispatchSequence(el, point, sequence, extra) {
+    for (const step of sequence) {
+      if (step === 'own-click') el.click();
+      else if (step.startsWith('pointer')) pointerEvent(el, step, point, extra);
+      else mouseEvent(el, step, point, extra);
+    }
+  }
+
+  const CLICK_SEQUENCES = {
+    full: ['pointerover', 'pointerenter', 'pointerdown', 'mouseover', 'mouseenter', 'mousedown', 'own-click',
+      'pointerup', 'mouseup', 'click'],
+    short: ['pointerdown', 'mousedown', 'own-click', 'pointerup', 'mouseup', 'click'],
+    events: ['pointerdown', 'mousedown', 'pointerup', 'mouseup', 'click'],
+  };
+
+  // The full, short and event-only user clicks; options.checkbox aims at the box's left edge plus
+  // half the width, clamped to 1..10 pixels, as a checkbox sits at the left of its label.
+  function userClick(el, variant, options) {
+    const sequence = CLICK_SEQUENCES[variant];
+    if (!sequence) throw new Error('unknown click variant: ' + variant);
+    focusIfPossible(el);
+    const point = centre(el);
+    if (options && options.checkbox) {
+      const box = el.getBoundingClientRect();
+      point.x = box.left + Math.min(10, Math.max(1, box.width / 2));
+    }
+    dispatchSequence(el, point, sequence, BUTTONS);
+    return true;
+  }
+
+  // The option click: only when the option (or something inside it) is what sits at its centre.
+  function optionClick(el) {
+    el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+    const point = centre(el);
+    const hit = document.elementFromPoint(point.x, point.y);
+    if (!hit || !(hit === el || el.contains(hit))) return false;
+    dispatchSequence(el, point, ['pointerdown', 'mousedown', 'mouseup', 'pointerup', 'click', 'own-click'],
+      { composed: true });
+    return true;
+  }
+
+  // Elements in document order (shadow roots are not entered).
+  function allElements(root) {
+    return Array.from((root || document).querySelectorAll('*'));
+  }
+
+  function textCandidates(predicate) {
+    // The innermost matching elements: a match whose child element also matches is left out.
+    return allElements().filter((el) => {
+      if (IGNORED_TAGS.has(el.tagName) || !predicate(el)) return false;
+      for (const child of el.children) {
+        if (!IGNORED_TAGS.has(child.tagName) && predicate(child)) return false;
+      }
+      return true;
+    });
+  }
+
+  function xpathAll(expression) {
+    const result = document.evaluate(expression, document, null, XPathResult.ORDERED_NODE_SNAPSHOT_TYPE, null);
+    const found = [];
+    for (let i = 0; i < result.snapshotLength; i++) {
+      const node = result.snapshotItem(i);
+      if (node && node.nodeType === 1) found.push(node);
+      else if (node && node.parentElement) found.push(node.parentElement);
+    }
+    return found;
+  }
+
+  // Every element the locator matches, in document order.
+  function matchAll(locator) {
+    const value = String(locator.value);
+    switch (locator.kind) {
+      case 'text_contains':
+        return textCandidates((el) => textOf(el).includes(value));
+      case 'text_equals':
+        return textCandidates((el) => collapse(textOf(el)) === collapse(value));
+      case 'css':
+        return Array.from(document.querySelectorAll(value));
+      case 'xpath':
+        return xpathAll(value);
+      case 'attribute':
+        return allElements().filter((el) => el.getAttribute(locator.name) === value);
+      case 'tag':
+        return Array.from(document.getElementsByTagName(value));
+      case 'class':
+        return Array.from(document.getElementsByClassName(value));
+      default:
+        throw new Error('unknown locator kind: ' + locator.kind);
+    }
+  }
+
+  function isFollowing(anchor, el) {
+    const position = anchor.compareDocumentPosition(el);
+    return (position & Node.DOCUMENT_POSITION_FOLLOWING) !== 0 && (position & Node.DOCUMENT_POSITION_CONTAINED_BY) === 0;
+  }
+
+  // The matches related to scope: 'descendant' or 'following' of the scope element, else all.
+  function related(locator, scope, relation) {
+    const found = matchAll(locator);
+    if (!scope) return found;
+    if (relation === 'descendant') return found.filter((el) => el !== scope && scope.contains(el));
+    if (relation === 'following') return found.filter((el) => isFollowing(scope, el));
+    throw new Error('unknown relation: ' + relation);
+  }
+
+  // Resolves with the first (index-th) related match, displayed when asked, or null at the time-out.
+  function waitFor(locator, scope, relation, index, mustBeDisplayed, timeoutMs) {
+    const deadline = Date.now() + Math.max(0, timeoutMs);
+    return new Promise((resolve) => {
+      const attempt = () => {
+        let found = related(locator, scope, relation);
+        if (mustBeDisplayed) found = found.filter(isVisible);
+        if (found.length > index) return resolve(found[index]);
+        if (Date.now() >= deadline) return resolve(null);
+        setTimeout(attempt, 50);
+      };
+      attempt();
+    });
+  }
+
+  function ensureAttached(el) {
+    if (!el || !el.isConnected) throw new Error('KESTROVA_DETACHED');
+    return el;
+  }
+
+  function box(el) {
+    ensureAttached(el);
+    const rect = el.getBoundingClientRect();
+    return { visible: isVisible(el), x: rect.left, y: rect.top, width: rect.width, height: rect.height };
+  }
+
+  function elementText(el) {
+    ensureAttached(el);
+    const text = typeof el.innerText === 'string' ? el.innerText : el.textContent;
+    return collapse(text);
+  }
+
+  // Focuses the element for keyboard input; with clear, selects its whole content so the next key
+  // replaces it.
+  function prepareTyping(el, clear) {
+    ensureAttached(el);
+    el.scrollIntoView({ block: 'center', inline: 'nearest' });
+    focusIfPossible(el);
+    if (!clear) {
+      if (typeof el.setSelectionRange === 'function' && typeof el.value === 'string') {
+        try { el.setSelectionRange(el.value.length, el.value.length); } catch (e) { /* type without selection */ }
+      }
+      return false;
+    }
+    if (typeof el.select === 'function') {
+      el.select();
+      return typeof el.value === 'string' && el.value.length > 0;
+    }
+    if (el.isContentEditable) {
+      const range = document.createRange();
+      range.selectNodeContents(el);
+      const selection = window.getSelection();
+      selection.removeAllRanges();
+      selection.addRange(range);
+      return (el.textContent || '').length > 0;
+    }
+    return false;
+  }
+
+  return {
+    collapse, textOf, isVisible, isVisibleOnScreen, centre, userClick, optionClick, matchAll, related, waitFor,
+    ensureAttached, box, elementText, prepareTyping,
+  };
+})

@@ -1,0 +1,165 @@
+#include "cdp/connection.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <future>
+#include <thread>
+
+#include "cdp/errors.h"
+#include "cdp/fake_transport.h"
+
+namespace kestrova::cdp {
+namespace {
+
+using test::FakeTransport;
+using namespace std::chrono_literals;
+
+// A connection over a scripted transport; the transport stays reachable for the test.
+struct Scripted {
+    explicit Scripted(FakeTransport::Responder responder) {
+        auto owned = std::make_unique<FakeTransport>(std::move(responder));
+        transport = owned.get();
+        connection = std::make_unique<Connection>(std::move(owned));
+    }
+    FakeTransport* transport;
+    std::unique_ptr<Connection> connection;
+};
+
+nlohmann::json reply_to(const nlohmann::json& command, nlohmann::json result) {
+    return {{"id", command["id"]}, {"result", std::move(result)}};
+}
+
+TEST(Connection, RepliesReachTheirOwnCommandsEvenOutOfOrder) {
+    // The first command is answered only after the second: each caller must get its own result.
+    std::mutex mutex;
+    std::vector<nlohmann::json> held;
+    Scripted scripted([&](FakeTransport& transport, const nlohmann::json& command) {
+        std::lock_guard lock(mutex);
+        held.push_back(command);
+        if (held.size() == 2) {
+            transport.push(reply_to(held[1], {{"echo", held[1]["params"]["n"]}}));
+            transport.push(reply_to(held[0], {{"echo", held[0]["params"]["n"]}}));
+        }
+    });
+    auto first = std::async(std::launch::async, [&] {
+        return scripted.connection->call("Test.echo", {{"n", 1}});
+    });
+    while (true) {
+        std::lock_guard lock(mutex);
+        if (!held.empty()) break;
+    }
+    const auto second = scripted.connection->call("Test.echo", {{"n", 2}});
+    EXPECT_EQ(second["echo"], 2);
+    EXPECT_EQ(first.get()["echo"], 1);
+
+    const auto sent = scripted.transport->sent();
+    ASSERT_EQ(sent.size(), 2U);
+    EXPECT_LT(sent[0]["id"].get<int>(), sent[1]["id"].get<int>());
+}
+
+TEST(Connection, ErrorReplyBecomesProtocolErrorNamingTheMethod) {
+    Scripted scripted([](FakeTransport& transport, const nlohmann::json& command) {
+        transport.push(
+            {{"id", command["id"]},
+             {"error", {{"code", -32000}, {"message", "Cannot find context"}, {"data", "id 7"}}}});
+    });
+    try {
+        scripted.connection->call("Runtime.evaluate", {{"expression", "1"}});
+        FAIL() << "no error";
+    } catch (const ProtocolError& error) {
+        EXPECT_STREQ(error.what(), "Protocol error (Runtime.evaluate): Cannot find context id 7");
+    }
+}
+
+TEST(Connection, CommandWithoutReplyTimesOutAndALateReplyIsIgnored) {
+    std::atomic<int> count{0};
+    nlohmann::json unanswered;
+    Scripted scripted([&](FakeTransport& transport, const nlohmann::json& command) {
+        if (count++ == 0) {
+            unanswered = command;
+            return;
+        }
+        // The late reply of the first command arrives before the second's own.
+        transport.push(reply_to(unanswered, {{"late", true}}));
+        transport.push(reply_to(command, {{"fresh", true}}));
+    });
+    EXPECT_THROW(scripted.connection->call("Page.navigate", {}, 30ms), TimeoutError);
+    const auto next = scripted.connection->call("Page.reload", {}, 5s);
+    EXPECT_TRUE(next.contains("fresh"));
+    EXPECT_FALSE(next.contains("late"));
+}
+
+TEST(Connection, EventsGoToSubscribersOfTheirMethodUntilUnsubscribed) {
+    Scripted scripted([](FakeTransport& transport, const nlohmann::json& command) {
+        transport.push(
+            {{"method", "Page.loadEventFired"}, {"params", {{"n", command["params"]["n"]}}}});
+        transport.push({{"method", "Other.event"}, {"params", {}}, {"sessionId", "S1"}});
+        transport.push(reply_to(command, {}));
+    });
+    std::mutex mutex;
+    std::vector<int> loads;
+    std::vector<std::string> all;
+    const auto load_id =
+        scripted.connection->subscribe("Page.loadEventFired", [&](const Event& event) {
+            std::lock_guard lock(mutex);
+            loads.push_back(event.params["n"].get<int>());
+        });
+    scripted.connection->subscribe("", [&](const Event& event) {
+        std::lock_guard lock(mutex);
+        all.push_back(event.method + "@" + event.session_id);
+    });
+    scripted.connection->call("Test.go", {{"n", 1}});
+    scripted.connection->unsubscribe(load_id);
+    scripted.connection->call("Test.go", {{"n", 2}});
+
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(loads, std::vector<int>{1});
+    EXPECT_EQ(all, (std::vector<std::string>{"Page.loadEventFired@", "Other.event@S1",
+                                             "Page.loadEventFired@", "Other.event@S1"}));
+}
+
+TEST(Connection, SessionIdTravelsWithTheCommand) {
+    Scripted scripted([](FakeTransport& transport, const nlohmann::json& command) {
+        transport.push(reply_to(command, {}));
+    });
+    scripted.connection->call("Runtime.enable", {}, 5s, "SESSION-9");
+    scripted.connection->call("Runtime.enable", {}, 5s);
+    const auto sent = scripted.transport->sent();
+    EXPECT_EQ(sent[0]["sessionId"], "SESSION-9");
+    EXPECT_FALSE(sent[1].contains("sessionId"));
+}
+
+TEST(Connection, ClosedTargetFailsPendingAndLaterCommands) {
+    Scripted scripted([](FakeTransport& transport, const nlohmann::json&) { transport.close(); });
+    try {
+        scripted.connection->call("Runtime.evaluate", {}, 10s);
+        FAIL() << "no error";
+    } catch (const TargetClosedError& error) {
+        EXPECT_STREQ(error.what(), "Protocol error (Runtime.evaluate): Target closed");
+    }
+    EXPECT_THROW(scripted.connection->call("DOM.getDocument", {}, 10s), TargetClosedError);
+    EXPECT_TRUE(scripted.connection->is_closed());
+}
+
+TEST(Connection, PendingCommandFailsAtOnceWhenTheBrowserGoesAway) {
+    Scripted scripted([](FakeTransport&, const nlohmann::json&) {});
+    auto pending = std::async(std::launch::async,
+                              [&] { return scripted.connection->call("Page.navigate", {}, 60s); });
+    while (scripted.transport->sent().empty()) std::this_thread::yield();
+    scripted.transport->close();
+    // Far inside the 60 s deadline: the close, not the time-out, ends the wait.
+    ASSERT_EQ(pending.wait_for(10s), std::future_status::ready);
+    EXPECT_THROW(pending.get(), TargetClosedError);
+}
+
+TEST(Connection, UnreadableMessagesAreSkipped) {
+    Scripted scripted([](FakeTransport& transport, const nlohmann::json& command) {
+        transport.push("not json");
+        transport.push(reply_to(command, {{"ok", true}}));
+    });
+    EXPECT_TRUE(scripted.connection->call("Test.ok")["ok"].get<bool>());
+}
+
+}  // namespace
+}  // namespace kestrova::cdp
