@@ -7,8 +7,8 @@
 
 #include "core/logging.h"
 #include "core/paths.h"
+#include "platform/detached_process.h"
 #include "update/command_line_updater.h"
-#include "updater/launch_program.h"
 
 namespace {
 
@@ -41,7 +41,9 @@ int run(std::vector<std::string> args) {
     options.wait_pid = wait_pid;
     options.launch = core::path_from_utf8(launch);
     update::CommandLineUpdaterServices services;
-    services.launch = updater::launch_program;
+    services.launch = [](const std::filesystem::path& program) {
+        platform::start_detached_process({core::path_to_utf8(program)});
+    };
     return update::run_command_line_updater(options, std::cout, services);
 }
 
