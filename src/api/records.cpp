@@ -58,28 +58,6 @@ void read_subject_core(const nlohmann::json& j, Subject& value) {
 
 }  // namespace
 
-void from_json(const nlohmann::json& j, InvoiceLine& value) {
-    value.product_id = text(j, "product_id");
-    value.product_name = text(j, "product_name");
-    value.search_keyword = text(j, "search_keyword");
-    value.spec = text(j, "spec");
-    value.unit = text(j, "unit");
-    value.quantity = text(j, "quantity");
-    value.unit_price = text(j, "unit_price");
-    value.amount = text(j, "amount");
-}
-
-void to_json(nlohmann::ordered_json& j, const InvoiceLine& value) {
-    j = nlohmann::ordered_json{{"product_id", value.product_id},
-                               {"product_name", value.product_name},
-                               {"search_keyword", value.search_keyword},
-                               {"spec", value.spec},
-                               {"unit", value.unit},
-                               {"quantity", value.quantity},
-                               {"unit_price", value.unit_price},
-                               {"amount", value.amount}};
-}
-
 void from_json(const nlohmann::json& j, SubjectSummary& value) {
     value.id = first_text(j, {"id", "public_id"});
     read_subject_core(j, value);

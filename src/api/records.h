@@ -7,21 +7,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/invoice_line.h"
+
 // The records the service's replies carry, as the client reads them. Members the service leaves
 // out read as empty; alternative member names the service uses are folded into one field.
 namespace kestrova::api {
 
-struct InvoiceLine {
-    std::string product_id{};
-    std::string product_name{};
-    std::string search_keyword{};
-    std::string spec{};
-    std::string unit{};
-    std::string quantity{};
-    std::string unit_price{};
-    std::string amount{};
-    bool operator==(const InvoiceLine&) const = default;
-};
+using core::InvoiceLine;
 
 // The invoice subject as embedded in requests and tasks; `id` is its `id` or else `public_id`.
 struct SubjectSummary {
@@ -240,8 +232,6 @@ struct OkReply {
     std::string error{};
 };
 
-void from_json(const nlohmann::json& j, InvoiceLine& value);
-void to_json(nlohmann::ordered_json& j, const InvoiceLine& value);
 void from_json(const nlohmann::json& j, SubjectSummary& value);
 void from_json(const nlohmann::json& j, Buyer& value);
 void from_json(const nlohmann::json& j, InvoiceRequest& value);

@@ -24,7 +24,7 @@ InvoiceRequest request_from_record(nlohmann::json record) {
         RequestBuyer{core::text_field(buyer, "name"), core::text_field(buyer, "tax_id"),
                      core::text_field(buyer, "email"), core::text_field(buyer, "phone")};
     const auto items = record.find("items");
-    if (items != record.end()) request.items = items_from_json(*items);
+    if (items != record.end()) request.items = core::invoice_lines_from_json(*items);
     request.total_amount = core::text_field(record, "total_amount");
     request.note = core::text_field(record, "note");
     request.created_at = core::text_field(record, "created_at");

@@ -28,43 +28,6 @@ std::string task_status_label(std::string_view status) {
     return std::string(status);
 }
 
-void to_json(nlohmann::json& json, const TaskItem& item) {
-    json = nlohmann::json{{"product_id", item.product_id},
-                          {"product_name", item.product_name},
-                          {"search_keyword", item.search_keyword},
-                          {"spec", item.spec},
-                          {"unit", item.unit},
-                          {"quantity", item.quantity},
-                          {"unit_price", item.unit_price},
-                          {"amount", item.amount}};
-}
-
-void from_json(const nlohmann::json& json, TaskItem& item) {
-    // Item texts are kept as written (no trimming): they are what the tax site is given.
-    const auto text = [&json](const char* key) -> std::string {
-        if (!json.is_object()) return "";
-        const auto found = json.find(key);
-        return found == json.end() ? "" : core::json_text(*found);
-    };
-    item.product_id = text("product_id");
-    item.product_name = text("product_name");
-    item.search_keyword = text("search_keyword");
-    item.spec = text("spec");
-    item.unit = text("unit");
-    item.quantity = text("quantity");
-    item.unit_price = text("unit_price");
-    item.amount = text("amount");
-}
-
-std::vector<TaskItem> items_from_json(const nlohmann::json& list) {
-    std::vector<TaskItem> items;
-    if (!list.is_array()) return items;
-    for (const nlohmann::json& element : list) {
-        if (element.is_object()) items.push_back(element.get<TaskItem>());
-    }
-    return items;
-}
-
 void to_json(nlohmann::json& json, const InvoiceTask& task) {
     json =
         nlohmann::json{{"task_id", task.task_id},
@@ -109,7 +72,7 @@ void from_json(const nlohmann::json& json, InvoiceTask& task) {
     task.invoice_subject_bank_info_preset = json.is_object() &&
                                             json.contains("invoice_subject_bank_info_preset") &&
                                             truthy(json.at("invoice_subject_bank_info_preset"));
-    task.items = json.is_object() && json.contains("items") ? items_from_json(json.at("items"))
+    task.items = json.is_object() && json.contains("items") ? core::invoice_lines_from_json(json.at("items"))
                                                             : std::vector<TaskItem>{};
     task.note = text("note");
     task.invoice_number = text("invoice_number");

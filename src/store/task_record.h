@@ -7,6 +7,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/invoice_line.h"
+
 namespace kestrova::store {
 
 inline constexpr std::array<std::string_view, 7> TASK_STATUSES = {
@@ -20,26 +22,8 @@ bool is_terminal_task_status(std::string_view status);
 // The display label of a status ("等待开票" for "pending"); the status itself when unknown.
 std::string task_status_label(std::string_view status);
 
-// One invoice line; every field is text.
-struct TaskItem {
-    std::string product_id;
-    std::string product_name;
-    std::string search_keyword;
-    std::string spec;
-    std::string unit;
-    std::string quantity;
-    std::string unit_price;
-    std::string amount;
-
-    bool operator==(const TaskItem&) const = default;
-};
-
-void to_json(nlohmann::json& json, const TaskItem& item);
-// Missing members read as empty text, numbers as their text form.
-void from_json(const nlohmann::json& json, TaskItem& item);
-
-// The elements of a JSON list that are objects, as items; anything that is not a list gives none.
-std::vector<TaskItem> items_from_json(const nlohmann::json& list);
+// One invoice line; every field is text, read and written as it is.
+using TaskItem = core::InvoiceLine;
 
 struct InvoiceTask {
     std::string task_id;

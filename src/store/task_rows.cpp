@@ -18,7 +18,7 @@ namespace {
 std::vector<TaskItem> parse_items(const std::string& items_json) {
     if (core::trim(items_json).empty()) return {};
     const nlohmann::json parsed = nlohmann::json::parse(items_json, nullptr, false);
-    return items_from_json(parsed);
+    return core::invoice_lines_from_json(parsed);
 }
 
 }  // namespace

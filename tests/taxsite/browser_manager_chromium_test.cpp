@@ -47,7 +47,10 @@ TEST(BrowserManagerChromium, LaunchesBindsAndIsReusedByTheNextManager) {
     test::PageServer pages(test::source_root() / "tests" / "cdp" / "pages");
     const int port = test::free_local_port();
     std::vector<std::string> lines;
-    BrowserManager first(pages.url("makeout.html"), port, data / "chrome_tax_profile", "chrome",
+    // The address names the make-out page, so binding does not depend on how far the page has
+    // loaded when the tab list is read.
+    const std::string start_url = pages.url("makeout.html") + "?view=invoice-makeout";
+    BrowserManager first(start_url, port, data / "chrome_tax_profile", "chrome",
                          [&](const std::string& line) { lines.push_back(line); },
                          {std::make_shared<LauncherHost>(true), make_loopback_debugging_port(),
                           std::make_shared<core::SystemClock>()});
@@ -66,6 +69,9 @@ TEST(BrowserManagerChromium, LaunchesBindsAndIsReusedByTheNextManager) {
     } stop{pid};
 
     ASSERT_NE(first.page(), nullptr);
+    first.page()->evaluate(
+        "new Promise(done => document.readyState === 'complete' ? done(1)"
+        " : addEventListener('load', () => done(1)))");
     EXPECT_EQ(first.page()->title(), "蓝字发票开具");
     EXPECT_TRUE(first.is_ready());
     EXPECT_EQ(first.get_status_text(), "已连接税局浏览器，请确认税局已扫码登录");
@@ -76,7 +82,7 @@ TEST(BrowserManagerChromium, LaunchesBindsAndIsReusedByTheNextManager) {
 
     auto host = std::make_shared<LauncherHost>(false);
     BrowserManager second(
-        pages.url("makeout.html"), port, data / "chrome_tax_profile", "edge", nullptr,
+        start_url, port, data / "chrome_tax_profile", "edge", nullptr,
         {host, make_loopback_debugging_port(), std::make_shared<core::SystemClock>()});
     second.open_browser();
     EXPECT_EQ(host->version_reads, 0);

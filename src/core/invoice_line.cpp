@@ -1,0 +1,54 @@
+#include "core/invoice_line.h"
+
+#include "core/json_fields.h"
+
+namespace kestrova::core {
+namespace {
+
+std::string raw_text(const nlohmann::json& json, const char* key) {
+    const auto found = json.find(key);
+    return found == json.end() ? std::string() : json_text(*found);
+}
+
+template <typename Json>
+Json line_json(const InvoiceLine& line) {
+    return Json{
+        {"product_id", line.product_id}, {"product_name", line.product_name},
+        {"search_keyword", line.search_keyword}, {"spec", line.spec},
+        {"unit", line.unit}, {"quantity", line.quantity},
+        {"unit_price", line.unit_price}, {"amount", line.amount},
+    };
+}
+
+}  // namespace
+
+void to_json(nlohmann::json& json, const InvoiceLine& line) { json = line_json<nlohmann::json>(line); }
+
+void to_json(nlohmann::ordered_json& json, const InvoiceLine& line) {
+    json = line_json<nlohmann::ordered_json>(line);
+}
+
+void from_json(const nlohmann::json& json, InvoiceLine& line) {
+    line = InvoiceLine{};
+    line.unit.clear();
+    if (!json.is_object()) return;
+    line.product_id = raw_text(json, "product_id");
+    line.product_name = raw_text(json, "product_name");
+    line.search_keyword = raw_text(json, "search_keyword");
+    line.spec = raw_text(json, "spec");
+    line.unit = raw_text(json, "unit");
+    line.quantity = raw_text(json, "quantity");
+    line.unit_price = raw_text(json, "unit_price");
+    line.amount = raw_text(json, "amount");
+}
+
+std::vector<InvoiceLine> invoice_lines_from_json(const nlohmann::json& items) {
+    std::vector<InvoiceLine> lines;
+    if (!items.is_array()) return lines;
+    for (const nlohmann::json& item : items) {
+        if (item.is_object()) lines.push_back(item.get<InvoiceLine>());
+    }
+    return lines;
+}
+
+}  // namespace kestrova::core
