@@ -1,0 +1,83 @@
+#include <array>
+
+#include "core/text.h"
+#include "core/uuid.h"
+#include "store/client_store.h"
+#include "store/store_connection.h"
+
+namespace kestrova::store {
+
+void ClientStore::save_session(const std::string& base_url, const std::string& username,
+                               const std::string& password, const std::string& device_id,
+                               const std::string& device_token, const std::string& account_name,
+                               bool remember_password) const {
+    set_setting("base_url", base_url);
+    set_setting("username", username);
+    set_setting("password", remember_password ? crypto_.encrypt(password) : "");
+    set_setting("remember_password", remember_password ? "1" : "0");
+    set_setting("device_id", device_id);
+    set_setting("device_token", crypto_.encrypt(device_token));
+    set_setting("account_name", account_name);
+}
+
+SessionRecord ClientStore::load_session() const {
+    SessionRecord session;
+    session.base_url = get_setting("base_url");
+    session.username = get_setting("username");
+    session.password = crypto_.decrypt(get_setting("password"));
+    session.remember_password = get_setting("remember_password");
+    session.device_id = get_setting("device_id");
+    const std::string stored_token = get_setting("device_token");
+    session.device_token = crypto_.decrypt(stored_token);
+    // Earlier releases kept the token in clear; the next save stores it encrypted.
+    if (session.device_token.empty()) session.device_token = stored_token;
+    session.account_name = get_setting("account_name");
+    return session;
+}
+
+void ClientStore::clear_session(bool clear_saved_password) const {
+    static constexpr std::array<const char*, 3> LOGIN_KEYS = {"device_id", "device_token",
+                                                              "account_name"};
+    static constexpr std::array<const char*, 2> SAVED_PASSWORD_KEYS = {"password",
+                                                                       "remember_password"};
+    StoreConnection connection(db_path_, StoreConnection::Mode::write);
+    SQLite::Statement remove = connection.prepare("DELETE FROM settings WHERE key = ?");
+    const auto delete_key = [&remove](const char* key) {
+        remove.bind(1, key);
+        remove.exec();
+        remove.reset();
+    };
+    for (const char* key : LOGIN_KEYS) delete_key(key);
+    if (clear_saved_password) {
+        for (const char* key : SAVED_PASSWORD_KEYS) delete_key(key);
+    }
+    connection.commit();
+}
+
+std::string ClientStore::get_or_create_device_uid() const {
+    StoreConnection connection(db_path_, StoreConnection::Mode::write);
+    SQLite::Statement query =
+        connection.prepare("SELECT value FROM settings WHERE key = 'device_uid'");
+    std::string uid = core::trim(first_text(query).value_or(""));
+    if (uid.empty()) {
+        uid = core::uuid4();
+        SQLite::Statement store = connection.prepare(
+            "INSERT INTO settings (key, value) VALUES ('device_uid', ?) "
+            "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+        store.bind(1, uid);
+        store.exec();
+    }
+    connection.commit();
+    return uid;
+}
+
+void ClientStore::save_tax_config(const std::string& province, const std::string& tax_url) const {
+    set_setting("tax_province", province);
+    set_setting("tax_url", tax_url);
+}
+
+TaxConfig ClientStore::load_tax_config() const {
+    return TaxConfig{get_setting("tax_province"), get_setting("tax_url")};
+}
+
+}  // namespace kestrova::store
