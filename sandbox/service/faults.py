@@ -1,0 +1,116 @@
+"""Failures injected per path: the reply modes the client's transport has to survive."""
+
+import base64
+import json
+import threading
+import time
+
+HTML_ERROR_PAGE = (
+    "<!DOCTYPE html>\n<HTML><head><title>500 Internal Server Error</title></head>"
+    "<body><h1>Internal Server Error</h1></body></HTML>\n"
+)
+
+KINDS = (
+    "html_error",   # an HTML page with status (default 500)
+    "json_error",   # status (default 400) with the JSON object in "json"
+    "raw",          # status (default 200) with "body" text (or "body_base64" bytes) and "content_type"
+    "slow",         # waits "delay" seconds, then answers normally
+    "close",        # closes the connection without a reply
+    "stall_body",   # sends the headers and part of a body, then waits "delay" seconds
+    "huge",         # a 2xx body of "size" bytes, with or without Content-Length ("send_length")
+)
+
+
+class Fault:
+    def __init__(self, spec):
+        self.kind = spec["kind"]
+        if self.kind not in KINDS:
+            raise ValueError("unknown fault kind %r" % self.kind)
+        self.path = spec.get("path", "*")
+        self.method = spec.get("method")
+        self.times = spec.get("times")
+        self.status = spec.get("status")
+        self.delay = float(spec.get("delay", 0))
+        self.body = spec.get("body", "")
+        self.raw_bytes = base64.b64decode(spec["body_base64"]) if "body_base64" in spec else None
+        self.json = spec.get("json", {})
+        self.content_type = spec.get("content_type", "text/plain; charset=utf-8")
+        self.size = int(spec.get("size", 0))
+        self.send_length = bool(spec.get("send_length", True))
+
+    def matches(self, method, path):
+        return (self.path == "*" or self.path == path) and (self.method is None or self.method == method)
+
+    def apply(self, handler):
+        """Answers the request; False when the normal reply is to follow."""
+        if self.delay and self.kind != "stall_body":
+            time.sleep(self.delay)
+        if self.kind == "slow":
+            return False
+        if self.kind == "close":
+            handler.close_connection = True
+            handler.wfile.flush()
+            handler.connection.close()
+            return True
+        if self.kind == "html_error":
+            handler.send_raw(self.status or 500, "text/html; charset=utf-8", (self.body or HTML_ERROR_PAGE).encode("utf-8"))
+        elif self.kind == "json_error":
+            handler.send_raw(self.status or 400, "application/json",
+                             json.dumps(self.json, ensure_ascii=False).encode("utf-8"))
+        elif self.kind == "raw":
+            data = self.raw_bytes if self.raw_bytes is not None else self.body.encode("utf-8")
+            handler.send_raw(self.status or 200, self.content_type, data)
+        elif self.kind == "stall_body":
+            handler.send_response(self.status or 200)
+            handler.send_header("Content-Type", "application/json")
+            handler.send_header("Content-Length", "100")
+            handler.end_headers()
+            handler.wfile.write(b'{"partial": ')
+            handler.wfile.flush()
+            time.sleep(self.delay)
+        elif self.kind == "huge":
+            self._send_huge(handler)
+        return True
+
+    def _send_huge(self, handler):
+        handler.send_response(self.status or 200)
+        handler.send_header("Content-Type", "application/json")
+        if self.send_length:
+            handler.send_header("Content-Length", str(self.size))
+        handler.end_headers()
+        chunk = b" " * 65536
+        left = self.size
+        try:
+            while left > 0:
+                piece = chunk[: min(left, len(chunk))]
+                handler.wfile.write(piece)
+                left -= len(piece)
+        except OSError:
+            pass  # the client gave up, as it should
+
+
+class FaultTable:
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._faults = []
+
+    def add(self, spec):
+        fault = Fault(spec)
+        with self._lock:
+            self._faults.append(fault)
+
+    def clear(self):
+        with self._lock:
+            self._faults.clear()
+
+    def take(self, method, path):
+        """The first fault for this request, counting down its "times" (absent: every time)."""
+        with self._lock:
+            for index, fault in enumerate(self._faults):
+                if fault.matches(method, path):
+                    if fault.times is not None:
+                        fault.times -= 1
+                        if fault.times <= 0:
+                            del self._faults[index]
+                    return fault
+        return None
