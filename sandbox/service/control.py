@@ -6,10 +6,105 @@
     POST faults/clear         removes every fault
     GET  state                the whole state
     POST latest_version       replaces the release information object
+    POST seed                 an account with subjects, products, QR codes:
+                              {"username", "password", "email", "phone", "subjects": [...],
+                               "products": [...], "qrcodes": [... "subject_index", "product_index"]}
+    POST buyer_request        a buyer's submission: {"username", "subject_id", "buyer": {...},
+                              "total_amount", "items", "note"}
+    POST change_password      as if changed elsewhere: {"username", "new_password"}
+    POST console_task         a task made in the web console: {"username", "subject_id", ...task fields}
+    POST task_status          the web console changes a task: {"username", "task_id", "status", ...}
+    POST trim_events          forgets an account's event history: {"username"}
+    POST ai                   the recognition's behaviour: {"mode": "succeeded"|"failed"|"busy",
+                              "running_polls": N, "result": {...} or null}
+    POST long_poll_seconds    how long a wait is held: {"seconds": S}
+    GET  objects              the objects stored by the object-storage endpoint
+    GET  reset_code?email=E   the password-reset code mailed to E
 """
 
 import json
 from urllib.parse import parse_qsl
+
+import account_routes
+import catalog_routes
+import request_routes
+from state import new_account
+
+
+DEMO_ACCOUNT = {
+    "username": "demo", "password": "demo123", "email": "demo@example.cn", "phone": "13800000000",
+    "subjects": [{"name": "合肥示例科技有限公司", "tax_id": "91340100MA2N0DEMO1", "province": "安徽",
+                  "bank_name": "中国工商银行合肥分行", "bank_account": "1302000000000000001",
+                  "contact_name": "王经理", "contact_phone": "0551-60000000"}],
+    "products": [{"name": "技术服务费", "search_keyword": "技术服务", "unit": "项", "default_quantity": "1",
+                  "default_unit_price": "", "allow_amount_edit": True}],
+    "qrcodes": [{"name": "前台收银", "subject_index": 0, "product_index": 0}],
+    "buyers": [{"name": "上海示例贸易有限公司", "tax_id": "91310000MA1DEMO002", "email": "finance@example.cn"}],
+}
+DEMO_REQUESTS = [
+    ({"name": "上海示例贸易有限公司", "tax_id": "91310000MA1DEMO002", "email": "finance@example.cn"}, "1280.00"),
+    ({"name": "北京示例咨询有限公司", "tax_id": "91110000MA0DEMO003", "email": "ap@example.cn"}, "399.50"),
+]
+
+
+class ControlError(Exception):
+    pass
+
+
+def account_of(sandbox, payload):
+    account = sandbox.state.account(payload.get("username", ""))
+    if account is None:
+        raise ControlError("no account %r" % payload.get("username"))
+    return account
+
+
+def seed(sandbox, payload):
+    state = sandbox.state
+    with state.lock:
+        username = payload["username"]
+        account = state.account(username)
+        if account is None:
+            account = new_account(username, payload["password"], payload.get("phone", ""), payload.get("email", ""))
+            state.data["accounts"][username] = account
+        subjects = [catalog_routes.store_subject(state, account, body)["public_id"]
+                    for body in payload.get("subjects", [])]
+        products = [catalog_routes.store_product(state, account, body)["public_id"]
+                    for body in payload.get("products", [])]
+        qrcodes = []
+        for body in payload.get("qrcodes", []):
+            body = dict(body)
+            if "subject_index" in body:
+                body["invoice_subject_id"] = subjects[body.pop("subject_index")]
+            if "product_index" in body:
+                body["default_product_id"] = products[body.pop("product_index")]
+            qrcodes.append(catalog_routes.store_qrcode(state, account, body, sandbox.base_url)["public_id"])
+        for buyer in payload.get("buyers", []):
+            request_routes.remember_buyer(account, buyer.get("name", ""), buyer.get("tax_id", ""),
+                                          buyer.get("email", ""))
+        return {"subjects": subjects, "products": products, "qrcodes": qrcodes}
+
+
+def seed_demo(sandbox):
+    """The demo account with its records and two buyer requests waiting for review."""
+    ids = seed(sandbox, DEMO_ACCOUNT)
+    account = sandbox.state.account(DEMO_ACCOUNT["username"])
+    for buyer, amount in DEMO_REQUESTS:
+        line = {"product_id": ids["products"][0], "product_name": "技术服务费", "search_keyword": "技术服务",
+                "spec": "", "unit": "项", "quantity": "1", "unit_price": amount, "amount": amount}
+        request_routes.create_request(sandbox.state, account, ids["subjects"][0], buyer, amount, [line])
+    sandbox.state.save()
+
+
+def task_status(sandbox, payload):
+    state = sandbox.state
+    with state.lock:
+        account = account_of(sandbox, payload)
+        task = account["tasks"].get(payload["task_id"])
+        if task is None:
+            raise ControlError("no task %r" % payload["task_id"])
+        changes = {key: payload[key] for key in ("invoice_number", "failure_reason") if key in payload}
+        request_routes.set_task_status(account, task, payload["status"], **changes)
+        return {"task": task}
 
 
 def handle(sandbox, method, name, query, body):
@@ -18,6 +113,7 @@ def handle(sandbox, method, name, query, body):
     except (UnicodeDecodeError, ValueError):
         return 400, {"message": "control body is not JSON"}
     params = dict(parse_qsl(query))
+    state = sandbox.state
     try:
         if method == "GET" and name == "requests":
             return 200, {"requests": sandbox.recorder.entries(int(params.get("since", 0)))}
@@ -31,10 +127,60 @@ def handle(sandbox, method, name, query, body):
             sandbox.faults.clear()
             return 200, {"ok": True}
         if method == "GET" and name == "state":
-            return 200, sandbox.state.snapshot()
-        if method == "POST" and name == "latest_version":
-            sandbox.state.set_latest_version(payload)
-            return 200, {"ok": True}
-    except (KeyError, ValueError, TypeError) as error:
+            return 200, state.snapshot()
+        if method == "GET" and name == "objects":
+            with state.lock:
+                return 200, {"objects": dict(state.data["objects"].get("stored", {}))}
+        if method == "GET" and name == "reset_code":
+            with state.lock:
+                return 200, {"code": state.data["reset_codes"].get(params.get("email", "").lower(), "")}
+        if method != "POST":
+            raise ControlError("unknown control request %s %s" % (method, name))
+        reply = post(sandbox, name, payload)
+        state.save()
+        return 200, reply
+    except (ControlError, KeyError, ValueError, TypeError, IndexError) as error:
         return 400, {"message": "bad control request: %s" % error}
-    return 404, {"message": "unknown control request %s %s" % (method, name)}
+    except request_routes.ApiError as error:
+        return 400, {"message": error.message}
+
+
+def post(sandbox, name, payload):
+    state = sandbox.state
+    if name == "latest_version":
+        state.set_latest_version(payload)
+        return {"ok": True}
+    if name == "seed":
+        return seed(sandbox, payload)
+    if name == "buyer_request":
+        account = account_of(sandbox, payload)
+        request = request_routes.create_request(state, account, payload.get("subject_id", ""),
+                                                payload.get("buyer", {}), payload.get("total_amount", ""),
+                                                payload.get("items", []), payload.get("note", ""))
+        return {"request": request}
+    if name == "change_password":
+        with state.lock:
+            account_routes.set_password(account_of(sandbox, payload), payload["new_password"])
+        return {"ok": True}
+    if name == "console_task":
+        account = account_of(sandbox, payload)
+        return {"task": request_routes.create_task(state, account, payload.get("subject_id", ""), payload,
+                                                   payload.get("items", []), "web_console")}
+    if name == "task_status":
+        return task_status(sandbox, payload)
+    if name == "trim_events":
+        with state.lock:
+            account = account_of(sandbox, payload)
+            account["first_event_number"] += len(account["events"])
+            account["events"].clear()
+        return {"ok": True}
+    if name == "ai":
+        with state.lock:
+            state.data["ai"].update({key: payload[key] for key in ("mode", "running_polls", "result") if key in payload})
+        return {"ok": True}
+    if name == "long_poll_seconds":
+        with state.lock:
+            state.data["long_poll_seconds"] = float(payload["seconds"])
+        state.notify()
+        return {"ok": True}
+    raise ControlError("unknown control request POST %s" % name)

@@ -6,6 +6,7 @@ On start it prints one line of JSON with its addresses, e.g.
     {"http_url": "http://127.0.0.1:40123", "https_url": "https://127.0.0.1:40124"}
 Everything under /__sandbox__/ is the control interface (see control.py); every other request
 is recorded and answered from the state, unless a fault injected for its path says otherwise.
+/qiniu/upload/ stands in for the object storage that the official-mail uploads go to.
 Standard library only.
 """
 
@@ -35,6 +36,8 @@ class Sandbox:
         self.state = ServiceState(state_file)
         self.recorder = RequestRecorder()
         self.faults = faults.FaultTable()
+        # The plain-HTTP address: scan links of QR codes made through the control interface.
+        self.base_url = ""
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -74,7 +77,9 @@ class Handler(BaseHTTPRequestHandler):
         fault = sandbox.faults.take(self.command, path)
         if fault is not None and fault.apply(self):
             return
-        status, reply = routes.dispatch(sandbox, self.command, path, query, self.headers, body)
+        base_url = "%s://%s" % ("https" if self.server.tls else "http",
+                                self.headers.get("Host") or "127.0.0.1:%d" % self.server.server_address[1])
+        status, reply = routes.dispatch(sandbox, self.command, path, query, self.headers, body, base_url)
         if isinstance(reply, routes.RawReply):
             self.send_raw(status, reply.content_type, reply.data)
         else:
@@ -140,6 +145,8 @@ def main(argv=None):
     parser.add_argument("--key", help="PEM private key for HTTPS")
     parser.add_argument("--state-file", help="JSON file the state is loaded from and saved to")
     parser.add_argument("--verbose", action="store_true", help="log every request to stderr")
+    parser.add_argument("--demo", action="store_true",
+                        help="start with the demo account (demo / demo123), its records and two buyer requests")
     args = parser.parse_args(argv)
     if bool(args.cert) != bool(args.key):
         parser.error("--cert and --key go together")
@@ -151,6 +158,9 @@ def main(argv=None):
     addresses = {"http_url": "http://127.0.0.1:%d" % servers[0].server_address[1]}
     if len(servers) > 1:
         addresses["https_url"] = "https://127.0.0.1:%d" % servers[1].server_address[1]
+    sandbox.base_url = addresses["http_url"]
+    if args.demo and sandbox.state.account(control.DEMO_ACCOUNT["username"]) is None:
+        control.seed_demo(sandbox)
     for server in servers[1:]:
         threading.Thread(target=server.serve_forever, daemon=True).start()
     print(json.dumps(addresses), flush=True)

@@ -9,9 +9,10 @@ namespace kestrova::api {
 
 std::string client_visible_api_error_message(std::string_view text) {
     static constexpr std::array<std::string_view, 10> NETWORK_MARKERS = {
-        "network timeout",    "timed out",          "timeout",           "urlopen error",
-        "connection refused", "connection reset",   "connection aborted", "temporary failure",
-        "网络连接失败",       "远程主机强迫关闭",
+        "network timeout",    "timed out",          "timeout",
+        "urlopen error",      "connection refused", "connection reset",
+        "connection aborted", "temporary failure",  "网络连接失败",
+        "远程主机强迫关闭",
     };
     const std::string trimmed = core::trim(text);
     if (trimmed.empty()) return SERVER_NO_RESPONSE_MESSAGE;

@@ -8,7 +8,7 @@ namespace kestrova::api {
 
 // The only error of the API client; its text is already fit to show the user.
 class MerchantClientApiError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

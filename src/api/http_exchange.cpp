@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <string_view>
 
 #include "core/environment.h"
 
@@ -26,8 +27,27 @@ struct HeaderListDeleter {
 
 struct ReplySink {
     std::string body;
+    std::string status_line;  // of the last reply (after any interim 1xx one)
     bool oversized = false;
 };
+
+std::size_t read_header(char* data, std::size_t size, std::size_t count, void* user) {
+    auto* sink = static_cast<ReplySink*>(user);
+    const std::string_view line(data, size * count);
+    if (line.starts_with("HTTP/")) sink->status_line = std::string(line);
+    return size * count;
+}
+
+// "HTTP/1.1 500 Internal Server Error\r\n" -> "Internal Server Error".
+std::string reason_phrase(const std::string& status_line) {
+    const auto code_start = status_line.find(' ');
+    if (code_start == std::string::npos) return "";
+    const auto reason_start = status_line.find(' ', code_start + 1);
+    if (reason_start == std::string::npos) return "";
+    std::string reason = status_line.substr(reason_start + 1);
+    while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r')) reason.pop_back();
+    return reason;
+}
 
 // Bounds every stall of an exchange: once connected, the transfer fails when no byte moves in
 // either direction for the whole time-out (connecting has its own bound).
@@ -48,7 +68,8 @@ int watch_progress(void* user, curl_off_t, curl_off_t down_now, curl_off_t, curl
     const auto now = IdleWatch::Clock::now();
     if (!watch->connected) {
         curl_off_t ready_after_us = 0;
-        if (curl_easy_getinfo(watch->curl, CURLINFO_PRETRANSFER_TIME_T, &ready_after_us) != CURLE_OK ||
+        if (curl_easy_getinfo(watch->curl, CURLINFO_PRETRANSFER_TIME_T, &ready_after_us) !=
+                CURLE_OK ||
             ready_after_us == 0) {
             return 0;
         }
@@ -110,7 +131,9 @@ HttpReply perform_http_exchange(const HttpRequest& request) {
         headers.release();
         headers.reset(extended);
     };
-    for (const auto& [name, value] : request.headers) add_header(name + ": " + value);
+    // libcurl drops "Name:" with nothing after it; "Name;" sends the header with an empty value.
+    for (const auto& [name, value] : request.headers)
+        add_header(value.empty() ? name + ";" : name + ": " + value);
     // No "Expect: 100-continue" round trip before larger bodies.
     add_header("Expect:");
 
@@ -125,7 +148,10 @@ HttpReply perform_http_exchange(const HttpRequest& request) {
     check(curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers.get()));
     check(curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, write_reply));
     check(curl_easy_setopt(curl, CURLOPT_WRITEDATA, &sink));
-    check(curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(MAX_REPLY_BYTES)));
+    check(curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, read_header));
+    check(curl_easy_setopt(curl, CURLOPT_HEADERDATA, &sink));
+    check(curl_easy_setopt(curl, CURLOPT_MAXFILESIZE_LARGE,
+                           static_cast<curl_off_t>(MAX_REPLY_BYTES)));
     // A new connection per call: nothing is kept for a later exchange.
     check(curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L));
     check(curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L));
@@ -139,7 +165,8 @@ HttpReply perform_http_exchange(const HttpRequest& request) {
     check(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
     check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
     check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
-    const std::optional<std::string> ca_bundle = core::environment_value(CA_BUNDLE_ENVIRONMENT_VARIABLE);
+    const std::optional<std::string> ca_bundle =
+        core::environment_value(CA_BUNDLE_ENVIRONMENT_VARIABLE);
     if (ca_bundle && !ca_bundle->empty()) {
         check(curl_easy_setopt(curl, CURLOPT_CAINFO, ca_bundle->c_str()));
     } else {
@@ -152,28 +179,35 @@ HttpReply perform_http_exchange(const HttpRequest& request) {
         check(curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L));
     } else {
         check(curl_easy_setopt(curl, CURLOPT_POST, 1L));
-        if (request.method != "POST") check(curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str()));
-        check(curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.has_body ? request.body.data() : ""));
-        check(curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-                               static_cast<curl_off_t>(request.has_body ? request.body.size() : 0)));
+        if (request.method != "POST")
+            check(curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, request.method.c_str()));
+        check(curl_easy_setopt(curl, CURLOPT_POSTFIELDS,
+                               request.has_body ? request.body.data() : ""));
+        check(
+            curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+                             static_cast<curl_off_t>(request.has_body ? request.body.size() : 0)));
     }
 
     const CURLcode result = curl_easy_perform(curl);
     if (sink.oversized || result == CURLE_FILESIZE_EXCEEDED) {
-        throw HttpNetworkError("reply larger than " + std::to_string(MAX_REPLY_BYTES) + " bytes refused");
+        throw HttpNetworkError("reply larger than " + std::to_string(MAX_REPLY_BYTES) +
+                               " bytes refused");
     }
     if (idle.expired) {
-        throw HttpNetworkError("Operation timed out: no data for " + std::to_string(timeout) + " seconds");
+        throw HttpNetworkError("Operation timed out: no data for " + std::to_string(timeout) +
+                               " seconds");
     }
     if (result != CURLE_OK) {
         std::string description = curl_easy_strerror(result);
         std::string detail(error_buffer);
-        while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) detail.pop_back();
+        while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r'))
+            detail.pop_back();
         if (!detail.empty()) description += " (" + detail + ")";
         throw HttpNetworkError(description);
     }
     HttpReply reply;
     check(curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status));
+    reply.reason = reason_phrase(sink.status_line);
     reply.body = std::move(sink.body);
     return reply;
 }

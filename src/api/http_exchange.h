@@ -30,6 +30,7 @@ struct HttpRequest {
 
 struct HttpReply {
     long status = 0;
+    std::string reason;  // the status line's reason phrase ("Internal Server Error")
     std::string body;
 };
 

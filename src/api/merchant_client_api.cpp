@@ -2,17 +2,15 @@
 
 #include <string>
 
+#include "api/exchange.h"
 #include "core/json_fields.h"
 #include "core/text.h"
 
 namespace kestrova::api {
 namespace {
 
-constexpr const char* INVALID_REPLY_MESSAGE = "服务器返回的数据格式错误";
-
-bool is_success(long status) { return status >= 200 && status < 300; }
-
-// Python-style truthiness of a reply member: null, false, 0, "" and empty containers count as absent.
+// Python-style truthiness of a reply member: null, false, 0, "" and empty containers count as
+// absent.
 bool is_truthy(const nlohmann::json& value) {
     if (value.is_null()) return false;
     if (value.is_boolean()) return value.get<bool>();
@@ -42,6 +40,12 @@ std::string error_reply_message(long status, const std::string& raw_body) {
     return message;
 }
 
+}  // namespace
+
+namespace detail {
+
+bool is_success(long status) { return status >= 200 && status < 300; }
+
 HttpReply exchange(const HttpRequest& request) {
     try {
         return perform_http_exchange(request);
@@ -50,7 +54,13 @@ HttpReply exchange(const HttpRequest& request) {
     }
 }
 
-}  // namespace
+nlohmann::json reply_object(const std::string& body) {
+    nlohmann::json value = nlohmann::json::parse(body, nullptr, false);
+    if (!value.is_object()) throw MerchantClientApiError(detail::INVALID_REPLY_MESSAGE);
+    return value;
+}
+
+}  // namespace detail
 
 std::string MerchantClientApi::_url(std::string_view path) const {
     std::string_view root = base_url;
@@ -80,11 +90,11 @@ nlohmann::json MerchantClientApi::_request(std::string_view method, std::string_
         request.has_body = true;
         request.body = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
-    const HttpReply reply = exchange(request);
-    if (!is_success(reply.status)) throw MerchantClientApiError(error_reply_message(reply.status, reply.body));
-    nlohmann::json body = nlohmann::json::parse(reply.body, nullptr, false);
-    if (!body.is_object()) throw MerchantClientApiError(INVALID_REPLY_MESSAGE);
-    return body;
+    const HttpReply reply = detail::exchange(request);
+    if (!detail::is_success(reply.status)) {
+        throw MerchantClientApiError(error_reply_message(reply.status, reply.body));
+    }
+    return detail::reply_object(reply.body);
 }
 
 std::string MerchantClientApi::_download(std::string_view path) const {
@@ -93,13 +103,16 @@ std::string MerchantClientApi::_download(std::string_view path) const {
     request.url = _url(path);
     request.headers = _headers();
     request.timeout_seconds = timeout;
-    HttpReply reply = exchange(request);
-    if (!is_success(reply.status)) {
-        throw MerchantClientApiError("HTTP " + std::to_string(reply.status) + ": " + core::sanitize_utf8(reply.body));
+    HttpReply reply = detail::exchange(request);
+    if (!detail::is_success(reply.status)) {
+        throw MerchantClientApiError("HTTP " + std::to_string(reply.status) + ": " +
+                                     core::sanitize_utf8(reply.body));
     }
     return std::move(reply.body);
 }
 
-nlohmann::json MerchantClientApi::latest_version() const { return _request("GET", "/updates/latest.json"); }
+nlohmann::json MerchantClientApi::latest_version() const {
+    return _request("GET", "/updates/latest.json");
+}
 
 }  // namespace kestrova::api

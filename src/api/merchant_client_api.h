@@ -1,12 +1,17 @@
 #pragma once
 
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "api/api_error.h"
 #include "api/http_exchange.h"
+#include "api/payloads.h"
+#include "api/records.h"
 
 namespace kestrova::api {
 
@@ -34,6 +39,92 @@ struct MerchantClientApi {
 
     // GET /updates/latest.json: the release information object unchanged.
     nlohmann::json latest_version() const;
+
+    // Account and device. Only these operations carry credentials in the body.
+    void register_account(const RegistrationForm& form) const;  // "register" is a C++ keyword
+    LoginResult login(const LoginForm& form) const;
+    AccountProfile fetch_account_profile() const;
+    AccountProfile save_account_profile(const std::string& phone, const std::string& email) const;
+    void change_password(const std::string& old_password, const std::string& new_password,
+                         const std::string& new_password_confirm) const;
+    void request_password_reset_code(const std::string& email) const;
+    void confirm_password_reset_code(const PasswordResetConfirmation& confirmation) const;
+
+    // Invoice requests. An empty subject id means every subject.
+    std::vector<InvoiceRequest> pending_requests(const std::string& subject_id = {}) const;
+    // Long poll: the service holds the call until new requests arrive or its wait ends.
+    std::vector<InvoiceRequest> wait_notifications(const std::string& subject_id = {}) const;
+    // The request as the service stored it.
+    InvoiceRequest save_request(const std::string& request_id, const ReviewPayload& review) const;
+    // The task the approval created.
+    InvoiceTask approve_request(const std::string& request_id, const ReviewPayload& review,
+                                const std::optional<QueuedApproval>& queued = std::nullopt) const;
+    void delete_request(const std::string& request_id) const;
+
+    // Invoice tasks.
+    std::vector<InvoiceTask> pull_tasks(int days = 30, const std::string& subject_id = {}) const;
+    std::vector<InvoiceTask> pull_waiting_tasks(const std::string& subject_id = {}) const;
+    TaskEvents task_events(const std::string& last_event_id = {}) const;
+    std::vector<InvoiceTask> reconcile_tasks(const std::vector<std::string>& task_ids) const;
+    OkReply save_task(const std::string& task_id, const TaskEdit& edit) const;
+    // The result upload's own exchanges: device headers always sent (empty when unset); an HTTP
+    // error status fails with "HTTP Error {code}" without reading the body.
+    OkReply complete_executor_task(const std::string& task_id, const std::string& invoice_number,
+                                   const std::string& local_path, const std::string& file_name,
+                                   const std::vector<ResultLogEntry>& logs) const;
+    OkReply fail_executor_task(const std::string& task_id, const std::string& failure_reason,
+                               const std::vector<ResultLogEntry>& logs) const;
+
+    // Manual entry.
+    ManualEntryBootstrap manual_entry_bootstrap() const;
+    std::vector<BuyerSuggestion> manual_entry_buyer_search(const std::string& query) const;
+    AiJobCreated manual_entry_ai_job_create(const std::string& raw_text) const;
+    AiJob manual_entry_ai_job_detail(const std::string& job_id) const;
+    InvoiceTask manual_entry_task_create(const ManualTaskDraft& draft) const;
+
+    // Invoice subjects, products and QR codes.
+    std::vector<InvoiceSubject> fetch_subjects() const;
+    InvoiceSubject save_subject(const SubjectDraft& draft) const;
+    void update_subject(const std::string& subject_id, const std::string& bank_name,
+                        const std::string& bank_account, bool bank_info_preset = false) const;
+    void set_default_subject(const std::string& subject_id) const;
+    void delete_subject(const std::string& subject_id) const;
+    std::vector<Product> fetch_products() const;
+    Product save_product(const ProductDraft& draft) const;
+    void delete_product(const std::string& product_id) const;
+    std::vector<QrCode> fetch_qrcodes() const;
+    QrCode save_qrcode(const QrCodeDraft& draft) const;
+    void delete_qrcode(const std::string& qrcode_id) const;
+    // The PNG bytes.
+    std::string download_qrcode_png(const std::string& qrcode_id) const;
+
+    // Tax regions, e-mail configuration and the official mailbox.
+    std::vector<TaxRegion> fetch_tax_regions() const;
+    EmailConfigs fetch_email_configs() const;
+    EmailConfig save_email_config(const EmailConfigDraft& draft) const;
+    OfficialEmailQuota official_email_quota() const;
+    OfficialEmailReservation official_email_preflight(
+        const std::vector<std::string>& task_ids) const;
+    UploadAuthorization authorize_official_email_upload(const UploadRequest& upload) const;
+    OfficialEmailQuota complete_official_email_upload(const std::string& task_id,
+                                                      const std::string& key) const;
+    ResendPreparation prepare_official_email_resend(const std::string& task_id,
+                                                    const std::string& recipient,
+                                                    const std::string& delivery_type) const;
+    UploadAuthorization authorize_official_email_resend_upload(const UploadRequest& upload) const;
+    OfficialEmailQuota complete_official_email_resend_upload(
+        const std::string& task_id, const std::string& key, const std::string& recipient,
+        const std::string& reservation_id, const std::string& delivery_type) const;
+    // Posts the file straight to object storage as a multipart form (no service headers); the
+    // reply's JSON, or an empty object for an empty reply. An unreadable file throws the
+    // file-system error itself.
+    nlohmann::json upload_file_to_qiniu(const std::string& upload_url,
+                                        const std::string& upload_token, const std::string& key,
+                                        const std::filesystem::path& file_path) const;
+
+    // Announcements and support.
+    std::vector<SidebarAnnouncement> fetch_sidebar_announcements() const;
+    SupportContact fetch_support_contact() const;
 };
 
 }  // namespace kestrova::api

@@ -29,7 +29,8 @@ TEST(ClientVisibleApiErrorMessage, NetworkLikeTextsBecomeTheNoResponseMessage) {
 TEST(ClientVisibleApiErrorMessage, ServiceMessagesPassWordForWordTrimmed) {
     EXPECT_EQ(client_visible_api_error_message("该申请当前状态不能保存"), "该申请当前状态不能保存");
     EXPECT_EQ(client_visible_api_error_message("  金额不能为空\n"), "金额不能为空");
-    EXPECT_EQ(client_visible_api_error_message(SERVER_INTERNAL_ERROR_MESSAGE), SERVER_INTERNAL_ERROR_MESSAGE);
+    EXPECT_EQ(client_visible_api_error_message(SERVER_INTERNAL_ERROR_MESSAGE),
+              SERVER_INTERNAL_ERROR_MESSAGE);
 }
 
 TEST(IsPasswordChangedError, RecognisesBothMarkers) {
@@ -47,7 +48,8 @@ TEST(MerchantClientApiUrl, TrailingSlashesOfTheRootAreDropped) {
         {"https://api.example.cn/prefix/", "https://api.example.cn/prefix/api/client/qrcodes/"},
     };
     for (const auto& [root, expected] : cases) {
-        EXPECT_EQ(MerchantClientApi{.base_url = root}._url("/api/client/qrcodes/"), expected) << root;
+        EXPECT_EQ(MerchantClientApi{.base_url = root}._url("/api/client/qrcodes/"), expected)
+            << root;
     }
 }
 
@@ -59,7 +61,9 @@ TEST(MerchantClientApiHeaders, DeviceHeadersOnlyAsAPair) {
     };
     const Case cases[] = {
         {{.base_url = "x", .device_id = "d1"}, "", {}},
-        {{.base_url = "x", .device_token = "t1"}, "application/json", {{"Content-Type", "application/json"}}},
+        {{.base_url = "x", .device_token = "t1"},
+         "application/json",
+         {{"Content-Type", "application/json"}}},
         {{.base_url = "x", .device_id = "d1", .device_token = "t1", .client_version = "0.2.75"},
          "application/json",
          {{"Content-Type", "application/json"},

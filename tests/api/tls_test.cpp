@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "api/merchant_client_api.h"
+#include "api_error_capture.h"
 #include "core/text.h"
 #include "support/service_sandbox.h"
 #include "support/test_ca.h"
@@ -11,19 +12,16 @@ namespace {
 constexpr const char* TOKEN = "secret-device-token-7f3a";
 
 std::string error_of(const MerchantClientApi& api) {
-    try {
-        api.latest_version();
-    } catch (const MerchantClientApiError& error) {
-        return error.what();
-    }
-    ADD_FAILURE() << "no MerchantClientApiError";
-    return "";
+    return testing_support::error_of([&] { api.latest_version(); });
 }
 
 class TlsTest : public ::testing::Test {
-protected:
+  protected:
     MerchantClientApi api() const {
-        return {.base_url = sandbox.https_url(), .device_id = "dev-1", .device_token = TOKEN, .timeout = 10};
+        return {.base_url = sandbox.https_url(),
+                .device_id = "dev-1",
+                .device_token = TOKEN,
+                .timeout = 10};
     }
 
     test::TestCa ca;
@@ -47,7 +45,8 @@ TEST_F(TlsTest, LocalhostIsCoveredByTheServerCertificateToo) {
 
 TEST_F(TlsTest, AnUntrustedCertificateIsRefusedBeforeAnythingIsSent) {
     const test::TestCa other;
-    const std::string bundles[] = {other.ca_certificate().string(), "/etc/ssl/certs/ca-certificates.crt"};
+    const std::string bundles[] = {other.ca_certificate().string(),
+                                   "/etc/ssl/certs/ca-certificates.crt"};
     for (const auto& bundle : bundles) {
         test::ScopedEnvironment trust(CA_BUNDLE_ENVIRONMENT_VARIABLE, bundle);
         const std::string message = error_of(api());

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "api/merchant_client_api.h"
+#include "api_error_capture.h"
 #include "core/text.h"
 #include "support/child_process.h"
 #include "support/service_sandbox.h"
@@ -9,35 +10,28 @@ namespace kestrova::api {
 namespace {
 
 using nlohmann::json;
-using test::header_value;
 using test::has_header;
+using test::header_value;
+using testing_support::error_of;
 
 constexpr const char* TOKEN = "secret-device-token-7f3a";
 
 class TransportTest : public ::testing::Test {
-protected:
+  protected:
     MerchantClientApi api(int timeout = 30) const {
-        return {.base_url = sandbox.http_url() + "/", .device_id = "dev-1", .device_token = TOKEN,
-                .client_version = "0.2.75", .timeout = timeout};
-    }
-
-    // The message of the error the call raises; fails the test when it raises none.
-    template <typename Call>
-    static std::string error_of(Call call) {
-        try {
-            call();
-        } catch (const MerchantClientApiError& error) {
-            return error.what();
-        }
-        ADD_FAILURE() << "no MerchantClientApiError";
-        return "";
+        return {.base_url = sandbox.http_url() + "/",
+                .device_id = "dev-1",
+                .device_token = TOKEN,
+                .client_version = "0.2.75",
+                .timeout = timeout};
     }
 
     test::ServiceSandbox sandbox;
 };
 
 TEST_F(TransportTest, LatestVersionIsAGetWithJsonTypeAndNoBodyAnsweredUnchanged) {
-    const json release = {{"latest_version", "0.3.0"}, {"force_update", true}, {"extra", {{"nested", 1}}}};
+    const json release = {
+        {"latest_version", "0.3.0"}, {"force_update", true}, {"extra", {{"nested", 1}}}};
     sandbox.control("POST", "latest_version", release);
 
     EXPECT_EQ(api().latest_version(), release);
@@ -65,12 +59,14 @@ TEST_F(TransportTest, HalfADevicePairSendsNeitherHeader) {
 
 TEST_F(TransportTest, PostBodyIsUtf8JsonWithChineseWrittenAsItself) {
     sandbox.add_fault({{"kind", "raw"}, {"path", "/echo/"}, {"body", "{\"ok\": true}"}});
-    nlohmann::ordered_json payload = {{"username", "张三"}, {"password", "p@ss"}, {"version", "0.2.75"}};
+    nlohmann::ordered_json payload = {
+        {"username", "张三"}, {"password", "p@ss"}, {"version", "0.2.75"}};
     EXPECT_EQ(api()._request("POST", "/echo/", payload), json({{"ok", true}}));
 
     const auto logged = sandbox.single_request();
     EXPECT_EQ(logged["method"], "POST");
-    EXPECT_EQ(logged["body"], "{\"username\":\"张三\",\"password\":\"p@ss\",\"version\":\"0.2.75\"}");
+    EXPECT_EQ(logged["body"],
+              "{\"username\":\"张三\",\"password\":\"p@ss\",\"version\":\"0.2.75\"}");
     EXPECT_EQ(header_value(logged, "Content-Type"), "application/json");
     EXPECT_FALSE(has_header(logged, "Expect"));
 }
@@ -92,18 +88,27 @@ TEST_F(TransportTest, ErrorRepliesBecomeTheirMessage) {
     const ErrorCase cases[] = {
         {"html 500 page", {{"kind", "html_error"}}, SERVER_INTERNAL_ERROR_MESSAGE},
         {"html 503 page", {{"kind", "html_error"}, {"status", 503}}, SERVER_INTERNAL_ERROR_MESSAGE},
-        {"html 404 page shown as text", {{"kind", "html_error"}, {"status", 404}, {"body", page_404}}, page_404},
-        {"json message", {{"kind", "json_error"}, {"json", {{"message", "该申请当前状态不能保存"}}}},
+        {"html 404 page shown as text",
+         {{"kind", "html_error"}, {"status", 404}, {"body", page_404}},
+         page_404},
+        {"json message",
+         {{"kind", "json_error"}, {"json", {{"message", "该申请当前状态不能保存"}}}},
          "该申请当前状态不能保存"},
         {"empty message falls to error",
-         {{"kind", "json_error"}, {"status", 403}, {"json", {{"message", ""}, {"error", "无权操作"}}}},
+         {{"kind", "json_error"},
+          {"status", 403},
+          {"json", {{"message", ""}, {"error", "无权操作"}}}},
          "无权操作"},
         {"both empty gives the body",
          {{"kind", "raw"}, {"status", 400}, {"body", "{\"message\": \"\", \"error\": \"\"}"}},
          "{\"message\": \"\", \"error\": \"\"}"},
         {"json array body", {{"kind", "raw"}, {"status", 400}, {"body", "[1, 2]"}}, "[1, 2]"},
-        {"plain text 502", {{"kind", "raw"}, {"status", 502}, {"body", "Bad Gateway"}}, "Bad Gateway"},
-        {"invalid utf-8 replaced", {{"kind", "raw"}, {"status", 400}, {"body_base64", "/+Wdjw=="}}, "\xEF\xBF\xBD坏"},
+        {"plain text 502",
+         {{"kind", "raw"}, {"status", 502}, {"body", "Bad Gateway"}},
+         "Bad Gateway"},
+        {"invalid utf-8 replaced",
+         {{"kind", "raw"}, {"status", 400}, {"body_base64", "/+Wdjw=="}},
+         "\xEF\xBF\xBD坏"},
         {"empty error body", {{"kind", "raw"}, {"status", 401}, {"body", ""}}, ""},
     };
     for (const auto& c : cases) {
@@ -134,8 +139,10 @@ TEST_F(TransportTest, NetworkFailuresCarryTheNetworkPrefix) {
     EXPECT_TRUE(closed.starts_with(NETWORK_FAILURE_PREFIX)) << closed;
     EXPECT_EQ(client_visible_api_error_message(closed), SERVER_NO_RESPONSE_MESSAGE);
 
-    MerchantClientApi refused{.base_url = "http://127.0.0.1:" + std::to_string(test::free_local_port()),
-                              .device_id = "d", .device_token = TOKEN};
+    MerchantClientApi refused{
+        .base_url = "http://127.0.0.1:" + std::to_string(test::free_local_port()),
+        .device_id = "d",
+        .device_token = TOKEN};
     const std::string message = error_of([&] { refused.latest_version(); });
     EXPECT_TRUE(message.starts_with(NETWORK_FAILURE_PREFIX)) << message;
     EXPECT_FALSE(core::contains(message, TOKEN));
@@ -167,8 +174,10 @@ TEST_F(TransportTest, RepliesOverTheSizeBoundAreRefused) {
 
 TEST_F(TransportTest, DownloadReturnsRawBytesWithoutContentType) {
     const std::string png("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff", 17);
-    sandbox.add_fault({{"kind", "raw"}, {"path", "/api/client/qrcodes/q1/download/"},
-                       {"body_base64", "iVBORw0KGgoAAAANSUhEUv8="}, {"content_type", "image/png"}});
+    sandbox.add_fault({{"kind", "raw"},
+                       {"path", "/api/client/qrcodes/q1/download/"},
+                       {"body_base64", "iVBORw0KGgoAAAANSUhEUv8="},
+                       {"content_type", "image/png"}});
     EXPECT_EQ(api()._download("/api/client/qrcodes/q1/download/"), png);
     const auto logged = sandbox.single_request();
     EXPECT_FALSE(has_header(logged, "Content-Type"));
@@ -177,8 +186,11 @@ TEST_F(TransportTest, DownloadReturnsRawBytesWithoutContentType) {
 }
 
 TEST_F(TransportTest, DownloadErrorsKeepStatusAndBodyWithoutPageReplacement) {
-    sandbox.add_fault({{"kind", "html_error"}, {"path", "/api/client/qrcodes/q1/download/"}, {"body", "<html>x</html>"}});
-    EXPECT_EQ(error_of([&] { api()._download("/api/client/qrcodes/q1/download/"); }), "HTTP 500: <html>x</html>");
+    sandbox.add_fault({{"kind", "html_error"},
+                       {"path", "/api/client/qrcodes/q1/download/"},
+                       {"body", "<html>x</html>"}});
+    EXPECT_EQ(error_of([&] { api()._download("/api/client/qrcodes/q1/download/"); }),
+              "HTTP 500: <html>x</html>");
 }
 
 }  // namespace

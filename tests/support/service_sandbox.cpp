@@ -21,9 +21,11 @@ std::size_t append_body(char* data, std::size_t size, std::size_t count, void* u
 }  // namespace
 
 ServiceSandbox::ServiceSandbox(const TestCa* tls) {
-    std::vector<std::string> argv{system_python(), (source_root() / "sandbox/service/server.py").string()};
+    std::vector<std::string> argv{system_python(),
+                                  (source_root() / "sandbox/service/server.py").string()};
     if (tls != nullptr) {
-        argv.insert(argv.end(), {"--cert", tls->server_certificate().string(), "--key", tls->server_key().string()});
+        argv.insert(argv.end(), {"--cert", tls->server_certificate().string(), "--key",
+                                 tls->server_key().string()});
     }
     process_ = std::make_unique<ChildProcess>(argv);
     const auto line = process_->read_line();
@@ -53,7 +55,8 @@ nlohmann::json ServiceSandbox::control(const std::string& method, const std::str
     long status = 0;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
     curl_easy_cleanup(curl);
-    if (code != CURLE_OK) throw std::runtime_error("sandbox control " + name + ": " + curl_easy_strerror(code));
+    if (code != CURLE_OK)
+        throw std::runtime_error("sandbox control " + name + ": " + curl_easy_strerror(code));
     if (status != 200) throw std::runtime_error("sandbox control " + name + " answered " + reply);
     return nlohmann::json::parse(reply);
 }
@@ -68,11 +71,14 @@ nlohmann::json ServiceSandbox::single_request() const {
     return log.empty() ? nlohmann::json::object() : log.back();
 }
 
-void ServiceSandbox::add_fault(const nlohmann::json& fault) const { control("POST", "faults", fault); }
+void ServiceSandbox::add_fault(const nlohmann::json& fault) const {
+    control("POST", "faults", fault);
+}
 
 bool has_header(const nlohmann::json& logged_request, const std::string& name) {
     for (const auto& pair : logged_request.at("headers")) {
-        if (core::to_lower_ascii(pair.at(0).get<std::string>()) == core::to_lower_ascii(name)) return true;
+        if (core::to_lower_ascii(pair.at(0).get<std::string>()) == core::to_lower_ascii(name))
+            return true;
     }
     return false;
 }

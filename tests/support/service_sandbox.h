@@ -14,7 +14,7 @@ class TestCa;
 // The service sandbox (sandbox/service/server.py) in a child process, with its control
 // interface (always spoken over plain HTTP, independent of the client code under test).
 class ServiceSandbox {
-public:
+  public:
     // With a CA, the sandbox also serves HTTPS with that CA's server certificate.
     explicit ServiceSandbox(const TestCa* tls = nullptr);
 
@@ -32,7 +32,7 @@ public:
     nlohmann::json single_request() const;
     void add_fault(const nlohmann::json& fault) const;
 
-private:
+  private:
     std::unique_ptr<ChildProcess> process_;
     std::string http_url_;
     std::string https_url_;

@@ -1,0 +1,171 @@
+"""Tests of the sandbox's own rules that the client's flows rely on (run: python3 -m unittest)."""
+
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+import urllib.error
+import urllib.request
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+SUBJECT = {"name": "测试科技有限公司", "tax_id": "91340100MA2N0XXXXA", "province": "安徽",
+           "bank_name": "", "bank_account": "", "contact_name": "", "contact_phone": ""}
+LINE = {"product_id": "", "product_name": "技术服务费", "search_keyword": "", "spec": "", "unit": "项",
+        "quantity": "1", "unit_price": "100", "amount": "100"}
+
+
+class Sandbox:
+    def __init__(self, *args):
+        env = dict(os.environ, PYTHONDONTWRITEBYTECODE="1")
+        self.process = subprocess.Popen([sys.executable, os.path.join(HERE, "server.py"), *args],
+                                        stdout=subprocess.PIPE, env=env, text=True)
+        self.url = json.loads(self.process.stdout.readline())["http_url"]
+        self.headers = {}
+
+    def close(self):
+        self.process.kill()
+        self.process.wait()
+        self.process.stdout.close()
+
+    def call(self, method, path, body=None, headers=None):
+        data = None if body is None else json.dumps(body).encode("utf-8")
+        request = urllib.request.Request(self.url + path, data=data, method=method,
+                                         headers=dict(self.headers, **(headers or {})))
+        try:
+            with urllib.request.urlopen(request, timeout=30) as reply:
+                return reply.status, json.loads(reply.read() or b"{}")
+        except urllib.error.HTTPError as error:
+            return error.code, json.loads(error.read() or b"{}")
+
+    def control(self, name, body=None):
+        status, reply = self.call("POST" if body is not None else "GET", "/__sandbox__/" + name, body)
+        assert status == 200, reply
+        return reply
+
+    def login(self, username="shop", password="secret1"):
+        status, reply = self.call("POST", "/api/client/login/", {
+            "username": username, "password": password, "device_name": "pc", "device_uid": "u1",
+            "version": "0.2.75"})
+        assert status == 200, reply
+        self.headers = {"X-Device-ID": reply["device_id"], "X-Device-Token": reply["device_token"]}
+
+
+class SandboxRules(unittest.TestCase):
+    def setUp(self):
+        self.sandbox = Sandbox()
+        self.addCleanup(self.sandbox.close)
+        seeded = self.sandbox.control("seed", {"username": "shop", "password": "secret1", "subjects": [SUBJECT]})
+        self.subject_id = seeded["subjects"][0]
+        self.sandbox.login()
+
+    def submit(self):
+        return self.sandbox.control("buyer_request", {
+            "username": "shop", "subject_id": self.subject_id, "buyer": {"name": "买方公司"},
+            "total_amount": "100", "items": [LINE]})["request"]
+
+    def review(self, request_id, **extra):
+        body = {"request_id": request_id, "buyer_name": "买方公司", "buyer_tax_id": "", "buyer_email": "",
+                "buyer_phone": "", "total_amount": "100", "note": "", "items": [LINE]}
+        body.update(extra)
+        return body
+
+    def test_long_poll_wakes_on_a_new_request(self):
+        self.sandbox.control("long_poll_seconds", {"seconds": 20})
+        replies = []
+        waiter = threading.Thread(target=lambda: replies.append(
+            self.sandbox.call("GET", "/api/client/notifications/wait/")))
+        started = time.monotonic()
+        waiter.start()
+        # The waiter's request is logged once the sandbox holds it; then the buyer submits.
+        while not any(entry["path"] == "/api/client/notifications/wait/"
+                      for entry in self.sandbox.control("requests")["requests"]):
+            time.sleep(0.01)
+        request = self.submit()
+        waiter.join(15)
+        self.assertLess(time.monotonic() - started, 15)
+        status, reply = replies[0]
+        self.assertEqual(status, 200)
+        self.assertEqual([entry["id"] for entry in reply["requests"]], [request["id"]])
+
+    def test_long_poll_ends_empty_when_its_wait_ends(self):
+        self.sandbox.control("long_poll_seconds", {"seconds": 0.2})
+        self.assertEqual(self.sandbox.call("GET", "/api/client/notifications/wait/"), (200, {"requests": []}))
+
+    def test_approval_is_idempotent_by_local_operation_id(self):
+        request = self.submit()
+        body = self.review(request["id"], local_operation_id="op-1", attempts=0)
+        status, first = self.sandbox.call("POST", "/api/client/requests/approve/", body)
+        self.assertEqual(status, 200, first)
+        body["attempts"] = 1
+        status, second = self.sandbox.call("POST", "/api/client/requests/approve/", body)
+        self.assertEqual(status, 200, second)
+        self.assertEqual(first["task"]["task_id"], second["task"]["task_id"])
+        tasks = self.sandbox.call("GET", "/api/client/tasks/pull/?status=waiting")[1]["tasks"]
+        self.assertEqual(len(tasks), 1)
+
+    def test_events_after_an_id_and_reconcile_when_history_is_gone(self):
+        first = self.sandbox.control("console_task", {"username": "shop", "subject_id": self.subject_id,
+                                                      "buyer_name": "甲", "total_amount": "1", "items": [LINE]})
+        latest = self.sandbox.call("GET", "/api/client/tasks/events/")[1]["latest_event_id"]
+        self.sandbox.control("task_status", {"username": "shop", "task_id": first["task"]["task_id"],
+                                             "status": "cancelled"})
+        status, reply = self.sandbox.call("GET", "/api/client/tasks/events/?last_event_id=" + latest)
+        self.assertEqual(status, 200)
+        self.assertEqual([(event["task_id"], event["status"]) for event in reply["events"]],
+                         [(first["task"]["task_id"], "cancelled")])
+        self.assertFalse(reply["need_reconcile"])
+        self.sandbox.control("trim_events", {"username": "shop"})
+        reply = self.sandbox.call("GET", "/api/client/tasks/events/?last_event_id=" + latest)[1]
+        self.assertTrue(reply["need_reconcile"])
+
+    def test_password_change_elsewhere_logs_out_old_devices(self):
+        self.sandbox.control("change_password", {"username": "shop", "new_password": "secret2"})
+        status, reply = self.sandbox.call("GET", "/api/client/subjects/")
+        self.assertEqual(status, 401)
+        self.assertEqual(reply["message"], "账号密码已修改，请重新登录。")
+
+    def test_email_config_never_takes_a_password(self):
+        status, reply = self.sandbox.call("POST", "/api/client/email-config/", {
+            "provider": "qq", "email_address": "a@qq.com", "smtp_server": "smtp.qq.com", "smtp_port": 465,
+            "use_ssl": True, "password": "x"})
+        self.assertEqual(status, 400, reply)
+
+
+
+class SandboxDemo(unittest.TestCase):
+    def test_the_demo_account_has_requests_waiting(self):
+        sandbox = Sandbox("--demo")
+        self.addCleanup(sandbox.close)
+        sandbox.login("demo", "demo123")
+        status, reply = sandbox.call("GET", "/api/client/requests/pending/")
+        self.assertEqual(status, 200)
+        self.assertEqual(len(reply["requests"]), 2)
+
+
+class SandboxStateFile(unittest.TestCase):
+    def test_the_state_survives_a_restart(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "state.json")
+            first = Sandbox("--state-file", path)
+            try:
+                first.control("seed", {"username": "shop", "password": "secret1", "subjects": [SUBJECT]})
+                first.login()
+                status, _ = first.call("POST", "/api/client/products/save/", {"name": "服务"})
+                self.assertEqual(status, 200)
+            finally:
+                first.close()
+            second = Sandbox("--state-file", path)
+            try:
+                second.login()
+                products = second.call("GET", "/api/client/products/")[1]["products"]
+                self.assertEqual([product["name"] for product in products], ["服务"])
+            finally:
+                second.close()
+
+
+if __name__ == "__main__":
+    unittest.main()
