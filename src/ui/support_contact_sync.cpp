@@ -69,14 +69,14 @@ void sync_support_contact(AccountService& service, SettingsAccess& settings,
                           const ServiceEndpoint& endpoint, const std::filesystem::path& data_dir,
                           sync::UiQueue& queue) {
     try {
-        std::optional<SupportContact> fetched;
+        SupportContact fetched;
         try {
             fetched = service.fetch_support_contact(endpoint);
         } catch (const api::MerchantClientApiError& failure) {
             spdlog::info("support contact not fetched: {}", failure.what());
             return;
         }
-        save_support_contact(settings, fetched.value_or(SupportContact{}), core::now_iso());
+        save_support_contact(settings, fetched, core::now_iso());
         const SupportContact contact = current_support_contact(settings);
         if (support_contact_qr_needs_refresh(settings, contact, data_dir) &&
             download_support_contact_qr(service, contact, data_dir)) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "api/payloads.h"
+
 // Validation and payloads of the login page's account dialogs and of the password change.
 namespace kestrova::ui {
 
@@ -28,13 +30,7 @@ struct RegisterInput {
     std::string email;
 };
 
-struct RegisterPayload {
-    std::string username;
-    std::string password;
-    std::string password_confirm;
-    std::string phone;
-    std::string email;
-};
+using RegisterPayload = api::RegistrationForm;
 
 RegisterPayload build_register_payload(const RegisterInput& input);
 
@@ -45,12 +41,7 @@ struct PasswordResetInput {
     std::string new_password_confirm;
 };
 
-struct PasswordResetConfirmPayload {
-    std::string email;
-    std::string code;
-    std::string new_password;
-    std::string new_password_confirm;
-};
+using PasswordResetConfirmPayload = api::PasswordResetConfirmation;
 
 PasswordResetConfirmPayload build_password_reset_confirm_payload(const PasswordResetInput& input);
 

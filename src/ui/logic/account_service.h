@@ -1,11 +1,10 @@
 #pragma once
 
-#include <optional>
+#include <cstddef>
 #include <string>
 #include <vector>
 
 #include "ui/logic/account_forms.h"
-#include "ui/logic/subject_filter.h"
 #include "ui/logic/support_contact.h"
 
 // The service calls of the login page, its dialogs and the support contact. Every failure is a
@@ -20,19 +19,8 @@ struct ServiceEndpoint {
     std::string device_token;
 };
 
-struct LoginRequest {
-    std::string username;
-    std::string password;
-    std::string device_name;
-    std::string device_uid;
-    std::string version;
-};
-
-struct LoginReply {
-    std::string device_id;
-    std::string device_token;
-    std::string account_username;
-};
+using LoginRequest = api::LoginForm;
+using LoginReply = api::LoginResult;
 
 class AccountService {
 public:
@@ -44,8 +32,8 @@ public:
                                              const std::string& email) = 0;
     virtual void confirm_password_reset_code(const ServiceEndpoint& endpoint,
                                              const PasswordResetConfirmPayload& payload) = 0;
-    // The service's contact; nothing when the reply carries no `contact` object.
-    virtual std::optional<SupportContact> fetch_support_contact(const ServiceEndpoint& endpoint) = 0;
+    // The service's contact as sent (empty members when the reply has no `contact` object).
+    virtual SupportContact fetch_support_contact(const ServiceEndpoint& endpoint) = 0;
     // Raw bytes of a plain GET (no service headers), at most max_bytes, bounded by the time-out.
     virtual std::string download(const std::string& url, std::size_t max_bytes,
                                  int timeout_seconds) = 0;

@@ -1,28 +1,14 @@
 #include "ui/logic/support_contact.h"
 
-#include <initializer_list>
 #include <system_error>
 #include <utility>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
-#include "core/json_fields.h"
 #include "core/text.h"
 
 namespace kestrova::ui {
 
 namespace {
-
-std::string first_text(const nlohmann::json& contact, std::initializer_list<const char*> keys) {
-    for (const char* key : keys) {
-        std::string value = core::text_field(contact, key);
-        if (!value.empty()) {
-            return value;
-        }
-    }
-    return {};
-}
 
 std::string or_default(std::string value, const char* fallback) {
     value = core::trim(value);
@@ -86,17 +72,6 @@ SupportContact normalize_support_contact(SupportContact contact) {
     contact.note = core::trim(contact.note);
     contact.updated_at = core::trim(contact.updated_at);
     return contact;
-}
-
-SupportContact normalize_support_contact(const nlohmann::json& contact) {
-    return normalize_support_contact(SupportContact{
-        first_text(contact, {"qq"}),
-        first_text(contact, {"wechat", "wechat_id"}),
-        first_text(contact, {"wechat_qr_url", "qr_url"}),
-        first_text(contact, {"config_version", "version"}),
-        first_text(contact, {"note"}),
-        first_text(contact, {"updated_at", "synced_at"}),
-    });
 }
 
 std::string support_contact_line(const SupportContact& raw) {

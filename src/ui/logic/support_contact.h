@@ -4,8 +4,7 @@
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json_fwd.hpp>
-
+#include "api/records.h"
 #include "ui/logic/settings_access.h"
 
 // The service's support contact: normalisation with built-in defaults, the settings it is kept
@@ -21,18 +20,9 @@ inline constexpr std::size_t SUPPORT_QR_MAX_BYTES = 2097152;
 inline constexpr int SUPPORT_QR_TIMEOUT_SECONDS = 10;
 inline constexpr int SUPPORT_QR_DISPLAY_SIDE = 180;
 
-struct SupportContact {
-    std::string qq;
-    std::string wechat;
-    std::string wechat_qr_url;
-    std::string config_version;
-    std::string note;
-    std::string updated_at;
-};
+using SupportContact = api::SupportContact;
 
-// From the service's `contact` object (null or no object gives the defaults).
-SupportContact normalize_support_contact(const nlohmann::json& contact);
-// Defaults for whatever is empty.
+// Every value trimmed; the built-in defaults for whatever is empty.
 SupportContact normalize_support_contact(SupportContact contact);
 
 std::string support_contact_line(const SupportContact& contact);
