@@ -45,9 +45,11 @@ MainShell::MainShell(ShellSetup setup, const SectionContext& context, QWidget* p
     content_layout->setContentsMargins(0, 0, 0, 0);
     content_layout->setSpacing(0);
     content_layout->addWidget(build_status_bar());
+    auto* section_frame = new QVBoxLayout();
+    section_frame->setContentsMargins(20, 18, 20, 18);
     section_area_ = new QStackedWidget(content);
-    section_area_->setContentsMargins(20, 18, 20, 18);
-    content_layout->addWidget(section_area_, 1);
+    section_frame->addWidget(section_area_);
+    content_layout->addLayout(section_frame, 1);
     layout->addWidget(content, 1);
 
     // Created in this order: the tasks section exists before the history section, which writes
@@ -80,9 +82,10 @@ QWidget* MainShell::build_sidebar() {
     layout->setContentsMargins(0, 0, 0, 12);
     layout->setSpacing(0);
 
+    auto* brand_area = new QHBoxLayout();
+    brand_area->setContentsMargins(16, 24, 16, 28);
     auto* brand = new QLabel(sidebar);
     brand->setObjectName(QStringLiteral("brand"));
-    brand->setContentsMargins(16, 24, 16, 28);
     brand->setStyleSheet(QStringLiteral("background: transparent;"));
     if (const auto logo = load_brand_logo_pixmap(LOGO_WIDTH, LOGO_HEIGHT, setup_.brand_dir)) {
         brand->setPixmap(*logo);
@@ -90,7 +93,9 @@ QWidget* MainShell::build_sidebar() {
         brand->setText(QStringLiteral("Kestrova"));
         brand->setFont(client_font(BRAND_TEXT_FONT_SIZE, true));
     }
-    layout->addWidget(brand);
+    brand_area->addWidget(brand);
+    brand_area->addStretch(1);
+    layout->addLayout(brand_area);
 
     for (const auto& item : client_main_nav_items) {
         const std::string key(item.key);

@@ -21,6 +21,7 @@
 #include "ui/client_style.h"
 #include "ui/logic/client_session.h"
 #include "ui/logic/palette.h"
+#include "ui/logic/style_sheet.h"
 #include "ui/login_page.h"
 #include "ui/main_shell.h"
 #include "ui/message_presenter.h"
@@ -68,6 +69,8 @@ MerchantClientApp::MerchantClientApp(store::ClientStore& store, bool startup_upd
       data_dir_(store.db_path().parent_path()), ui_queue_(std::make_shared<sync::UiQueue>()),
       container_(new QVBoxLayout(this)) {
     setWindowTitle(to_qstring(std::string(core::APP_NAME)));
+    setObjectName(QString::fromUtf8(ROOT_WINDOW_NAME));
+    setAttribute(Qt::WA_StyledBackground, true);
     apply_app_window_icon(this, env_.brand_dir);
     bind_window_geometry_persistence(this, settings_, "main", "1180x760", 1000, 680);
     if (auto* application = qobject_cast<QApplication*>(QApplication::instance())) {
@@ -108,7 +111,12 @@ MerchantClientApp::MerchantClientApp(store::ClientStore& store, bool startup_upd
     });
 }
 
-MerchantClientApp::~MerchantClientApp() { worker_stop_.request_stop(); }
+MerchantClientApp::~MerchantClientApp() {
+    worker_stop_.request_stop();
+    // Hidden here, while the settings member still exists, the window writes its last geometry
+    // now rather than from the base class destructor.
+    hide();
+}
 
 LoginPage* MerchantClientApp::login_page() const { return login_page_; }
 

@@ -23,6 +23,8 @@ NewRequestNotice new_request_notice_from_record(const sync::UiRecord& request) {
 NewRequestToast::NewRequestToast(const NewRequestNotice& notice, std::function<void()> on_view)
     : QWidget(nullptr, Qt::Tool | Qt::WindowStaysOnTopHint) {
     setAttribute(Qt::WA_DeleteOnClose);
+    setObjectName(QString::fromUtf8(ROOT_WINDOW_NAME));
+    setAttribute(Qt::WA_StyledBackground, true);
     setWindowTitle(QStringLiteral("新开票申请"));
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(QStringLiteral("新开票申请"), this);

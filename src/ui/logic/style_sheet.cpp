@@ -56,8 +56,11 @@ std::string button_rule(const ButtonLook& look, const std::string& fonts) {
 std::string build_client_style_sheet() {
     const std::string fonts = font_list();
     std::string sheet = fmt::format(
-        "QWidget {{ font-family: {fonts}; font-size: {size}pt; color: {text}; }}\n"
-        "QMainWindow, QDialog, QFrame, QLabel, QCheckBox, QRadioButton {{ background: {bg}; }}\n"
+        // The default font is the application's (set beside this sheet), so that a widget's own
+        // font (headings) is not overridden here.
+        "QWidget {{ color: {text}; }}\n"
+        "QWidget#{root}, QMainWindow, QDialog, QFrame, QLabel, QCheckBox, QRadioButton "
+        "{{ background: {bg}; }}\n"
         "QFrame[{p}=\"{surface_name}\"] {{ background: {surface}; }}\n"
         "QFrame[{p}=\"{sidebar_name}\"] {{ background: {sidebar}; border-right: 1px solid {border}; }}\n"
         "QLabel[{p}=\"{muted_name}\"] {{ color: {muted}; background: transparent; font-size: {small}pt; }}\n"
@@ -98,7 +101,7 @@ std::string build_client_style_sheet() {
         "font-size: {card}pt; font-weight: bold; }}\n"
         "QGroupBox::title {{ subcontrol-origin: margin; left: 8px; color: {text}; }}\n"
         "QStatusBar, QFrame#status_bar {{ background: {surface}; }}\n",
-        fmt::arg("fonts", fonts), fmt::arg("size", UI_FONT_SIZE), fmt::arg("text", UI_TEXT),
+        fmt::arg("root", ROOT_WINDOW_NAME), fmt::arg("text", UI_TEXT),
         fmt::arg("bg", UI_BG), fmt::arg("p", STYLE_PROPERTY), fmt::arg("surface", UI_SURFACE),
         fmt::arg("surface_name", styles::SURFACE_FRAME), fmt::arg("sidebar", UI_SIDEBAR),
         fmt::arg("sidebar_name", styles::SIDEBAR_FRAME), fmt::arg("border", UI_BORDER),

@@ -7,6 +7,8 @@
 namespace kestrova::ui {
 
 inline constexpr const char* STYLE_PROPERTY = "kstyle";
+// The object name of top-level windows that take the window background.
+inline constexpr const char* ROOT_WINDOW_NAME = "kestrova_root";
 
 namespace styles {
 inline constexpr const char* SURFACE_FRAME = "Surface";
