@@ -1,34 +1,18 @@
 // set_setting/get_setting round trips on a real file, side by side with raw SQLite running the same
 // statements on a fresh connection each time (the floor: what one connection per operation costs).
-#include <filesystem>
 #include <string>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
 
+#include "bench_dir.h"
 #include "core/paths.h"
-#include "core/uuid.h"
 #include "store/client_store.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-class BenchDir {
-  public:
-    BenchDir() : path_(fs::temp_directory_path() / ("kestrova-bench-" + kestrova::core::uuid4())) {
-        fs::create_directories(path_);
-    }
-    ~BenchDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    fs::path db() const { return path_ / "client.db"; }
-
-  private:
-    fs::path path_;
-};
+using kestrova::bench::BenchDir;
 
 void BM_ClientStoreRoundTrip(benchmark::State& state) {
     const BenchDir dir;

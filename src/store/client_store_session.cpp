@@ -3,35 +3,41 @@
 #include "core/text.h"
 #include "core/uuid.h"
 #include "store/client_store.h"
+#include "store/settings_batch.h"
 #include "store/store_connection.h"
 
 namespace kestrova::store {
 
+// The seven keys are written, and read, in one transaction, so no reader ever sees a new device id
+// beside an old token.
 void ClientStore::save_session(const std::string& base_url, const std::string& username,
                                const std::string& password, const std::string& device_id,
                                const std::string& device_token, const std::string& account_name,
                                bool remember_password) const {
-    set_setting("base_url", base_url);
-    set_setting("username", username);
-    set_setting("password", remember_password ? crypto_.encrypt(password) : "");
-    set_setting("remember_password", remember_password ? "1" : "0");
-    set_setting("device_id", device_id);
-    set_setting("device_token", crypto_.encrypt(device_token));
-    set_setting("account_name", account_name);
+    write_settings(db_path_, {{"base_url", base_url},
+                              {"username", username},
+                              {"password", remember_password ? crypto_.encrypt(password) : ""},
+                              {"remember_password", remember_password ? "1" : "0"},
+                              {"device_id", device_id},
+                              {"device_token", crypto_.encrypt(device_token)},
+                              {"account_name", account_name}});
 }
 
 SessionRecord ClientStore::load_session() const {
+    const SettingValues stored =
+        read_settings(db_path_, {"base_url", "username", "password", "remember_password",
+                                 "device_id", "device_token", "account_name"});
     SessionRecord session;
-    session.base_url = get_setting("base_url");
-    session.username = get_setting("username");
-    session.password = crypto_.decrypt(get_setting("password"));
-    session.remember_password = get_setting("remember_password");
-    session.device_id = get_setting("device_id");
-    const std::string stored_token = get_setting("device_token");
+    session.base_url = value_of(stored, "base_url");
+    session.username = value_of(stored, "username");
+    session.password = crypto_.decrypt(value_of(stored, "password"));
+    session.remember_password = value_of(stored, "remember_password");
+    session.device_id = value_of(stored, "device_id");
+    const std::string stored_token = value_of(stored, "device_token");
     session.device_token = crypto_.decrypt(stored_token);
     // Earlier releases kept the token in clear; the next save stores it encrypted.
     if (session.device_token.empty()) session.device_token = stored_token;
-    session.account_name = get_setting("account_name");
+    session.account_name = value_of(stored, "account_name");
     return session;
 }
 

@@ -1,0 +1,141 @@
+// The task lists of the tasks and history sections and of the result upload.
+#include <algorithm>
+#include <array>
+
+#include "core/text.h"
+#include "store/client_store.h"
+#include "store/store_connection.h"
+#include "store/task_rows.h"
+
+namespace kestrova::store {
+namespace {
+
+using Mode = StoreConnection::Mode;
+
+constexpr int DEFAULT_PAGE_SIZE = 20;
+constexpr int MAX_PAGE_SIZE = 200;
+constexpr int UNSYNCED_BATCH = 10;
+
+constexpr const char* HISTORY_ORDER =
+    " ORDER BY COALESCE(NULLIF(finished_at, ''), NULLIF(updated_at, ''), created_at) DESC, "
+    "created_at DESC";
+
+// A WHERE clause built only from fixed texts of this file, with its values bound in order.
+struct Condition {
+    std::string sql;
+    std::vector<std::string> values;
+
+    void add(const std::string& clause) { sql += (sql.empty() ? " WHERE " : " AND ") + clause; }
+    void add(const std::string& clause, std::string value) {
+        add(clause);
+        values.push_back(std::move(value));
+    }
+    void add_subject(const std::string& subject_id) {
+        if (!subject_id.empty()) add("invoice_subject_id = ?", subject_id);
+    }
+    void bind(SQLite::Statement& statement) const {
+        int index = 1;
+        for (const std::string& value : values) statement.bind(index++, value);
+    }
+};
+
+Condition history_condition(const std::string& subject_id, const std::string& search_field,
+                            const std::string& keyword) {
+    static constexpr std::array<const char*, 4> SEARCH_COLUMNS = {"buyer_name", "buyer_email",
+                                                                  "buyer_tax_id", "invoice_number"};
+    Condition condition;
+    condition.add("status NOT IN ('pending', 'locked', 'running')");
+    condition.add_subject(subject_id);
+    const std::string trimmed = core::trim(keyword);
+    if (!trimmed.empty()) {
+        const char* column = SEARCH_COLUMNS[0];
+        for (const char* candidate : SEARCH_COLUMNS) {
+            if (search_field == candidate) column = candidate;
+        }
+        // "%" and "_" in the keyword stay wildcards, as the search has always behaved.
+        condition.add(std::string("LOWER(") + column + ") LIKE '%' || ? || '%'",
+                      core::to_lower_ascii(trimmed));
+    }
+    return condition;
+}
+
+std::vector<InvoiceTask> select_tasks(const std::filesystem::path& db_path,
+                                      const Condition& condition, const std::string& tail,
+                                      const std::vector<std::int64_t>& tail_values = {}) {
+    StoreConnection connection(db_path, Mode::read);
+    SQLite::Statement query = connection.prepare(std::string("SELECT ") + TASK_SELECT_COLUMNS +
+                                                 " FROM invoice_tasks" + condition.sql + tail);
+    condition.bind(query);
+    int index = static_cast<int>(condition.values.size()) + 1;
+    for (const std::int64_t value : tail_values) query.bind(index++, value);
+    std::vector<InvoiceTask> tasks;
+    while (query.executeStep()) tasks.push_back(read_task_row(query));
+    connection.commit();
+    return tasks;
+}
+
+}  // namespace
+
+std::optional<InvoiceTask> ClientStore::get_task(const std::string& task_id) const {
+    Condition condition;
+    condition.add("task_id = ?", task_id);
+    std::vector<InvoiceTask> tasks = select_tasks(db_path_, condition, "");
+    if (tasks.empty()) return std::nullopt;
+    return std::move(tasks.front());
+}
+
+std::vector<InvoiceTask> ClientStore::list_pending_tasks(const std::string& subject_id) const {
+    Condition condition;
+    condition.add("status = 'pending'");
+    condition.add_subject(subject_id);
+    return select_tasks(db_path_, condition, " ORDER BY created_at ASC");
+}
+
+std::vector<InvoiceTask> ClientStore::list_all_tasks(const std::string& subject_id) const {
+    Condition condition;
+    condition.add_subject(subject_id);
+    return select_tasks(db_path_, condition, " ORDER BY created_at DESC, updated_at DESC");
+}
+
+std::vector<InvoiceTask> ClientStore::list_history_tasks(const std::string& subject_id) const {
+    return select_tasks(db_path_, history_condition(subject_id, "buyer_name", ""), HISTORY_ORDER);
+}
+
+std::int64_t ClientStore::count_history_tasks(const std::string& subject_id,
+                                              const std::string& search_field,
+                                              const std::string& keyword) const {
+    const Condition condition = history_condition(subject_id, search_field, keyword);
+    StoreConnection connection(db_path_, Mode::read);
+    SQLite::Statement query =
+        connection.prepare("SELECT COUNT(*) FROM invoice_tasks" + condition.sql);
+    condition.bind(query);
+    const std::int64_t count = query.executeStep() ? query.getColumn(0).getInt64() : 0;
+    connection.commit();
+    return count;
+}
+
+std::vector<InvoiceTask> ClientStore::list_history_tasks_page(const std::string& subject_id,
+                                                              const std::string& search_field,
+                                                              const std::string& keyword, int page,
+                                                              int page_size) const {
+    const std::int64_t size =
+        page_size <= 0 ? DEFAULT_PAGE_SIZE : std::min(page_size, MAX_PAGE_SIZE);
+    const std::int64_t offset = (static_cast<std::int64_t>(std::max(page, 1)) - 1) * size;
+    // The page's rows are chosen by row id first, so the sort behind a deep offset carries only
+    // the sort keys, not whole rows; then just those rows are read.
+    const Condition filter = history_condition(subject_id, search_field, keyword);
+    Condition page_rows;
+    page_rows.sql = " WHERE rowid IN (SELECT rowid FROM invoice_tasks" + filter.sql +
+                    HISTORY_ORDER + " LIMIT ? OFFSET ?)";
+    page_rows.values = filter.values;
+    return select_tasks(db_path_, page_rows, HISTORY_ORDER, {size, offset});
+}
+
+std::vector<InvoiceTask> ClientStore::list_unsynced_tasks() const {
+    Condition condition;
+    condition.add(
+        "sync_status IN ('pending_sync', 'sync_failed', 'pending_edit_sync', 'edit_sync_failed')");
+    return select_tasks(db_path_, condition, " ORDER BY updated_at ASC LIMIT ?", {UNSYNCED_BATCH});
+}
+
+}  // namespace kestrova::store

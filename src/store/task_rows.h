@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+#include <SQLiteCpp/Column.h>
+#include <SQLiteCpp/Statement.h>
+
+#include "store/task_record.h"
+
+// Reading invoice_tasks rows into task records; shared by the task operations and queries.
+namespace kestrova::store {
+
+// The select list that read_task_row expects, in its order.
+extern const char* const TASK_SELECT_COLUMNS;
+
+InvoiceTask read_task_row(SQLite::Statement& statement);
+
+}  // namespace kestrova::store

@@ -1,0 +1,245 @@
+#include <gtest/gtest.h>
+
+#include "store/client_store.h"
+#include "store/iso_time.h"
+#include "store_test_support.h"
+
+namespace kestrova::store {
+namespace {
+
+using nlohmann::json;
+using testing::StoreFixture;
+
+struct OwnProvider {
+    std::string provider, address, code, server, port;
+    bool ssl;
+};
+
+const OwnProvider PROVIDERS[] = {
+    {"126", "a@126.com", "code-126", "smtp.126.com", "465", true},
+    {"163", "b@163.com", "code-163", "smtp.163.com", "994", true},
+    {"qq", "c@qq.com", "code-qq", "smtp.qq.com", "465", true},
+    {"自定义", "d@corp.example", "code-custom", "mail.corp.example", "587", false},
+    {"future-provider", "e@future.example", "code-future", "smtp.future.example", "25", false},
+};
+
+void save(const ClientStore& store, const OwnProvider& p, bool mark = true) {
+    store.save_email_config(p.provider, p.address, p.code, p.server, p.port, p.ssl, mark);
+}
+
+void expect_profile(const ClientStore& store, const OwnProvider& p) {
+    const EmailConfig profile = store.load_email_profile(p.provider);
+    EXPECT_EQ(profile.email_address, p.address) << p.provider;
+    EXPECT_EQ(profile.email_password, p.code) << p.provider;
+    EXPECT_EQ(profile.email_smtp_server, p.server) << p.provider;
+    EXPECT_EQ(profile.email_smtp_port, p.port) << p.provider;
+    EXPECT_EQ(profile.email_use_ssl, p.ssl ? "1" : "0") << p.provider;
+}
+
+TEST(ClientStoreEmail, SavedConfigIsPendingEncryptedAndUploadedWithoutPassword) {
+    StoreFixture fixture;
+    save(fixture.store(), PROVIDERS[0]);
+    EXPECT_TRUE(fixture.store().get_setting("email_password").starts_with("gAAAAA"));
+    EXPECT_EQ(test::read_file(fixture.db_path()).find("code-126"), std::string::npos);
+    const auto pending = fixture.store().get_pending_email_config_sync();
+    ASSERT_TRUE(pending.has_value());
+    EXPECT_EQ(*pending, (EmailCloudConfig{"126", "a@126.com", "smtp.126.com", "465", true}));
+    EXPECT_EQ(json(*pending).dump().find("code"), std::string::npos);
+
+    const ClientStore reopened(fixture.db_path());
+    const EmailConfig active = reopened.load_email_config();
+    EXPECT_EQ(active.email_smtp_server, "smtp.126.com");
+    EXPECT_EQ(active.email_password, "code-126");
+    // Saving without a password keeps the stored one.
+    reopened.save_email_config("126", "new@126.com", "", "smtp.126.com", "465", true);
+    EXPECT_EQ(reopened.load_email_config().email_password, "code-126");
+}
+
+TEST(ClientStoreEmail, FailedUploadsBackOffAndSavesResetThem) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    save(store, PROVIDERS[0]);
+    const auto before = iso_now();
+    store.mark_email_config_sync_failed("network down");
+    EXPECT_EQ(store.get_setting("email_sync_status"), "sync_failed");
+    EXPECT_EQ(store.get_setting("email_sync_attempts"), "1");
+    EXPECT_EQ(store.get_setting("email_sync_last_error"), "network down");
+    EXPECT_FALSE(store.get_pending_email_config_sync().has_value());
+    const auto next = parse_iso_time(store.get_setting("email_sync_next_attempt_at"));
+    ASSERT_TRUE(next.has_value());
+    EXPECT_GE(*next - before, std::chrono::seconds(59));
+    EXPECT_LE(*next - before, std::chrono::seconds(62));
+
+    // Growing delay: 60, 120, ... then an hour for every further failure.
+    const int expected_delays[] = {120, 240, 480, 960, 1920, 3600, 3600, 3600};
+    for (const int delay : expected_delays) {
+        const auto start = iso_now();
+        store.mark_email_config_sync_failed("again");
+        const auto due = *parse_iso_time(store.get_setting("email_sync_next_attempt_at"));
+        EXPECT_GE(due - start, std::chrono::seconds(delay - 1)) << delay;
+        EXPECT_LE(due - start, std::chrono::seconds(delay + 2)) << delay;
+    }
+    // A malformed attempt count counts as 0; a malformed time never blocks.
+    store.set_setting("email_sync_attempts", "many");
+    store.mark_email_config_sync_failed(std::string(2000, 'x'));
+    EXPECT_EQ(store.get_setting("email_sync_attempts"), "1");
+    EXPECT_EQ(store.get_setting("email_sync_last_error").size(), 1000U);
+    store.set_setting("email_sync_next_attempt_at", "soon");
+    EXPECT_TRUE(store.get_pending_email_config_sync().has_value());
+
+    save(store, PROVIDERS[1], false);
+    store.mark_email_config_synced();
+    EXPECT_FALSE(store.get_pending_email_config_sync().has_value());
+    EXPECT_EQ(store.load_email_config().email_password, "code-163");
+    EXPECT_FALSE(store.get_setting("email_synced_at").empty());
+}
+
+TEST(ClientStoreEmail, SwitchingToOfficialAndBackLosesNoProfile) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    for (const OwnProvider& p : PROVIDERS) save(store, p);
+    store.save_email_config("official", "ignored@x", "ignored", "ignored", "1", true);
+    const EmailConfig active = store.load_email_config();
+    EXPECT_TRUE(active.is_official());
+    EXPECT_EQ(active.email_address, "");
+    EXPECT_EQ(active.email_password, "");
+    for (const OwnProvider& p : PROVIDERS) expect_profile(store, p);
+    const auto pending = store.get_pending_email_config_sync();
+    ASSERT_TRUE(pending.has_value());
+    EXPECT_EQ(*pending, (EmailCloudConfig{"official", "", "", "", true}));
+    // And back: the profile of "qq" becomes active unchanged.
+    const EmailConfig qq = store.load_email_profile("qq");
+    store.save_email_config("qq", qq.email_address, "", qq.email_smtp_server, qq.email_smtp_port,
+                            true);
+    EXPECT_EQ(store.load_email_config().email_password, "code-qq");
+}
+
+TEST(ClientStoreEmail, SingleLegacyConfigurationBecomesAProfileWhenSwitchingToOfficial) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    // As an earlier release left it: only the active keys, the code encrypted with the same key.
+    const crypto::CredentialCrypto crypto(fixture.data_dir());
+    store.set_setting("email_provider", "qq");
+    store.set_setting("email_address", "legacy@qq.com");
+    store.set_setting("email_password", crypto.encrypt("legacy-code"));
+    store.set_setting("email_smtp_server", "smtp.qq.com");
+    store.set_setting("email_smtp_port", "465");
+    // Before the switch the legacy keys already serve as the profile.
+    EXPECT_EQ(store.load_email_profile("qq").email_password, "legacy-code");
+    store.save_email_config("official", "", "", "", "", true);
+    expect_profile(store,
+                   OwnProvider{"qq", "legacy@qq.com", "legacy-code", "smtp.qq.com", "465", true});
+    EXPECT_EQ(store.get_setting("email_self_provider"), "qq");
+}
+
+TEST(ClientStoreEmail, ImportsKeepLocalAuthorisationCodes) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    save(store, PROVIDERS[0]);
+    save(store, PROVIDERS[2]);
+    save(store, PROVIDERS[3]);
+    EXPECT_TRUE(store.import_email_config_from_cloud({{"provider", "126"},
+                                                      {"email_address", "new@126.com"},
+                                                      {"smtp_server", "smtp.126.com"},
+                                                      {"smtp_port", 465}}));
+    EmailConfig active = store.load_email_config();
+    EXPECT_EQ(active.email_provider, "126");
+    EXPECT_EQ(active.email_address, "new@126.com");
+    EXPECT_EQ(active.email_password, "code-126");
+    EXPECT_EQ(active.email_smtp_port, "465");
+    EXPECT_FALSE(store.get_pending_email_config_sync().has_value());
+    expect_profile(store, PROVIDERS[2]);
+    expect_profile(store, PROVIDERS[3]);
+
+    EXPECT_TRUE(store.import_email_config_from_cloud({{"provider", "官方邮件代发"}}));
+    EXPECT_TRUE(store.load_email_config().is_official());
+    EXPECT_EQ(store.load_email_profile("126").email_password, "code-126");
+    expect_profile(store, PROVIDERS[3]);
+
+    // No provider: nothing changes.
+    save(store, PROVIDERS[2]);
+    EXPECT_FALSE(
+        store.import_email_config_from_cloud({{"provider", "  "}, {"email_address", "x@y"}}));
+    EXPECT_FALSE(store.import_email_config_from_cloud(json("not an object")));
+    EXPECT_EQ(store.load_email_config().email_provider, "qq");
+    EXPECT_EQ(store.load_email_config().email_password, "code-qq");
+}
+
+TEST(ClientStoreEmail, ImportingAListMakesTheActiveProviderActive) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    save(store, PROVIDERS[0]);
+    save(store, PROVIDERS[2]);
+    save(store, PROVIDERS[3]);
+    const json configs = json::array({
+        {{"provider", "126"},
+         {"email_address", "srv@126.com"},
+         {"smtp_server", "smtp.126.com"},
+         {"smtp_port", "465"},
+         {"is_active", false}},
+        {{"provider", "qq"},
+         {"email_address", "c@qq.com"},
+         {"smtp_server", "smtp.qq.com"},
+         {"smtp_port", "465"},
+         {"is_active", true}},
+        {{"provider", "自定义"},
+         {"email_address", "d@corp.example"},
+         {"smtp_server", "mail.corp.example"},
+         {"smtp_port", 2525},
+         {"use_ssl", false},
+         {"is_active", false}},
+        "junk",
+        {{"provider", ""}},
+    });
+    EXPECT_EQ(store.import_email_configs_from_cloud(configs, {{"provider", "qq"}}), 3);
+    const EmailConfig active = store.load_email_config();
+    EXPECT_EQ(active.email_provider, "qq");
+    EXPECT_EQ(active.email_password, "code-qq");
+    const EmailConfig p126 = store.load_email_profile("126");
+    EXPECT_EQ(p126.email_address, "srv@126.com");
+    EXPECT_EQ(p126.email_password, "code-126");
+    const EmailConfig custom = store.load_email_profile("自定义");
+    EXPECT_EQ(custom.email_smtp_port, "2525");
+    EXPECT_EQ(custom.email_use_ssl, "0");
+    EXPECT_EQ(custom.email_password, "code-custom");
+    EXPECT_FALSE(store.get_pending_email_config_sync().has_value());
+}
+
+TEST(ClientStoreEmail, UploadQueueKeepsOneEntryPerTaskAndCountsByGroup) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    EXPECT_EQ(store.official_pdf_upload_counts(), (OfficialPdfUploadCounts{0, 0, 0, 0}));
+    store.queue_official_pdf_upload("t-1", "/pdf/a.pdf", "a.pdf", 100, "aa", "res-1");
+    store.queue_official_pdf_upload("t-1", "/pdf/b.pdf", "b.pdf", 200, "bb", "res-2");
+    auto waiting = store.list_official_pdf_uploads_for_processing(10);
+    ASSERT_EQ(waiting.size(), 1U);
+    EXPECT_EQ(waiting[0].file_size, 200);
+    EXPECT_EQ(waiting[0].reservation_id, "res-2");
+    EXPECT_EQ(waiting[0].status, "pending");
+
+    store.mark_official_pdf_upload_status("t-1", "upload_failed", "network");
+    waiting = store.list_official_pdf_uploads_for_processing();
+    ASSERT_EQ(waiting.size(), 1U);
+    EXPECT_EQ(waiting[0].attempts, 1);
+    EXPECT_EQ(waiting[0].last_error, "network");
+    EXPECT_EQ(store.official_pdf_upload_counts().waiting, 1);
+
+    store.mark_official_pdf_upload_status("t-1", "completing", "", "key/1.pdf");
+    EXPECT_TRUE(store.list_official_pdf_uploads_for_processing().empty());
+    EXPECT_EQ(store.official_pdf_upload_counts(), (OfficialPdfUploadCounts{0, 1, 0, 0}));
+    store.mark_official_pdf_upload_status("t-1", "completed");
+    EXPECT_EQ(store.official_pdf_upload_counts(), (OfficialPdfUploadCounts{0, 0, 0, 0}));
+    // A finished upload stays finished when queued again.
+    store.queue_official_pdf_upload("t-1", "/pdf/c.pdf", "c.pdf", 300, "cc", "res-3");
+    EXPECT_TRUE(store.list_official_pdf_uploads_for_processing().empty());
+
+    store.queue_official_pdf_upload("t-2", "/pdf/d.pdf", "d.pdf", 1, "dd", "res-4");
+    store.queue_official_pdf_upload("t-3", "/pdf/e.pdf", "e.pdf", 1, "ee", "res-5");
+    store.mark_official_pdf_upload_status("t-3", "failed", "PDF missing");
+    EXPECT_EQ(store.official_pdf_upload_counts(), (OfficialPdfUploadCounts{1, 0, 0, 1}));
+    ASSERT_EQ(store.list_official_pdf_uploads_for_processing().size(), 1U);
+    EXPECT_EQ(store.list_official_pdf_uploads_for_processing()[0].task_id, "t-2");
+}
+
+}  // namespace
+}  // namespace kestrova::store

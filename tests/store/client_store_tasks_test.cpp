@@ -1,0 +1,476 @@
+#include <gtest/gtest.h>
+
+#include "store/client_store.h"
+#include "store_test_support.h"
+
+namespace kestrova::store {
+namespace {
+
+using nlohmann::json;
+using testing::StoreFixture;
+
+json service_task(const std::string& task_id, const std::string& status,
+                  const std::string& buyer_name = "购方甲") {
+    json task = {{"task_id", task_id},
+                 {"buyer_name", buyer_name},
+                 {"buyer_tax_id", "91340100MA2XXXXXX1"},
+                 {"buyer_email", "buyer@example.com"},
+                 {"total_amount", "100.00"},
+                 {"note", "备注"},
+                 {"items", json::array({{{"product_name", "服务费"},
+                                         {"quantity", "1"},
+                                         {"unit_price", "100"},
+                                         {"amount", "100.00"}}})},
+                 {"invoice_subject",
+                  {{"id", "subject-a"},
+                   {"name", "主体A"},
+                   {"tax_id", "9134"},
+                   {"province", "安徽"},
+                   {"bank_name", "现金"},
+                   {"bank_account", "0"},
+                   {"bank_info_preset", true}}},
+                 {"created_at", "2026-07-01T08:00:00+00:00"}};
+    if (!status.empty()) task["status"] = status;
+    return task;
+}
+
+InvoiceTask task_of(const ClientStore& store, const std::string& task_id) {
+    const std::optional<InvoiceTask> task = store.get_task(task_id);
+    if (!task) throw std::runtime_error("no task " + task_id);
+    return *task;
+}
+
+TEST(ClientStoreTasks, NewTasksTakeServiceValuesAndSyncStateByFinality) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    store.upsert_invoice_task(service_task("t-open", "pending"));
+    json done = service_task("t-done", "success");
+    done["invoice_number"] = "INV-1";
+    done["local_path"] = "/pdf/old.pdf";
+    store.upsert_invoice_task(done);
+    store.upsert_invoice_task(service_task("t-odd", "weird-status"));
+
+    const InvoiceTask open = task_of(store, "t-open");
+    EXPECT_EQ(open.status, "pending");
+    EXPECT_EQ(open.sync_status, "local");
+    EXPECT_EQ(open.invoice_subject_id, "subject-a");
+    EXPECT_EQ(open.invoice_subject_bank_name, "现金");
+    EXPECT_EQ(open.invoice_subject_bank_account, "0");
+    EXPECT_TRUE(open.invoice_subject_bank_info_preset);
+    ASSERT_EQ(open.items.size(), 1U);
+    EXPECT_EQ(open.items[0].product_name, "服务费");
+    EXPECT_EQ(open.updated_at, "2026-07-01T08:00:00+00:00");  // falls back to created_at
+
+    const InvoiceTask finished = task_of(store, "t-done");
+    EXPECT_EQ(finished.sync_status, "synced");
+    EXPECT_EQ(finished.invoice_number, "INV-1");
+    EXPECT_EQ(finished.local_pdf_path, "/pdf/old.pdf");
+    EXPECT_EQ(task_of(store, "t-odd").status, "pending");
+
+    const auto pending = store.list_pending_tasks();
+    ASSERT_EQ(pending.size(), 2U);
+    for (const InvoiceTask& task : pending) EXPECT_NE(task.task_id, "t-done");
+}
+
+// How a service copy meets each local state: the table of the merge rules.
+enum class Local {
+    fresh,
+    running,
+    failed,
+    success_pending,
+    success_synced,
+    edited,
+    edit_failed,
+    locked,
+    cancelled
+};
+
+void prepare(const ClientStore& store, Local local) {
+    store.upsert_invoice_task(service_task("t", "pending", "本地购方"));
+    switch (local) {
+        case Local::fresh:
+            break;
+        case Local::running:
+            store.mark_task_running("t");
+            break;
+        case Local::failed:
+            store.mark_task_failed("t", "tax site said no");
+            break;
+        case Local::success_pending:
+            store.mark_task_success("t", "LOCAL-NO", "/pdf/local.pdf");
+            break;
+        case Local::success_synced:
+            store.mark_task_success("t", "LOCAL-NO", "/pdf/local.pdf");
+            store.mark_task_synced("t");
+            break;
+        case Local::edited:
+            store.update_task_fields("t", {{"buyer_name", "改过的购方"}}, true);
+            break;
+        case Local::edit_failed:
+            store.update_task_fields("t", {{"buyer_name", "改过的购方"}}, true);
+            store.mark_task_edit_sync_failed("t", "network down");
+            break;
+        case Local::locked:
+            store.apply_task_event({{"task_id", "t"}, {"status", "locked"}});
+            break;
+        case Local::cancelled:
+            store.upsert_invoice_task(service_task("t", "cancelled", "本地购方"));
+            break;
+    }
+}
+
+struct MergeCase {
+    const char* name;
+    Local local;
+    std::string service_status;  // empty: the service sent no status
+    std::string expected_status;
+    std::string expected_sync;
+    std::string expected_buyer;
+    std::string expected_number;
+    std::string expected_reason;
+    friend void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TaskMergeRules : public ::testing::TestWithParam<MergeCase> {};
+
+TEST_P(TaskMergeRules, ServiceCopyMeetsLocalState) {
+    const MergeCase& c = GetParam();
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    prepare(store, c.local);
+    json copy = service_task("t", c.service_status, "服务端购方");
+    if (c.service_status == "success") copy["invoice_number"] = "SERVICE-NO";
+    store.upsert_invoice_task(copy);
+    const InvoiceTask task = task_of(store, "t");
+    // The batch merge follows the same rules.
+    StoreFixture batch_fixture;
+    prepare(batch_fixture.store(), c.local);
+    EXPECT_EQ(batch_fixture.store().upsert_invoice_tasks(json::array({copy})).merged, 1);
+    InvoiceTask batch_task = task_of(batch_fixture.store(), "t");
+    batch_task.updated_at = task.updated_at;
+    batch_task.finished_at = task.finished_at;
+    EXPECT_EQ(batch_task, task);
+    EXPECT_EQ(task.status, c.expected_status);
+    EXPECT_EQ(task.sync_status, c.expected_sync);
+    EXPECT_EQ(task.buyer_name, c.expected_buyer);
+    EXPECT_EQ(task.invoice_number, c.expected_number);
+    EXPECT_EQ(task.failure_reason, c.expected_reason);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TaskMergeRules,
+    ::testing::Values(MergeCase{"fresh_pending", Local::fresh, "pending", "pending", "local",
+                                "服务端购方", "", ""},
+                      MergeCase{"running_revived", Local::running, "pending", "pending", "local",
+                                "服务端购方", "", ""},
+                      MergeCase{"failed_revived_without_status", Local::failed, "", "pending",
+                                "local", "服务端购方", "", ""},
+                      MergeCase{"local_success_not_downgraded", Local::success_pending, "pending",
+                                "success", "pending_sync", "服务端购方", "LOCAL-NO", ""},
+                      MergeCase{"synced_success_not_downgraded", Local::success_synced, "pending",
+                                "success", "synced", "服务端购方", "LOCAL-NO", ""},
+                      MergeCase{"service_final_wins_over_unsent_result", Local::success_pending,
+                                "success", "success", "synced", "服务端购方", "SERVICE-NO", ""},
+                      MergeCase{"local_edit_survives_open_copy", Local::edited, "pending",
+                                "pending", "pending_edit_sync", "改过的购方", "", ""},
+                      MergeCase{"failed_edit_survives_open_copy", Local::edit_failed, "running",
+                                "pending", "edit_sync_failed", "改过的购方", "", "network down"},
+                      MergeCase{"service_final_wins_over_edit", Local::edited, "success", "success",
+                                "synced", "服务端购方", "SERVICE-NO", ""},
+                      MergeCase{"locked_kept", Local::locked, "pending", "locked", "local",
+                                "服务端购方", "", ""},
+                      MergeCase{"cancelled_kept_against_open_copy", Local::cancelled, "pending",
+                                "cancelled", "synced", "服务端购方", "", ""},
+                      MergeCase{"running_with_unknown_status_revived", Local::running, "weird",
+                                "pending", "local", "服务端购方", "", ""}),
+    [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
+
+struct EventCase {
+    const char* name;
+    Local local;
+    json event;
+    bool expected_changed;
+    std::string expected_status;
+    std::string expected_sync;
+    std::string expected_number;
+    friend void PrintTo(const EventCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class TaskEventRules : public ::testing::TestWithParam<EventCase> {};
+
+TEST_P(TaskEventRules, EventMeetsLocalState) {
+    const EventCase& c = GetParam();
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    prepare(store, c.local);
+    EXPECT_EQ(store.apply_task_event(c.event), c.expected_changed);
+    const InvoiceTask task = task_of(store, "t");
+    EXPECT_EQ(task.status, c.expected_status);
+    EXPECT_EQ(task.sync_status, c.expected_sync);
+    EXPECT_EQ(task.invoice_number, c.expected_number);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, TaskEventRules,
+                         ::testing::Values(EventCase{"success_event_finishes_pending",
+                                                     Local::fresh,
+                                                     {{"task_id", " t "},
+                                                      {"status", "success"},
+                                                      {"invoice_number", "EV-1"},
+                                                      {"finished_at", "2026-07-02T00:00:00+00:00"}},
+                                                     true,
+                                                     "success",
+                                                     "synced",
+                                                     "EV-1"},
+                                           EventCase{"final_event_keeps_number_when_empty",
+                                                     Local::success_pending,
+                                                     {{"task_id", "t"}, {"status", "success"}},
+                                                     true,
+                                                     "success",
+                                                     "synced",
+                                                     "LOCAL-NO"},
+                                           EventCase{"pending_event_never_reopens_final",
+                                                     Local::success_synced,
+                                                     {{"task_id", "t"}, {"status", "pending"}},
+                                                     false,
+                                                     "success",
+                                                     "synced",
+                                                     "LOCAL-NO"},
+                                           EventCase{"open_event_skips_local_edit",
+                                                     Local::edited,
+                                                     {{"task_id", "t"}, {"status", "locked"}},
+                                                     false,
+                                                     "pending",
+                                                     "pending_edit_sync",
+                                                     ""},
+                                           EventCase{"open_event_sets_status",
+                                                     Local::fresh,
+                                                     {{"task_id", "t"}, {"status", "locked"}},
+                                                     true,
+                                                     "locked",
+                                                     "local",
+                                                     ""},
+                                           EventCase{"unknown_status_ignored",
+                                                     Local::fresh,
+                                                     {{"task_id", "t"}, {"status", "done"}},
+                                                     false,
+                                                     "pending",
+                                                     "local",
+                                                     ""},
+                                           EventCase{"unknown_task_ignored",
+                                                     Local::fresh,
+                                                     {{"task_id", "other"}, {"status", "success"}},
+                                                     false,
+                                                     "pending",
+                                                     "local",
+                                                     ""},
+                                           EventCase{"missing_id_ignored",
+                                                     Local::fresh,
+                                                     {{"status", "success"}},
+                                                     false,
+                                                     "pending",
+                                                     "local",
+                                                     ""}),
+                         [](const ::testing::TestParamInfo<EventCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(ClientStoreTasks, LocalTransitionsFollowTheRunner) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    store.upsert_invoice_task(service_task("t", "pending"));
+    store.mark_task_running("t");
+    EXPECT_EQ(task_of(store, "t").status, "running");
+    store.mark_task_retry_pending("t", "form not completed");
+    InvoiceTask task = task_of(store, "t");
+    EXPECT_EQ(task.status, "pending");
+    EXPECT_EQ(task.sync_status, "local");
+    EXPECT_EQ(task.failure_reason, "form not completed");
+    ASSERT_EQ(store.list_pending_tasks().size(), 1U);
+
+    store.mark_task_success("t", "INV-9", "/pdf/9.pdf");
+    task = task_of(store, "t");
+    EXPECT_EQ(task.status, "success");
+    EXPECT_EQ(task.sync_status, "pending_sync");
+    EXPECT_EQ(task.failure_reason, "");
+    EXPECT_FALSE(task.finished_at.empty());
+    ASSERT_EQ(store.list_unsynced_tasks().size(), 1U);
+
+    store.mark_task_sync_failed("t", std::string(1500, 'x'));
+    task = task_of(store, "t");
+    EXPECT_EQ(task.sync_status, "sync_failed");
+    EXPECT_EQ(task.failure_reason, std::string(1000, 'x'));
+    store.mark_task_synced("t");
+    EXPECT_TRUE(store.list_unsynced_tasks().empty());
+    // Marks on an unknown task change nothing and do not fail.
+    store.mark_task_running("missing");
+    EXPECT_FALSE(store.get_task("missing").has_value());
+}
+
+TEST(ClientStoreTasks, FieldEditsUseTheFixedColumnListAndSurviveStaleCopies) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    store.upsert_invoice_task(service_task("t", "pending"));
+    const InvoiceTask before = task_of(store, "t");
+    // Keys outside the list (including ones that look like SQL) are ignored; nothing left, nothing
+    // changes.
+    store.update_task_fields("t", {{"status", "success"}, {"task_id = 'x', status", "y"}}, true);
+    EXPECT_EQ(task_of(store, "t"), before);
+
+    json items = json::array({{{"product_name", "新品名"}, {"amount", "100.00"}}});
+    store.update_task_fields(
+        "t", {{"total_amount", "100.00"}, {"items_json", items}, {"status", "success"}}, true);
+    InvoiceTask task = task_of(store, "t");
+    EXPECT_EQ(task.status, "pending");
+    EXPECT_EQ(task.sync_status, "pending_edit_sync");
+    ASSERT_EQ(task.items.size(), 1U);
+    EXPECT_EQ(task.items[0].product_name, "新品名");
+
+    store.upsert_invoice_task(service_task("t", "pending"));
+    task = task_of(store, "t");
+    EXPECT_EQ(task.items[0].product_name, "新品名");
+    EXPECT_EQ(task.sync_status, "pending_edit_sync");
+    ASSERT_EQ(store.list_unsynced_tasks().size(), 1U);
+
+    // The resend to a new address does not mark the task for upload.
+    store.mark_task_synced("t");
+    store.update_task_fields("t", {{"buyer_email", "new@example.com"}}, false);
+    task = task_of(store, "t");
+    EXPECT_EQ(task.buyer_email, "new@example.com");
+    EXPECT_EQ(task.sync_status, "synced");
+}
+
+TEST(ClientStoreTasks, StatusEditAcceptsOnlyPendingAndSuccess) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    store.upsert_invoice_task(service_task("t", "pending"));
+    store.update_task_status("t", "success");
+    EXPECT_EQ(task_of(store, "t").sync_status, "pending_sync");
+    EXPECT_FALSE(task_of(store, "t").finished_at.empty());
+    store.update_task_status("t", "pending");
+    EXPECT_EQ(task_of(store, "t").status, "pending");
+    EXPECT_EQ(task_of(store, "t").finished_at, "");
+    const InvoiceTask before = task_of(store, "t");
+    try {
+        store.update_task_status("t", "cancelled");
+        ADD_FAILURE() << "accepted cancelled";
+    } catch (const StoreError& error) {
+        EXPECT_STREQ(error.what(), "不支持的状态: cancelled");
+    }
+    EXPECT_EQ(task_of(store, "t"), before);
+}
+
+TEST(ClientStoreTasks, BadServiceRecordsAreRefusedOrNormalised) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    EXPECT_THROW(store.upsert_invoice_task({{"buyer_name", "无编号"}}), StoreError);
+    EXPECT_THROW(store.upsert_invoice_task({{"task_id", "   "}}), StoreError);
+    EXPECT_THROW(store.upsert_invoice_task(json::array()), StoreError);
+    EXPECT_TRUE(store.list_all_tasks().empty());
+
+    const std::string huge(200000, 'N');
+    store.upsert_invoice_task({{"task_id", "t-bad"},
+                               {"items", "not a list"},
+                               {"invoice_subject", "not an object"},
+                               {"buyer_name", nullptr},
+                               {"note", huge},
+                               {"total_amount", 12.5}});
+    InvoiceTask task = task_of(store, "t-bad");
+    EXPECT_TRUE(task.items.empty());
+    EXPECT_EQ(task.invoice_subject_id, "");
+    EXPECT_EQ(task.buyer_name, "");
+    EXPECT_EQ(task.note, huge);
+    EXPECT_EQ(task.total_amount, "12.5");
+    EXPECT_FALSE(task.created_at.empty());
+
+    store.upsert_invoice_task(
+        {{"task_id", "t-bad"}, {"items", json::array({1, "x", {{"product_name", "只留对象"}}})}});
+    task = task_of(store, "t-bad");
+    ASSERT_EQ(task.items.size(), 1U);
+    EXPECT_EQ(task.items[0].product_name, "只留对象");
+}
+
+TEST(ClientStoreTasks, BatchMergeSkipsBadRecordsAndKeepsTheRest) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    const TaskMergeResult result =
+        store.upsert_invoice_tasks(json::array({service_task("t-1", "pending"),
+                                                {{"buyer_name", "无编号"}},
+                                                "junk",
+                                                service_task("t-2", "success")}));
+    EXPECT_EQ(result.merged, 2);
+    EXPECT_EQ(result.skipped.size(), 2U);
+    EXPECT_EQ(store.list_all_tasks().size(), 2U);
+    EXPECT_EQ(store.upsert_invoice_tasks(json("not a list")).merged, 0);
+}
+
+TEST(ClientStoreTasks, ListsFilterBySubjectAndOrderByCreation) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    json older = service_task("t-old", "pending");
+    older["created_at"] = "2026-07-01T08:00:00+00:00";
+    older["updated_at"] = "2026-07-09T08:00:00+00:00";
+    json newer = service_task("t-new", "pending");
+    newer["created_at"] = "2026-07-02T08:00:00+00:00";
+    newer["invoice_subject"]["id"] = "subject-b";
+    store.upsert_invoice_task(newer);
+    store.upsert_invoice_task(older);
+
+    const auto all = store.list_all_tasks();
+    ASSERT_EQ(all.size(), 2U);
+    EXPECT_EQ(all[0].task_id, "t-new");
+    const auto pending = store.list_pending_tasks();
+    ASSERT_EQ(pending.size(), 2U);
+    EXPECT_EQ(pending[0].task_id, "t-old");
+    ASSERT_EQ(store.list_pending_tasks("subject-a").size(), 1U);
+    EXPECT_EQ(store.list_pending_tasks("subject-a")[0].task_id, "t-old");
+    EXPECT_TRUE(store.list_all_tasks("no-such-subject").empty());
+}
+
+TEST(ClientStoreTasks, HistoryFilterSearchOrderAndPages) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    for (int i = 0; i < 5; ++i) {
+        json task =
+            service_task("a-" + std::to_string(i), "success", "安徽测试购方" + std::to_string(i));
+        task["finished_at"] = "2026-07-10T08:0" + std::to_string(i) + ":00+00:00";
+        task["invoice_number"] = "INV-A" + std::to_string(i);
+        store.upsert_invoice_task(task);
+    }
+    json other = service_task("b-0", "failed", "安徽测试购方B");
+    other["invoice_subject"]["id"] = "subject-b";
+    other["invoice_number"] = "INV-B0";
+    other["finished_at"] = "2026-07-10T07:00:00+00:00";
+    store.upsert_invoice_task(other);
+    store.upsert_invoice_task(service_task("a-open", "pending", "安徽测试购方X"));
+    // Created first but finished last: first in history.
+    json late = service_task("a-late", "cancelled", "晚完成");
+    late["created_at"] = "2026-06-01T00:00:00+00:00";
+    late["finished_at"] = "2026-07-11T00:00:00+00:00";
+    store.upsert_invoice_task(late);
+
+    EXPECT_EQ(store.count_history_tasks("subject-a", "buyer_name", " 安徽测试 "), 5);
+    EXPECT_EQ(store.count_history_tasks(), 7);
+    const auto page = store.list_history_tasks_page("subject-a", "buyer_name", "安徽测试", 2, 2);
+    ASSERT_EQ(page.size(), 2U);
+    EXPECT_EQ(page[0].task_id, "a-2");
+    EXPECT_EQ(page[1].task_id, "a-1");
+    const auto found = store.list_history_tasks_page("", "invoice_number", "inv-b");
+    ASSERT_EQ(found.size(), 1U);
+    EXPECT_EQ(found[0].task_id, "b-0");
+    // An unknown search field searches buyer names; a keyword is data, never SQL.
+    EXPECT_EQ(store.count_history_tasks("", "status) OR (1=1", "晚完成"), 1);
+    EXPECT_EQ(store.count_history_tasks("", "buyer_name", "' OR '1'='1"), 0);
+    // "%" stays a wildcard in the keyword.
+    EXPECT_EQ(store.count_history_tasks("", "buyer_name", "安徽%购方"), 6);
+
+    const auto history = store.list_history_tasks();
+    ASSERT_EQ(history.size(), 7U);
+    EXPECT_EQ(history[0].task_id, "a-late");
+    // Page bounds: size 0 means 20, size above 200 is 200, page 0 is page 1.
+    EXPECT_EQ(store.list_history_tasks_page("", "buyer_name", "", 0, 0).size(), 7U);
+    EXPECT_EQ(store.list_history_tasks_page("", "buyer_name", "", 1, 1000).size(), 7U);
+    EXPECT_TRUE(store.list_history_tasks_page("", "buyer_name", "", 3, 5).empty());
+}
+
+}  // namespace
+}  // namespace kestrova::store
