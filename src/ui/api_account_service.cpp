@@ -38,7 +38,7 @@ void ApiAccountService::confirm_password_reset_code(const ServiceEndpoint& endpo
     client_for(endpoint).confirm_password_reset_code(payload);
 }
 
-SupportContact ApiAccountService::fetch_support_contact(const ServiceEndpoint& endpoint) {
+api::SupportContact ApiAccountService::fetch_support_contact(const ServiceEndpoint& endpoint) {
     return client_for(endpoint).fetch_support_contact();
 }
 

@@ -170,7 +170,7 @@ void MerchantClientApp::show_login() {
     login_base_url_ = session_.base_url.empty() ? env_.default_base_url : session_.base_url;
     LoginPageValues values{session_.username, session_.password,
                            settings_.get_setting("remember_password") != "0",
-                           support_contact_line(current_support_contact(settings_))};
+                           support_contact_line(store_.get_support_contact())};
     auto* page = new LoginPage(values,
                                {[this] { login(); }, [this] { open_register_dialog(); },
                                 [this] { open_password_reset_page(); }},
@@ -320,20 +320,24 @@ void MerchantClientApp::mark_sync_activity() {
 }
 
 void MerchantClientApp::render_sidebar_announcements() {
-    if (main_shell_) {
-        main_shell_->render_announcements(env_.read_announcements ? env_.read_announcements()
-                                                                  : std::vector<AnnouncementLink>{});
+    if (!main_shell_) {
+        return;
     }
+    std::vector<AnnouncementLink> links;
+    for (const auto& announcement : store_.list_sidebar_announcements()) {
+        links.push_back({announcement.title, announcement.url});
+    }
+    main_shell_->render_announcements(links);
 }
 
 void MerchantClientApp::refresh_support_contact_display() {
     if (login_page_) {
-        login_page_->set_support_line(support_contact_line(current_support_contact(settings_)));
+        login_page_->set_support_line(support_contact_line(store_.get_support_contact()));
     }
 }
 
 void MerchantClientApp::show_support_contact_dialog() {
-    SupportContactDialog dialog(current_support_contact(settings_),
+    SupportContactDialog dialog(store_.get_support_contact(),
                                 load_support_contact_qr_pixmap(data_dir_), this);
     dialog.exec();
 }
@@ -351,8 +355,7 @@ void MerchantClientApp::start_support_contact_sync() {
                             queue = ui_queue_] {
         try {
             store::ClientStore store(db_path);
-            StoreSettings<store::ClientStore> settings(store);
-            sync_support_contact(*service, settings, endpoint, data_dir, *queue);
+            sync_support_contact(*service, store, endpoint, data_dir, *queue);
         } catch (const std::exception& failure) {
             spdlog::error("support contact sync failed: {}", failure.what());
         }

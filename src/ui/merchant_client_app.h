@@ -58,8 +58,6 @@ struct AppEnvironment {
     std::filesystem::path brand_dir;
     // Runs the job on a background thread that does not hold the process open.
     std::function<void(std::function<void()>)> run_in_background;
-    // The sidebar announcements in display order (pinned first, newest first, expired left out).
-    std::function<std::vector<AnnouncementLink>()> read_announcements;
     std::function<void(const std::string&)> open_url;
     // "HH:MM" of the local time, for the last-sync indicator.
     std::function<std::string()> local_hour_minute;

@@ -5,9 +5,18 @@
 #include <QLabel>
 #include <QRadioButton>
 
+#include "store/client_store.h"
 #include "ui/client_style.h"
 
 namespace kestrova::ui {
+
+std::vector<SubjectChoice> cached_subject_choices(const store::ClientStore& store) {
+    std::vector<SubjectChoice> choices;
+    for (const auto& subject : store.list_cached_subjects()) {
+        choices.push_back({subject.id, subject.name});
+    }
+    return choices;
+}
 
 SubjectFilterBar::SubjectFilterBar(SettingsAccess& settings, std::string setting_key,
                                    std::function<void(const std::string&)> on_chosen,

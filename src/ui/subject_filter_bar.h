@@ -11,7 +11,14 @@
 class QButtonGroup;
 class QHBoxLayout;
 
+namespace kestrova::store {
+class ClientStore;
+}
+
 namespace kestrova::ui {
+
+// The store's subject cache as the filter bar offers it, in cache order.
+std::vector<SubjectChoice> cached_subject_choices(const store::ClientStore& store);
 
 // "开票主体：" followed by one radio button per choice ("全部" and the cached subjects); choosing
 // one saves it under the section's setting key and calls the section back.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include <nlohmann/json.hpp>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -17,7 +19,7 @@ SupportContactDialog::SupportContactDialog(const SupportContact& raw,
                                            const std::optional<QPixmap>& qr_image,
                                            QWidget* main_window)
     : QDialog(main_window) {
-    const SupportContact contact = normalize_support_contact(raw);
+    const SupportContact contact = store::normalize_support_contact(nlohmann::json(raw));
     setWindowTitle(QStringLiteral("联系客服"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);

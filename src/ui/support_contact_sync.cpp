@@ -9,8 +9,8 @@
 #include <spdlog/spdlog.h>
 
 #include "api/api_error.h"
-#include "core/clock.h"
 #include "core/paths.h"
+#include "store/client_store.h"
 #include "sync/ui_queue.h"
 #include "ui/client_style.h"
 #include "ui/logic/settings_access.h"
@@ -65,19 +65,25 @@ std::optional<std::filesystem::path> download_support_contact_qr(AccountService&
     return cache;
 }
 
-void sync_support_contact(AccountService& service, SettingsAccess& settings,
+void sync_support_contact(AccountService& service, store::ClientStore& store,
                           const ServiceEndpoint& endpoint, const std::filesystem::path& data_dir,
                           sync::UiQueue& queue) {
     try {
-        SupportContact fetched;
+        api::SupportContact fetched;
         try {
             fetched = service.fetch_support_contact(endpoint);
         } catch (const api::MerchantClientApiError& failure) {
             spdlog::info("support contact not fetched: {}", failure.what());
             return;
         }
-        save_support_contact(settings, fetched, core::now_iso());
-        const SupportContact contact = current_support_contact(settings);
+        store.save_support_contact({{"qq", fetched.qq},
+                                    {"wechat", fetched.wechat},
+                                    {"wechat_qr_url", fetched.wechat_qr_url},
+                                    {"config_version", fetched.config_version},
+                                    {"note", fetched.note},
+                                    {"updated_at", fetched.updated_at}});
+        const SupportContact contact = store.get_support_contact();
+        StoreSettings<store::ClientStore> settings(store);
         if (support_contact_qr_needs_refresh(settings, contact, data_dir) &&
             download_support_contact_qr(service, contact, data_dir)) {
             record_support_contact_qr_cache(settings, contact);

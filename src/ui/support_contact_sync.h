@@ -7,14 +7,17 @@
 #include <QPixmap>
 
 #include "ui/logic/account_service.h"
+#include "ui/logic/support_contact.h"
+
+namespace kestrova::store {
+class ClientStore;
+}
 
 namespace kestrova::sync {
 class UiQueue;
 }
 
 namespace kestrova::ui {
-
-class SettingsAccess;
 
 // Downloads the QR image (10 s, at most 2 MiB), checks that it is a complete image and stores it
 // as RGBA PNG over the cache file as a whole; answers the cache path, or nothing on any failure
@@ -25,7 +28,7 @@ std::optional<std::filesystem::path> download_support_contact_qr(AccountService&
 
 // The background sync of the start: fetch and store the contact, refresh the QR image when its
 // address or version changed, then post support_contact_synced. Every failure is silent.
-void sync_support_contact(AccountService& service, SettingsAccess& settings,
+void sync_support_contact(AccountService& service, store::ClientStore& store,
                           const ServiceEndpoint& endpoint, const std::filesystem::path& data_dir,
                           sync::UiQueue& queue);
 

@@ -17,6 +17,7 @@
 #include "ui/api_account_service.h"
 #include "ui/client_section.h"
 #include "ui/client_style.h"
+#include "ui/logic/support_contact.h"
 #include "ui/login_page.h"
 #include "ui/main_shell.h"
 #include "ui/merchant_client_app.h"
@@ -161,9 +162,17 @@ TEST_F(MainWindowTest, MissingAccountOrPasswordIsAskedForWithoutACall) {
 
 TEST_F(MainWindowTest, SavedCredentialsOpenTheShellOnTheTasksSection) {
     store_.save_session(sandbox_.http_url(), ACCOUNT, PASSWORD, "dev-1", "token-1", "", true);
-    environment_.announcements = {{"置顶：春节放假通知", "https://a.example/1"},
-                                  {"缺链接的公告", ""},
-                                  {"新版本发布", "https://a.example/2"}};
+    // The store's order: pinned first by pin order, then newest first; expired ones left out.
+    store_.sync_sidebar_announcements(nlohmann::json::array({
+        {{"id", "a1"}, {"title", "旧公告"}, {"url", "https://a.example/old"},
+         {"published_at", "2026-01-01T00:00:00+00:00"}},
+        {{"id", "a2"}, {"title", "新版本发布"}, {"url", "https://a.example/2"},
+         {"published_at", "2026-03-01T00:00:00+00:00"}},
+        {{"id", "a3"}, {"title", "置顶：春节放假通知"}, {"url", "https://a.example/1"},
+         {"is_pinned", true}, {"pin_order", 1}, {"published_at", "2025-12-01T00:00:00+00:00"}},
+        {{"id", "a4"}, {"title", "已过期"}, {"url", "https://a.example/x"},
+         {"active_until", "2020-01-01T00:00:00+00:00"}},
+    }));
     auto app = open_window();
     ASSERT_NE(app->main_shell(), nullptr);
     EXPECT_EQ(environment_.workers_requested, 1);
@@ -181,16 +190,16 @@ TEST_F(MainWindowTest, SavedCredentialsOpenTheShellOnTheTasksSection) {
     }
     EXPECT_TRUE(says_unavailable);
 
-    // Announcements in the order given, without the one lacking a link; clicking opens it.
     auto links = shell.announcement_body()->findChildren<QLabel*>(QStringLiteral("announcement_link"));
-    ASSERT_EQ(links.size(), 2);
+    ASSERT_EQ(links.size(), 3);
     EXPECT_TRUE(links[0]->text().contains(QStringLiteral("置顶：春节放假通知")));
     EXPECT_TRUE(links[1]->text().contains(QStringLiteral("新版本发布")));
+    EXPECT_TRUE(links[2]->text().contains(QStringLiteral("旧公告")));
     emit links[1]->linkActivated(QStringLiteral("open"));
     EXPECT_EQ(environment_.opened_urls, std::vector<std::string>{"https://a.example/2"});
 
     // A sync of the announcements re-renders the block.
-    environment_.announcements.clear();
+    store_.sync_sidebar_announcements(nlohmann::json::array());
     app->ui_queue().post(sync::UiMessageKind::sidebar_announcements_synced, std::int64_t{0});
     app->process_ui_queue();
     testing::process_events();
@@ -280,7 +289,7 @@ TEST_F(MainWindowTest, SupportLineOnTheLoginPageFollowsTheSync) {
     app->ui_queue().post(sync::UiMessageKind::support_contact_synced);
     app->process_ui_queue();
     EXPECT_EQ(to_utf8(app->login_page()->support_label()->text()),
-              std::string("客服QQ：123456    微信号：") + DEFAULT_SUPPORT_WECHAT);
+              std::string("客服QQ：123456    微信号：") + store::DEFAULT_SUPPORT_WECHAT);
 }
 
 }  // namespace

@@ -61,7 +61,6 @@ AppEnvironment TestEnvironment::make() {
     env.host_name = "FRONT-DESK";
     env.brand_dir = brand_dir;
     env.run_in_background = [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
-    env.read_announcements = [this] { return announcements; };
     env.open_url = [this](const std::string& url) { opened_urls.push_back(url); };
     env.local_hour_minute = [] { return std::string("09:41"); };
     env.hooks.start_workers_after_update_check = [this](MerchantClientApp&) { ++workers_requested; };

@@ -60,7 +60,6 @@ struct TestEnvironment {
     std::vector<std::function<void()>> jobs;
     std::vector<std::string> opened_urls;
     int workers_requested = 0;
-    std::vector<AnnouncementLink> announcements;
     std::filesystem::path brand_dir;
 };
 

@@ -10,6 +10,7 @@
 #include <QPushButton>
 
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "qt_test_support.h"
 #include "store/client_store.h"
@@ -30,7 +31,7 @@ public:
     void request_password_reset_code(const ServiceEndpoint&, const std::string&) override {}
     void confirm_password_reset_code(const ServiceEndpoint&,
                                      const PasswordResetConfirmPayload&) override {}
-    SupportContact fetch_support_contact(const ServiceEndpoint&) override { return {}; }
+    api::SupportContact fetch_support_contact(const ServiceEndpoint&) override { return {}; }
     std::string download(const std::string&, std::size_t, int) override { return {}; }
 };
 
@@ -103,8 +104,11 @@ TEST_F(ScreenshotTest, LoginPageAndShellDrawChineseText) {
     }
     store_.save_session("http://127.0.0.1:9", "demo", "demo123", "dev-1", "token-1", "演示商户",
                         true);
-    environment_.announcements = {{"开票客户端使用说明", "https://support.kestrova.cn/guide"},
-                                  {"春节期间开票服务安排", "https://support.kestrova.cn/spring"}};
+    store_.sync_sidebar_announcements(nlohmann::json::array(
+        {{{"id", "a1"}, {"title", "开票客户端使用说明"}, {"url", "https://support.kestrova.cn/guide"},
+          {"is_pinned", true}},
+         {{"id", "a2"}, {"title", "春节期间开票服务安排"},
+          {"url", "https://support.kestrova.cn/spring"}}}));
     auto app = open_window();
     ASSERT_NE(app->main_shell(), nullptr);
     const QImage shell = grab_shown(*app);

@@ -7,35 +7,12 @@
 namespace kestrova::ui {
 namespace {
 
-TEST(SupportContactTest, EmptyRecordGivesTheDefaults) {
+TEST(SupportContactTest, LineOfAnEmptyRecordShowsTheDefaults) {
     EXPECT_EQ(support_contact_line(SupportContact{}),
-              std::string("客服QQ：") + DEFAULT_SUPPORT_QQ + "    微信号：" + DEFAULT_SUPPORT_WECHAT);
-    const auto contact = normalize_support_contact(SupportContact{});
-    EXPECT_EQ(contact.wechat_qr_url, DEFAULT_SUPPORT_WECHAT_QR_URL);
-    EXPECT_EQ(contact.config_version, "1");
-    EXPECT_EQ(contact.note, "");
-}
-
-TEST(SupportContactTest, TrimmedAndBlankValuesTakeTheDefaults) {
-    const auto contact = normalize_support_contact(
-        {" 12345 ", "  ", "", " 7 ", " 工作日 9:00-18:00 ", " 2026-01-01T00:00:00+00:00 "});
-    EXPECT_EQ(contact.qq, "12345");
-    EXPECT_EQ(contact.wechat, DEFAULT_SUPPORT_WECHAT);
-    EXPECT_EQ(contact.wechat_qr_url, DEFAULT_SUPPORT_WECHAT_QR_URL);
-    EXPECT_EQ(contact.config_version, "7");
-    EXPECT_EQ(contact.note, "工作日 9:00-18:00");
-    EXPECT_EQ(contact.updated_at, "2026-01-01T00:00:00+00:00");
-}
-
-TEST(SupportContactTest, StoredContactReadsBackNormalised) {
-    testing::MemorySettings settings;
-    save_support_contact(settings, {"", "wx", "", "", "备注", ""}, "2026-02-02T00:00:00+00:00");
-    EXPECT_EQ(settings.values["support_qq"], DEFAULT_SUPPORT_QQ);
-    EXPECT_EQ(settings.values["support_synced_at"], "2026-02-02T00:00:00+00:00");
-    settings.values["support_wechat"] = " ";
-    const auto contact = current_support_contact(settings);
-    EXPECT_EQ(contact.wechat, DEFAULT_SUPPORT_WECHAT);
-    EXPECT_EQ(contact.note, "备注");
+              std::string("客服QQ：") + store::DEFAULT_SUPPORT_QQ + "    微信号：" +
+                  store::DEFAULT_SUPPORT_WECHAT);
+    EXPECT_EQ(support_contact_line({" 10001 ", "kefu", "", "", "", ""}),
+              "客服QQ：10001    微信号：kefu");
 }
 
 TEST(SupportContactTest, DownloadAddressCarriesTheVersionLast) {

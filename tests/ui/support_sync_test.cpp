@@ -10,7 +10,7 @@
 #include "support/temp_dir.h"
 #include "sync/ui_queue.h"
 #include "ui/logic/support_contact.h"
-#include "ui/memory_settings.h"
+#include "store/client_store.h"
 #include "ui/support_contact_dialog.h"
 #include "ui/support_contact_sync.h"
 
@@ -37,7 +37,7 @@ public:
     void request_password_reset_code(const ServiceEndpoint&, const std::string&) override {}
     void confirm_password_reset_code(const ServiceEndpoint&,
                                      const PasswordResetConfirmPayload&) override {}
-    SupportContact fetch_support_contact(const ServiceEndpoint&) override {
+    api::SupportContact fetch_support_contact(const ServiceEndpoint&) override {
         if (fail_fetch) {
             throw api::MerchantClientApiError("网络连接失败: refused");
         }
@@ -50,7 +50,7 @@ public:
         return image_bytes;
     }
 
-    SupportContact contact{"10001", "kefu", "https://x.example/qr.png?v=1", "2", "", ""};
+    api::SupportContact contact{"10001", "kefu", "https://x.example/qr.png?v=1", "2", "", ""};
     bool fail_fetch = false;
     std::string image_bytes = png_of(360, 240);
     std::vector<std::string> downloaded;
@@ -59,19 +59,20 @@ public:
 class SupportSyncTest : public ::testing::Test {
 protected:
     void SetUp() override { testing::ensure_application(); }
-    void run() { sync_support_contact(service_, settings_, {}, dir_.path(), queue_); }
+    void run() { sync_support_contact(service_, store_, {}, dir_.path(), queue_); }
+    std::string setting(const std::string& key) const { return store_.get_setting(key); }
 
     ScriptedContactService service_;
-    testing::MemorySettings settings_;
     test::TempDir dir_;
+    store::ClientStore store_{dir_ / "client.db"};
     sync::UiQueue queue_;
 };
 
 TEST_F(SupportSyncTest, StoresTheContactCachesTheImageOnceAndReportsIt) {
     run();
-    EXPECT_EQ(settings_.values["support_qq"], "10001");
+    EXPECT_EQ(setting("support_qq"), "10001");
     EXPECT_EQ(service_.downloaded, std::vector<std::string>{"https://x.example/qr.png?v=2"});
-    EXPECT_EQ(settings_.values["support_wechat_qr_cache_version"], "2");
+    EXPECT_EQ(setting("support_wechat_qr_cache_version"), "2");
     const auto messages = queue_.take_all();
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].kind, sync::UiMessageKind::support_contact_synced);
@@ -96,15 +97,15 @@ TEST_F(SupportSyncTest, SomethingThatIsNoImageKeepsThePreviousOne) {
     run();
     EXPECT_EQ(service_.downloaded.size(), 2u);
     EXPECT_EQ(test::read_file(support_contact_qr_cache_path(dir_.path())), before);
-    EXPECT_EQ(settings_.values["support_wechat_qr_cache_version"], "2");
-    EXPECT_EQ(settings_.values["support_config_version"], "3");
+    EXPECT_EQ(setting("support_wechat_qr_cache_version"), "2");
+    EXPECT_EQ(setting("support_config_version"), "3");
 }
 
 TEST_F(SupportSyncTest, AFailedFetchKeepsTheStoredContactAndPostsNothing) {
-    settings_.values["support_qq"] = "55555";
+    store_.set_setting("support_qq", "55555");
     service_.fail_fetch = true;
     run();
-    EXPECT_EQ(settings_.values["support_qq"], "55555");
+    EXPECT_EQ(setting("support_qq"), "55555");
     EXPECT_TRUE(queue_.empty());
     EXPECT_TRUE(service_.downloaded.empty());
 }

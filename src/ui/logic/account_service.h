@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "ui/logic/account_forms.h"
-#include "ui/logic/support_contact.h"
+#include "api/records.h"
 
 // The service calls of the login page, its dialogs and the support contact. Every failure is a
 // kestrova::api::MerchantClientApiError whose text is fit to show; the production implementation
@@ -33,7 +33,7 @@ public:
     virtual void confirm_password_reset_code(const ServiceEndpoint& endpoint,
                                              const PasswordResetConfirmPayload& payload) = 0;
     // The service's contact as sent (empty members when the reply has no `contact` object).
-    virtual SupportContact fetch_support_contact(const ServiceEndpoint& endpoint) = 0;
+    virtual api::SupportContact fetch_support_contact(const ServiceEndpoint& endpoint) = 0;
     // Raw bytes of a plain GET (no service headers), at most max_bytes, bounded by the time-out.
     virtual std::string download(const std::string& url, std::size_t max_bytes,
                                  int timeout_seconds) = 0;

@@ -1,6 +1,8 @@
 #include "ui/logic/support_contact.h"
 
 #include <system_error>
+
+#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
@@ -9,11 +11,6 @@
 namespace kestrova::ui {
 
 namespace {
-
-std::string or_default(std::string value, const char* fallback) {
-    value = core::trim(value);
-    return value.empty() ? std::string(fallback) : value;
-}
 
 int hex_value(char c) {
     if (c >= '0' && c <= '9') return c - '0';
@@ -62,44 +59,10 @@ std::string form_encode(std::string_view text) {
 
 }  // namespace
 
-SupportContact normalize_support_contact(SupportContact contact) {
-    contact.qq = or_default(std::move(contact.qq), DEFAULT_SUPPORT_QQ);
-    contact.wechat = or_default(std::move(contact.wechat), DEFAULT_SUPPORT_WECHAT);
-    contact.wechat_qr_url = or_default(std::move(contact.wechat_qr_url),
-                                       DEFAULT_SUPPORT_WECHAT_QR_URL);
-    contact.config_version = or_default(std::move(contact.config_version),
-                                        DEFAULT_SUPPORT_CONFIG_VERSION);
-    contact.note = core::trim(contact.note);
-    contact.updated_at = core::trim(contact.updated_at);
-    return contact;
-}
-
 std::string support_contact_line(const SupportContact& raw) {
-    const SupportContact contact = normalize_support_contact(raw);
+    // The store's normalisation: trimmed values, defaults for the empty ones.
+    const SupportContact contact = store::normalize_support_contact(nlohmann::json(raw));
     return "客服QQ：" + contact.qq + "    微信号：" + contact.wechat;
-}
-
-void save_support_contact(SettingsAccess& settings, const SupportContact& raw,
-                          std::string_view synced_at) {
-    const SupportContact contact = normalize_support_contact(raw);
-    settings.set_setting("support_qq", contact.qq);
-    settings.set_setting("support_wechat", contact.wechat);
-    settings.set_setting("support_wechat_qr_url", contact.wechat_qr_url);
-    settings.set_setting("support_config_version", contact.config_version);
-    settings.set_setting("support_note", contact.note);
-    settings.set_setting("support_updated_at", contact.updated_at);
-    settings.set_setting("support_synced_at", std::string(synced_at));
-}
-
-SupportContact current_support_contact(const SettingsAccess& settings) {
-    return normalize_support_contact(SupportContact{
-        settings.get_setting("support_qq"),
-        settings.get_setting("support_wechat"),
-        settings.get_setting("support_wechat_qr_url"),
-        settings.get_setting("support_config_version"),
-        settings.get_setting("support_note"),
-        settings.get_setting("support_updated_at"),
-    });
 }
 
 std::filesystem::path support_contact_qr_cache_path(const std::filesystem::path& data_dir) {
