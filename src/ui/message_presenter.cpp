@@ -23,11 +23,9 @@ void MessageBoxPresenter::information(QWidget* parent, const std::string& title,
     QMessageBox::information(parent, to_qstring(title), to_qstring(text));
 }
 
-WaitCursor::WaitCursor() {
-    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    // The call that follows blocks the event loop; let the cursor change reach the screen first.
-    QApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
-}
+// No event processing here: a queue drain inside a blocking call could replace the very page
+// whose button started it.
+WaitCursor::WaitCursor() { QApplication::setOverrideCursor(QCursor(Qt::WaitCursor)); }
 
 WaitCursor::~WaitCursor() { QApplication::restoreOverrideCursor(); }
 

@@ -98,7 +98,10 @@ std::string support_contact_qr_download_url(const SupportContact& contact) {
     pairs.emplace_back("v", version);
     std::string encoded;
     for (const auto& [name, value] : pairs) {
-        encoded += (encoded.empty() ? "" : "&") + form_encode(name) + "=" + form_encode(value);
+        if (!encoded.empty()) {
+            encoded += '&';
+        }
+        encoded.append(form_encode(name)).append(1, '=').append(form_encode(value));
     }
     return base + "?" + encoded + fragment;
 }
