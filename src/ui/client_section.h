@@ -21,8 +21,15 @@ struct SectionContext {
     // A fresh session client whenever the section needs one.
     std::function<api::MerchantClientApi()> build_api;
     std::filesystem::path data_dir;
-    // The sync indicators of the status bar (after a manual entry created a task).
-    std::function<void()> mark_sync_activity;
+    // The manual entry section created a task: the tasks list reloads, the indicators update.
+    std::function<void()> on_manual_task_created;
+    // The settings section changed the invoice subjects: every subject filter is rebuilt.
+    std::function<void()> on_subjects_changed;
+    // The settings section changed the password (the new one is not kept): the login ends.
+    std::function<void(const std::string&)> on_password_changed;
+    // Background uploads the tasks section starts (after a run, an edit, a queued PDF).
+    std::function<void()> trigger_task_result_sync;
+    std::function<void()> trigger_official_pdf_upload_sync;
 };
 
 // One of the five areas of the main shell. The shell builds it once per shell, shows it when its
@@ -32,7 +39,8 @@ public:
     virtual ~ClientSection() = default;
     // Creates the section's widget as a child of parent and returns it (owned by parent).
     virtual QWidget* build(QWidget* parent) = 0;
-    // The section became the visible one.
+    // The section became the visible one (history reloads its list here, settings re-reads the
+    // account profile quietly).
     virtual void show() = 0;
     // Reload from the store (a sync step or another section changed its data).
     virtual void refresh() = 0;

@@ -235,8 +235,23 @@ void MerchantClientApp::show_main() {
                      [this] { logout(); },
                      [this] { show_support_contact_dialog(); },
                      env_.open_url};
-    const SectionContext context{store_, [this] { return build_api(); }, data_dir_,
-                                 [this] { mark_sync_activity(); }};
+    const SectionContext context{
+        store_,
+        [this] { return build_api(); },
+        data_dir_,
+        [this] { on_manual_entry_task_created(); },
+        [this] { refresh_subject_filter_controls(); },
+        [this](const std::string& new_password) { handle_password_changed(new_password); },
+        [this] {
+            if (env_.hooks.trigger_task_result_sync) {
+                env_.hooks.trigger_task_result_sync(*this);
+            }
+        },
+        [this] {
+            if (env_.hooks.trigger_official_pdf_upload_sync) {
+                env_.hooks.trigger_official_pdf_upload_sync(*this);
+            }
+        }};
     auto* shell = new MainShell(std::move(setup), context, this);
     container_->addWidget(shell);
     main_shell_ = shell;

@@ -214,6 +214,77 @@ TEST_F(MainWindowTest, SavedCredentialsOpenTheShellOnTheTasksSection) {
     EXPECT_EQ(to_utf8(shell.last_sync_label()->text()), "最后同步 09:41");
 }
 
+// A section that records what the shell asks of it.
+struct SectionLog {
+    std::vector<std::string> events;
+};
+
+class RecordingSection final : public ClientSection {
+public:
+    RecordingSection(std::string key, SectionLog& log, const SectionContext& context)
+        : key_(std::move(key)), log_(log), context_(context) {
+        log_.events.push_back("create " + key_);
+    }
+    QWidget* build(QWidget* parent) override {
+        auto* area = new QLabel(QString::fromStdString(key_), parent);
+        area->setObjectName(QString::fromStdString("section_" + key_));
+        return area;
+    }
+    void show() override { log_.events.push_back("show " + key_); }
+    void refresh() override { log_.events.push_back("refresh " + key_); }
+    void subject_filter_changed() override { log_.events.push_back("subjects " + key_); }
+    const SectionContext& context() const { return context_; }
+
+private:
+    std::string key_;
+    SectionLog& log_;
+    SectionContext context_;
+};
+
+TEST_F(MainWindowTest, SectionsDropInThroughTheirFactories) {
+    store_.save_session(sandbox_.http_url(), ACCOUNT, PASSWORD, "dev-1", "token-1", "", true);
+    SectionLog log;
+    RecordingSection* settings_section = nullptr;
+    auto env = environment_.make();
+    env.default_base_url = sandbox_.http_url();
+    for (const char* key : {"manual", "review", "tasks", "history", "settings"}) {
+        env.sections[key] = [&log, &settings_section, key](const SectionContext& context) {
+            auto section = std::make_unique<RecordingSection>(key, log, context);
+            if (std::string(key) == "settings") {
+                settings_section = section.get();
+            }
+            return section;
+        };
+    }
+    MerchantClientApp app(store_, true, std::move(env));
+    ASSERT_NE(app.main_shell(), nullptr);
+    // Created in navigation order (tasks before history), then the tasks section is shown.
+    EXPECT_EQ(log.events, (std::vector<std::string>{"create manual", "create review",
+                                                    "create tasks", "create history",
+                                                    "create settings", "show tasks"}));
+    log.events.clear();
+
+    app.main_shell()->nav_button("review")->click();
+    app.ui_queue().post(sync::UiMessageKind::refreshed_full, std::vector<sync::UiRecord>{});
+    app.ui_queue().post(sync::UiMessageKind::waiting_tasks_pulled,
+                        sync::UiRecord{{"count", "2"}, {"new_count", "1"}});
+    app.process_ui_queue();
+    app.refresh_subject_filter_controls();
+    EXPECT_EQ(log.events,
+              (std::vector<std::string>{"show review", "refresh review", "refresh tasks",
+                                        "refresh history", "subjects manual", "subjects review",
+                                        "subjects tasks", "subjects history"}));
+
+    // The context hands a session client and the settings section's password callback.
+    ASSERT_NE(settings_section, nullptr);
+    EXPECT_EQ(settings_section->context().build_api().device_id, "dev-1");
+    EXPECT_EQ(settings_section->context().build_api().base_url, sandbox_.http_url());
+    settings_section->context().on_password_changed("new-password-1");
+    testing::process_events();
+    EXPECT_NE(app.login_page(), nullptr);
+    EXPECT_TRUE(store_.load_session().device_id.empty());
+}
+
 TEST_F(MainWindowTest, PasswordChangeHereForgetsTheSavedPassword) {
     store_.save_session(sandbox_.http_url(), ACCOUNT, PASSWORD, "dev-1", "token-1", "商户", true);
     auto app = open_window();
