@@ -26,7 +26,7 @@ namespace {
 
 // Reports after the first paint of the watched widget has been handled.
 class FirstPaint final : public QObject {
-public:
+  public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (event->type() == QEvent::Paint && !reported_) {
             reported_ = true;
@@ -44,7 +44,7 @@ public:
         return QObject::eventFilter(watched, event);
     }
 
-private:
+  private:
     bool reported_ = false;
 };
 

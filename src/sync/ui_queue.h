@@ -49,8 +49,8 @@ std::optional<UiMessageKind> kind_from_name(std::string_view name);
 using UiRecord = std::map<std::string, std::string>;
 
 // Nothing, a text or identifier, a number, a record, or a list of records.
-using UiPayload = std::variant<std::monostate, std::string, std::int64_t, UiRecord,
-                               std::vector<UiRecord>>;
+using UiPayload =
+    std::variant<std::monostate, std::string, std::int64_t, UiRecord, std::vector<UiRecord>>;
 
 struct UiMessage {
     UiMessageKind kind;
@@ -61,13 +61,13 @@ struct UiMessage {
 std::string payload_text(const UiPayload& payload);
 
 class UiQueue {
-public:
+  public:
     void post(UiMessageKind kind, UiPayload payload = {});
     // Everything posted so far, oldest first; the queue is empty afterwards.
     std::vector<UiMessage> take_all();
     bool empty() const;
 
-private:
+  private:
     mutable std::mutex mutex_;
     std::deque<UiMessage> messages_;
 };

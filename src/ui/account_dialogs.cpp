@@ -80,10 +80,10 @@ void RegisterDialog::submit() {
     try {
         // Every field trimmed, the passwords too: an application's passwords are typed once and
         // checked by the service.
-        payload = build_register_payload({trimmed_text(this, "username"),
-                                          trimmed_text(this, "password"),
-                                          trimmed_text(this, "password_confirm"),
-                                          trimmed_text(this, "phone"), trimmed_text(this, "email")});
+        payload =
+            build_register_payload({trimmed_text(this, "username"), trimmed_text(this, "password"),
+                                    trimmed_text(this, "password_confirm"),
+                                    trimmed_text(this, "phone"), trimmed_text(this, "email")});
     } catch (const ValidationError& error) {
         context_.messages.warning(this, "缺少信息", error.what());
         return;

@@ -27,21 +27,21 @@ struct AccountDialogContext {
 
 // "申请账号": an account application sent for the administrator's review.
 class RegisterDialog final : public QDialog {
-public:
+  public:
     RegisterDialog(AccountDialogContext context, QWidget* parent = nullptr);
 
     QLineEdit* field(const char* name) const;
     QPushButton* submit_button() const { return submit_; }
     void submit();
 
-private:
+  private:
     AccountDialogContext context_;
     QPushButton* submit_;
 };
 
 // "找回密码": a code sent to the registered e-mail, then a new password with that code.
 class PasswordResetDialog final : public QDialog {
-public:
+  public:
     PasswordResetDialog(AccountDialogContext context, const std::string& login_account,
                         QWidget* parent = nullptr);
 
@@ -53,7 +53,7 @@ public:
     // One second of the resend countdown passed (driven by the dialog's one-second timer).
     void countdown_tick();
 
-private:
+  private:
     void show_countdown();
 
     AccountDialogContext context_;

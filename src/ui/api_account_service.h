@@ -6,7 +6,7 @@ namespace kestrova::ui {
 
 // AccountService over the service's HTTP API.
 class ApiAccountService final : public AccountService {
-public:
+  public:
     LoginReply login(const ServiceEndpoint& endpoint, const LoginRequest& request) override;
     void register_account(const ServiceEndpoint& endpoint, const RegisterPayload& payload) override;
     void request_password_reset_code(const ServiceEndpoint& endpoint,

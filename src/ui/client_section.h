@@ -35,7 +35,7 @@ struct SectionContext {
 // One of the five areas of the main shell. The shell builds it once per shell, shows it when its
 // navigation button is pressed, and forwards the refreshes that arrive for it.
 class ClientSection {
-public:
+  public:
     virtual ~ClientSection() = default;
     // Creates the section's widget as a child of parent and returns it (owned by parent).
     virtual QWidget* build(QWidget* parent) = 0;
@@ -52,14 +52,14 @@ using SectionFactory = std::function<std::unique_ptr<ClientSection>(const Sectio
 
 // The area of a section that has not been built yet: it says so and shows nothing else.
 class UnavailableSection final : public ClientSection {
-public:
+  public:
     explicit UnavailableSection(std::string label) : label_(std::move(label)) {}
     QWidget* build(QWidget* parent) override;
     void show() override {}
     void refresh() override {}
     void subject_filter_changed() override {}
 
-private:
+  private:
     std::string label_;
 };
 

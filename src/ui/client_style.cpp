@@ -39,7 +39,9 @@ bool file_exists(const std::filesystem::path& path) {
 
 }  // namespace
 
-QString to_qstring(const std::string& utf8) { return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())); }
+QString to_qstring(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
 
 std::string to_utf8(const QString& text) { return text.toUtf8().toStdString(); }
 

@@ -27,12 +27,13 @@ void set_widget_style(QWidget* widget, const char* style_name);
 std::filesystem::path brand_directory();
 
 // app.ico as the window's icon and the application's default icon; nothing when it is missing.
-void apply_app_window_icon(QWidget* window, const std::filesystem::path& brand_dir = brand_directory());
+void apply_app_window_icon(QWidget* window,
+                           const std::filesystem::path& brand_dir = brand_directory());
 
 // logo-horizontal.png scaled to fit the box (smaller images are enlarged); nothing when it is
 // missing or unreadable.
-std::optional<QPixmap> load_brand_logo_pixmap(int max_width, int max_height,
-                                              const std::filesystem::path& brand_dir = brand_directory());
+std::optional<QPixmap> load_brand_logo_pixmap(
+    int max_width, int max_height, const std::filesystem::path& brand_dir = brand_directory());
 
 QString to_qstring(const std::string& utf8);
 std::string to_utf8(const QString& text);

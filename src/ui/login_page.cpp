@@ -42,7 +42,8 @@ LoginPage::LoginPage(const LoginPageValues& values, LoginPageActions actions, QW
     auto* rows = new QGridLayout();
     const int entry_width =
         QFontMetrics(client_font(UI_FONT_SIZE)).horizontalAdvance(QLatin1Char('0')) *
-            ENTRY_CHARACTERS + 12;
+            ENTRY_CHARACTERS +
+        12;
     int row = 0;
     for (const auto& field : client_login_visible_fields) {
         auto* label = new QLabel(to_qstring(std::string(field.label)), form);

@@ -28,7 +28,7 @@ struct LoginPageActions {
 // The centred login form: heading, account and password rows, the remember check box, the three
 // buttons and the support contact line.
 class LoginPage final : public QWidget {
-public:
+  public:
     LoginPage(const LoginPageValues& values, LoginPageActions actions, QWidget* parent = nullptr);
 
     std::string username() const;
@@ -44,7 +44,7 @@ public:
     QPushButton* reset_button() const { return reset_button_; }
     QLabel* support_label() const { return support_; }
 
-private:
+  private:
     LoginPageActions actions_;
     QLineEdit* username_;
     QLineEdit* password_;

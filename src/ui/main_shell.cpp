@@ -226,16 +226,18 @@ void MainShell::render_announcements(const std::vector<AnnouncementLink>& announ
         if (!first) {
             auto* line = new QFrame(announcement_body_);
             line->setFixedHeight(1);
-            line->setStyleSheet(QStringLiteral("background: %1;").arg(QString::fromUtf8(UI_BORDER)));
+            line->setStyleSheet(
+                QStringLiteral("background: %1;").arg(QString::fromUtf8(UI_BORDER)));
             announcement_layout_->addWidget(line);
         }
         first = false;
         auto* link = new QLabel(announcement_body_);
         link->setObjectName(QStringLiteral("announcement_link"));
         link->setTextFormat(Qt::RichText);
-        link->setText(QStringLiteral("<a href=\"open\" style=\"color: %1; text-decoration: none;\">%2</a>")
-                          .arg(QString::fromUtf8(UI_PRIMARY),
-                               to_qstring(announcement.title).toHtmlEscaped()));
+        link->setText(
+            QStringLiteral("<a href=\"open\" style=\"color: %1; text-decoration: none;\">%2</a>")
+                .arg(QString::fromUtf8(UI_PRIMARY),
+                     to_qstring(announcement.title).toHtmlEscaped()));
         link->setWordWrap(true);
         link->setFixedWidth(ANNOUNCEMENT_WRAP);
         link->setAlignment(Qt::AlignLeft | Qt::AlignTop);

@@ -32,7 +32,7 @@ struct ShellSetup {
 // The logged-in page: sidebar (brand, navigation, announcements, version, "联系客服") and the
 // content area (status bar above the section area).
 class MainShell final : public QWidget {
-public:
+  public:
     MainShell(ShellSetup setup, const SectionContext& context, QWidget* parent = nullptr);
     ~MainShell() override;
 
@@ -54,7 +54,7 @@ public:
     QLabel* official_email_label() const { return official_email_; }
     QWidget* announcement_body() const { return announcement_body_; }
 
-private:
+  private:
     QWidget* build_sidebar();
     QWidget* build_status_bar();
 

@@ -65,8 +65,12 @@ AppEnvironment production_app_environment() {
 
 MerchantClientApp::MerchantClientApp(store::ClientStore& store, bool startup_update_checked,
                                      AppEnvironment env)
-    : QWidget(nullptr), store_(store), settings_(store), env_(std::move(env)),
-      data_dir_(store.db_path().parent_path()), ui_queue_(std::make_shared<sync::UiQueue>()),
+    : QWidget(nullptr),
+      store_(store),
+      settings_(store),
+      env_(std::move(env)),
+      data_dir_(store.db_path().parent_path()),
+      ui_queue_(std::make_shared<sync::UiQueue>()),
       container_(new QVBoxLayout(this)) {
     setWindowTitle(to_qstring(std::string(core::APP_NAME)));
     setObjectName(QString::fromUtf8(ROOT_WINDOW_NAME));
@@ -140,7 +144,8 @@ void MerchantClientApp::request_worker_stop() { worker_stop_.request_stop(); }
 
 void MerchantClientApp::reload_session() {
     session_ = store_.load_session();
-    session_.base_url = migrate_legacy_base_url(settings_, session_.base_url, env_.default_base_url);
+    session_.base_url =
+        migrate_legacy_base_url(settings_, session_.base_url, env_.default_base_url);
     api_ = build_api();
 }
 
@@ -212,8 +217,8 @@ void MerchantClientApp::login() {
 }
 
 void MerchantClientApp::open_register_dialog() {
-    RegisterDialog dialog({*env_.account_service, *env_.messages, settings_, account_endpoint(false)},
-                          this);
+    RegisterDialog dialog(
+        {*env_.account_service, *env_.messages, settings_, account_endpoint(false)}, this);
     dialog.exec();
 }
 
@@ -330,7 +335,7 @@ void MerchantClientApp::closeEvent(QCloseEvent* event) {
 void MerchantClientApp::mark_sync_activity() {
     if (main_shell_) {
         main_shell_->mark_sync_activity(env_.local_hour_minute ? env_.local_hour_minute()
-                                                                : std::string("--:--"));
+                                                               : std::string("--:--"));
     }
 }
 
@@ -363,8 +368,7 @@ void MerchantClientApp::start_support_contact_sync() {
     }
     // The job keeps its own copies: it may outlive the window.
     ServiceEndpoint endpoint{session_.base_url.empty() ? env_.default_base_url : session_.base_url,
-                             std::string(core::VERSION), session_.device_id,
-                             session_.device_token};
+                             std::string(core::VERSION), session_.device_id, session_.device_token};
     env_.run_in_background([service = env_.account_service, db_path = store_.db_path(),
                             endpoint = std::move(endpoint), data_dir = data_dir_,
                             queue = ui_queue_] {
@@ -401,61 +405,61 @@ void MerchantClientApp::process_ui_queue() {
 void MerchantClientApp::handle_message(const sync::UiMessage& message) {
     using Kind = sync::UiMessageKind;
     switch (message.kind) {
-    case Kind::refreshed_full:
-        refresh_section("review");
-        mark_sync_activity();
-        break;
-    case Kind::refreshed:
-        refresh_section("review");
-        if (const auto* requests = std::get_if<std::vector<sync::UiRecord>>(&message.payload);
-            requests != nullptr && !requests->empty()) {
-            show_toast(new_request_notice_from_record(requests->front()));
-        }
-        break;
-    case Kind::toast:
-        if (const auto* request = std::get_if<sync::UiRecord>(&message.payload)) {
-            show_toast(new_request_notice_from_record(*request));
-        }
-        break;
-    case Kind::synced:
-    case Kind::request_saved:
-    case Kind::request_save_mismatch:
-    case Kind::request_save_failed:
-    case Kind::request_approve_failed:
-    case Kind::requests_deleted:
-    case Kind::requests_delete_failed:
-        refresh_section("review");
-        break;
-    case Kind::request_approved:
-        refresh_section("review");
-        refresh_section("tasks");
-        break;
-    case Kind::task_new:
-        refresh_section("tasks");
-        refresh_section("history");
-        break;
-    case Kind::task_synced:
-    case Kind::waiting_tasks_pulled:
-    case Kind::task_events_synced:
-        refresh_section("tasks");
-        refresh_section("history");
-        mark_sync_activity();
-        break;
-    case Kind::sidebar_announcements_synced:
-        render_sidebar_announcements();
-        break;
-    case Kind::support_contact_synced:
-        refresh_support_contact_display();
-        break;
-    case Kind::password_changed:
-        handle_remote_password_changed(payload_record_value(message.payload, "message"));
-        break;
-    case Kind::official_email_status:
-    case Kind::official_email_uploaded:
-    case Kind::update_decision_checked:
-    case Kind::update_check_finished:
-    case Kind::error:
-        break;
+        case Kind::refreshed_full:
+            refresh_section("review");
+            mark_sync_activity();
+            break;
+        case Kind::refreshed:
+            refresh_section("review");
+            if (const auto* requests = std::get_if<std::vector<sync::UiRecord>>(&message.payload);
+                requests != nullptr && !requests->empty()) {
+                show_toast(new_request_notice_from_record(requests->front()));
+            }
+            break;
+        case Kind::toast:
+            if (const auto* request = std::get_if<sync::UiRecord>(&message.payload)) {
+                show_toast(new_request_notice_from_record(*request));
+            }
+            break;
+        case Kind::synced:
+        case Kind::request_saved:
+        case Kind::request_save_mismatch:
+        case Kind::request_save_failed:
+        case Kind::request_approve_failed:
+        case Kind::requests_deleted:
+        case Kind::requests_delete_failed:
+            refresh_section("review");
+            break;
+        case Kind::request_approved:
+            refresh_section("review");
+            refresh_section("tasks");
+            break;
+        case Kind::task_new:
+            refresh_section("tasks");
+            refresh_section("history");
+            break;
+        case Kind::task_synced:
+        case Kind::waiting_tasks_pulled:
+        case Kind::task_events_synced:
+            refresh_section("tasks");
+            refresh_section("history");
+            mark_sync_activity();
+            break;
+        case Kind::sidebar_announcements_synced:
+            render_sidebar_announcements();
+            break;
+        case Kind::support_contact_synced:
+            refresh_support_contact_display();
+            break;
+        case Kind::password_changed:
+            handle_remote_password_changed(payload_record_value(message.payload, "message"));
+            break;
+        case Kind::official_email_status:
+        case Kind::official_email_uploaded:
+        case Kind::update_decision_checked:
+        case Kind::update_check_finished:
+        case Kind::error:
+            break;
     }
     if (env_.hooks.handle_message) {
         env_.hooks.handle_message(*this, message);

@@ -74,7 +74,7 @@ AppEnvironment production_app_environment();
 // The client's single top-level window: the login page or the main shell, the session, the UI
 // queue and the workers' stop signal.
 class MerchantClientApp final : public QWidget {
-public:
+  public:
     MerchantClientApp(store::ClientStore& store, bool startup_update_checked, AppEnvironment env);
     ~MerchantClientApp() override;
 
@@ -121,10 +121,10 @@ public:
     LoginPage* login_page() const;
     MainShell* main_shell() const;
 
-protected:
+  protected:
     void closeEvent(QCloseEvent* event) override;
 
-private:
+  private:
     void clear_container();
     void reload_session();
     ServiceEndpoint account_endpoint(bool with_version) const;

@@ -8,7 +8,7 @@ namespace kestrova::ui {
 
 // The message boxes of the client behind one seam, so that tests read what the user would see.
 class MessagePresenter {
-public:
+  public:
     virtual ~MessagePresenter() = default;
     virtual void warning(QWidget* parent, const std::string& title, const std::string& text) = 0;
     virtual void error(QWidget* parent, const std::string& title, const std::string& text) = 0;
@@ -18,7 +18,7 @@ public:
 
 // Standard modal message boxes.
 class MessageBoxPresenter final : public MessagePresenter {
-public:
+  public:
     void warning(QWidget* parent, const std::string& title, const std::string& text) override;
     void error(QWidget* parent, const std::string& title, const std::string& text) override;
     void information(QWidget* parent, const std::string& title, const std::string& text) override;
@@ -26,7 +26,7 @@ public:
 
 // The wait cursor for as long as a blocking service call on the UI thread runs.
 class WaitCursor {
-public:
+  public:
     WaitCursor();
     ~WaitCursor();
     WaitCursor(const WaitCursor&) = delete;

@@ -24,11 +24,11 @@ NewRequestNotice new_request_notice_from_record(const sync::UiRecord& request);
 // "新开票申请": a small always-on-top window near the bottom right corner that closes itself after
 // ten seconds; "查看" closes it and calls back.
 class NewRequestToast final : public QWidget {
-public:
+  public:
     NewRequestToast(const NewRequestNotice& notice, std::function<void()> on_view);
     QPushButton* view_button() const { return view_; }
 
-private:
+  private:
     QPushButton* view_;
 };
 

@@ -21,8 +21,11 @@ std::vector<SubjectChoice> cached_subject_choices(const store::ClientStore& stor
 SubjectFilterBar::SubjectFilterBar(SettingsAccess& settings, std::string setting_key,
                                    std::function<void(const std::string&)> on_chosen,
                                    QWidget* parent)
-    : QWidget(parent), settings_(settings), setting_key_(std::move(setting_key)),
-      on_chosen_(std::move(on_chosen)), layout_(new QHBoxLayout(this)) {
+    : QWidget(parent),
+      settings_(settings),
+      setting_key_(std::move(setting_key)),
+      on_chosen_(std::move(on_chosen)),
+      layout_(new QHBoxLayout(this)) {
     layout_->setContentsMargins(0, 0, 0, 0);
 }
 

@@ -23,7 +23,7 @@ std::vector<SubjectChoice> cached_subject_choices(const store::ClientStore& stor
 // "开票主体：" followed by one radio button per choice ("全部" and the cached subjects); choosing
 // one saves it under the section's setting key and calls the section back.
 class SubjectFilterBar final : public QWidget {
-public:
+  public:
     SubjectFilterBar(SettingsAccess& settings, std::string setting_key,
                      std::function<void(const std::string&)> on_chosen, QWidget* parent = nullptr);
 
@@ -31,7 +31,7 @@ public:
     void rebuild(const std::vector<SubjectChoice>& cached_subjects);
     const std::string& selected() const { return selected_; }
 
-private:
+  private:
     SettingsAccess& settings_;
     std::string setting_key_;
     std::function<void(const std::string&)> on_chosen_;

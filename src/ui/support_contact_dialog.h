@@ -12,7 +12,7 @@ namespace kestrova::ui {
 // "联系客服": QQ and WeChat (and the note) on the left, the cached WeChat QR image on the right
 // when it loads; "确定", Enter and Escape close it.
 class SupportContactDialog final : public QDialog {
-public:
+  public:
     SupportContactDialog(const SupportContact& contact, const std::optional<QPixmap>& qr_image,
                          QWidget* main_window);
 };

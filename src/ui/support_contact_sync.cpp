@@ -23,9 +23,8 @@ QString qt_path(const std::filesystem::path& path) { return to_qstring(core::pat
 
 }  // namespace
 
-std::optional<std::filesystem::path> download_support_contact_qr(AccountService& service,
-                                                                 const SupportContact& contact,
-                                                                 const std::filesystem::path& data_dir) {
+std::optional<std::filesystem::path> download_support_contact_qr(
+    AccountService& service, const SupportContact& contact, const std::filesystem::path& data_dir) {
     const std::string url = support_contact_qr_download_url(contact);
     if (url.empty()) {
         return std::nullopt;

@@ -22,9 +22,8 @@ namespace kestrova::ui {
 // Downloads the QR image (10 s, at most 2 MiB), checks that it is a complete image and stores it
 // as RGBA PNG over the cache file as a whole; answers the cache path, or nothing on any failure
 // (the previous image stays).
-std::optional<std::filesystem::path> download_support_contact_qr(AccountService& service,
-                                                                 const SupportContact& contact,
-                                                                 const std::filesystem::path& data_dir);
+std::optional<std::filesystem::path> download_support_contact_qr(
+    AccountService& service, const SupportContact& contact, const std::filesystem::path& data_dir);
 
 // The background sync of the start: fetch and store the contact, refresh the QR image when its
 // address or version changed, then post support_contact_synced. Every failure is silent.

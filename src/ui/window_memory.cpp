@@ -41,11 +41,15 @@ std::vector<ScreenRect> screen_rects() {
 
 // Watches one top-level window: a burst of moves and resizes ends in one save.
 class GeometryKeeper final : public QObject {
-public:
+  public:
     GeometryKeeper(QWidget* window, SettingsAccess& settings, std::string key, int min_width,
                    int min_height)
-        : QObject(window), window_(window), settings_(settings), key_(std::move(key)),
-          min_width_(min_width), min_height_(min_height) {
+        : QObject(window),
+          window_(window),
+          settings_(settings),
+          key_(std::move(key)),
+          min_width_(min_width),
+          min_height_(min_height) {
         timer_.setSingleShot(true);
         timer_.setInterval(GEOMETRY_SAVE_DELAY_MS);
         connect(&timer_, &QTimer::timeout, this, [this] { save(); });
@@ -55,26 +59,26 @@ public:
     bool eventFilter(QObject* watched, QEvent* event) override {
         if (watched == window_) {
             switch (event->type()) {
-            case QEvent::Move:
-            case QEvent::Resize:
-                if (window_->isVisible()) {
-                    timer_.start();
-                }
-                break;
-            case QEvent::Hide:
-                // Closing (and so destroying) a window hides it first: its last geometry is
-                // written at once.
-                timer_.stop();
-                save();
-                break;
-            default:
-                break;
+                case QEvent::Move:
+                case QEvent::Resize:
+                    if (window_->isVisible()) {
+                        timer_.start();
+                    }
+                    break;
+                case QEvent::Hide:
+                    // Closing (and so destroying) a window hides it first: its last geometry is
+                    // written at once.
+                    timer_.stop();
+                    save();
+                    break;
+                default:
+                    break;
             }
         }
         return QObject::eventFilter(watched, event);
     }
 
-private:
+  private:
     void save() {
         const std::string geometry = current_window_geometry(window_);
         if (geometry_is_usable(geometry, min_width_, min_height_)) {
@@ -91,10 +95,13 @@ private:
 };
 
 class ColumnWidthKeeper final : public QObject {
-public:
+  public:
     ColumnWidthKeeper(QHeaderView* header, SettingsAccess& settings, std::string key,
                       std::vector<std::string> columns)
-        : QObject(header), header_(header), settings_(settings), key_(std::move(key)),
+        : QObject(header),
+          header_(header),
+          settings_(settings),
+          key_(std::move(key)),
           columns_(std::move(columns)) {
         header->viewport()->installEventFilter(this);
         header->installEventFilter(this);
@@ -123,7 +130,7 @@ public:
         }
     }
 
-private:
+  private:
     QHeaderView* header_;
     SettingsAccess& settings_;
     std::string key_;
@@ -152,7 +159,8 @@ void center_window_on_parent(QWidget* window, const QWidget* parent, int width, 
         placed = center_in({area.x(), area.y(), outer_width, outer_height}, width, height);
     } else {
         const auto screens = screen_rects();
-        const ScreenRect screen = screens.empty() ? ScreenRect{0, 0, width, height} : screens.front();
+        const ScreenRect screen =
+            screens.empty() ? ScreenRect{0, 0, width, height} : screens.front();
         placed = center_in(screen, width, height);
     }
     window->resize(width, height);

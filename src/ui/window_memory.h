@@ -13,8 +13,8 @@ class SettingsAccess;
 
 // Restores the window's geometry from "ui.window.{key}.geometry" (the default when the saved one
 // is unusable; then centred on its owner), sets the minimum size, and from then on writes the
-// geometry 600 ms after the last move or resize and at once when the window is hidden or closed. The settings
-// must outlive the window.
+// geometry 600 ms after the last move or resize and at once when the window is hidden or closed.
+// The settings must outlive the window.
 void bind_window_geometry_persistence(QWidget* window, SettingsAccess& settings,
                                       const std::string& key, const std::string& default_geometry,
                                       int min_width, int min_height);

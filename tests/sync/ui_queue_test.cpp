@@ -33,8 +33,8 @@ TEST(UiQueueTest, ManyProducersLoseNothingAndKeepEachProducersOrder) {
         for (int p = 0; p < PRODUCERS; ++p) {
             producers.emplace_back([&queue, p] {
                 for (int i = 0; i < EACH; ++i) {
-                    queue.post(UiMessageKind::task_synced, UiRecord{{"p", std::to_string(p)},
-                                                                    {"i", std::to_string(i)}});
+                    queue.post(UiMessageKind::task_synced,
+                               UiRecord{{"p", std::to_string(p)}, {"i", std::to_string(i)}});
                 }
             });
         }

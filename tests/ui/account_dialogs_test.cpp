@@ -20,7 +20,7 @@ namespace {
 constexpr const char* EMAIL = "shop@example.cn";
 
 class AccountDialogTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testing::ensure_application();
         sandbox_.control("POST", "seed",
@@ -60,7 +60,8 @@ struct RegisterCase {
 
 TEST_F(AccountDialogTest, RegistrationValidatesThenSubmitsExactlyItsFields) {
     const RegisterCase cases[] = {
-        {"新商户", "", "", "warning", "缺少信息", "手机号和邮箱至少填写一个，用于账号审核和密码找回。"},
+        {"新商户", "", "", "warning", "缺少信息",
+         "手机号和邮箱至少填写一个，用于账号审核和密码找回。"},
         {"新商户", "12812345678", "", "warning", "缺少信息", "请输入正确的手机号。"},
         {"新商户", "1381234567", "", "warning", "缺少信息", "请输入正确的手机号。"},
         {"新商户", "", "no-at.cn", "warning", "缺少信息", "请输入正确的邮箱。"},

@@ -25,11 +25,16 @@ struct PhoneCase {
 
 TEST(RegisterValidationTest, PhoneNumbers) {
     const PhoneCase cases[] = {
-        {"138-1234 5678", "13812345678"}, {" 13812345678 ", "13812345678"},
-        {"19912345678", "19912345678"},   {"", ""},
-        {" - ", ""},                       {"12812345678", nullptr},
-        {"1381234567", nullptr},          {"138123456789", nullptr},
-        {"1381234567a", nullptr},         {"23812345678", nullptr},
+        {"138-1234 5678", "13812345678"},
+        {" 13812345678 ", "13812345678"},
+        {"19912345678", "19912345678"},
+        {"", ""},
+        {" - ", ""},
+        {"12812345678", nullptr},
+        {"1381234567", nullptr},
+        {"138123456789", nullptr},
+        {"1381234567a", nullptr},
+        {"23812345678", nullptr},
         {"１3812345678", nullptr},
     };
     for (const auto& c : cases) {
@@ -50,10 +55,17 @@ struct EmailCase {
 
 TEST(RegisterValidationTest, EmailAddresses) {
     const EmailCase cases[] = {
-        {" Boss@Example.COM ", "boss@example.com"}, {"a@b.c", "a@b.c"},
-        {"a.b@mail.example.cn", "a.b@mail.example.cn"}, {"", ""},
-        {"a@b", nullptr}, {"@b.c", nullptr}, {"a@.c", nullptr}, {"a@b.", nullptr},
-        {"a b@c.d", nullptr}, {"a@b@c.d", nullptr}, {"张三@例子.中国", "张三@例子.中国"},
+        {" Boss@Example.COM ", "boss@example.com"},
+        {"a@b.c", "a@b.c"},
+        {"a.b@mail.example.cn", "a.b@mail.example.cn"},
+        {"", ""},
+        {"a@b", nullptr},
+        {"@b.c", nullptr},
+        {"a@.c", nullptr},
+        {"a@b.", nullptr},
+        {"a b@c.d", nullptr},
+        {"a@b@c.d", nullptr},
+        {"张三@例子.中国", "张三@例子.中国"},
     };
     for (const auto& c : cases) {
         if (c.result != nullptr) {
@@ -67,10 +79,14 @@ TEST(RegisterValidationTest, EmailAddresses) {
 }
 
 TEST(RegisterValidationTest, PayloadNeedsPhoneOrEmailAndCarriesOnlyItsFields) {
-    EXPECT_EQ(validation_text([] { build_register_payload({"shop", "pw", "pw", "", ""}); }),
+    EXPECT_EQ(validation_text([] {
+                  build_register_payload({"shop", "pw", "pw", "", ""});
+              }),
               "手机号和邮箱至少填写一个，用于账号审核和密码找回。");
     // Phone is checked before e-mail.
-    EXPECT_EQ(validation_text([] { build_register_payload({"shop", "pw", "pw", "12", "bad"}); }),
+    EXPECT_EQ(validation_text([] {
+                  build_register_payload({"shop", "pw", "pw", "12", "bad"});
+              }),
               "请输入正确的手机号。");
     const auto payload =
         build_register_payload({" shop ", " pw1", "pw2 ", "138 1234-5678", "A@B.CN"});
@@ -111,15 +127,17 @@ TEST(PasswordResetValidationTest, RulesInOrder) {
 }
 
 TEST(PasswordChangeValidationTest, RulesInOrderAndNothingTrimmed) {
-    EXPECT_NE(validation_text([] { build_password_change_payload("", "password1", "password1"); })
-                  .find("当前密码"),
+    EXPECT_NE(validation_text([] {
+                  build_password_change_payload("", "password1", "password1");
+              }).find("当前密码"),
               std::string::npos);
     EXPECT_EQ(validation_text([] { build_password_change_payload("old", "", ""); }),
               "请输入新密码。");
     EXPECT_EQ(validation_text([] { build_password_change_payload("old", "short", "short"); }),
               "密码长度不能少于 8 位。");
-    EXPECT_EQ(validation_text([] { build_password_change_payload("old", "password1", "password"); }),
-              "两次输入的新密码不一致。");
+    EXPECT_EQ(
+        validation_text([] { build_password_change_payload("old", "password1", "password"); }),
+        "两次输入的新密码不一致。");
     const auto payload = build_password_change_payload(" old ", " password ", " password ");
     EXPECT_EQ(payload.old_password, " old ");
     EXPECT_EQ(payload.new_password, " password ");
@@ -157,7 +175,8 @@ TEST(BaseUrlTest, LegacyRootsBecomeTheDefault) {
     const std::string fallback = "https://api.example.cn";
     const std::vector<std::string> legacy{"http://old.example.cn"};
     EXPECT_EQ(normalize_client_base_url(" http://old.example.cn/ ", fallback, legacy), fallback);
-    EXPECT_EQ(normalize_client_base_url("https://other.cn//", fallback, legacy), "https://other.cn");
+    EXPECT_EQ(normalize_client_base_url("https://other.cn//", fallback, legacy),
+              "https://other.cn");
 
     testing::MemorySettings settings;
     EXPECT_EQ(migrate_legacy_base_url(settings, "http://old.example.cn/", fallback, legacy),

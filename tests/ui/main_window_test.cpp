@@ -32,11 +32,12 @@ constexpr const char* PASSWORD = "password1";
 
 // A data folder, the sandbox service with one account, and the window on them.
 class MainWindowTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testing::ensure_application();
-        sandbox_.control("POST", "seed",
-                         {{"username", ACCOUNT}, {"password", PASSWORD}, {"email", "shop@example.cn"}});
+        sandbox_.control(
+            "POST", "seed",
+            {{"username", ACCOUNT}, {"password", PASSWORD}, {"email", "shop@example.cn"}});
     }
 
     std::unique_ptr<MerchantClientApp> open_window() {
@@ -164,13 +165,23 @@ TEST_F(MainWindowTest, SavedCredentialsOpenTheShellOnTheTasksSection) {
     store_.save_session(sandbox_.http_url(), ACCOUNT, PASSWORD, "dev-1", "token-1", "", true);
     // The store's order: pinned first by pin order, then newest first; expired ones left out.
     store_.sync_sidebar_announcements(nlohmann::json::array({
-        {{"id", "a1"}, {"title", "旧公告"}, {"url", "https://a.example/old"},
+        {{"id", "a1"},
+         {"title", "旧公告"},
+         {"url", "https://a.example/old"},
          {"published_at", "2026-01-01T00:00:00+00:00"}},
-        {{"id", "a2"}, {"title", "新版本发布"}, {"url", "https://a.example/2"},
+        {{"id", "a2"},
+         {"title", "新版本发布"},
+         {"url", "https://a.example/2"},
          {"published_at", "2026-03-01T00:00:00+00:00"}},
-        {{"id", "a3"}, {"title", "置顶：春节放假通知"}, {"url", "https://a.example/1"},
-         {"is_pinned", true}, {"pin_order", 1}, {"published_at", "2025-12-01T00:00:00+00:00"}},
-        {{"id", "a4"}, {"title", "已过期"}, {"url", "https://a.example/x"},
+        {{"id", "a3"},
+         {"title", "置顶：春节放假通知"},
+         {"url", "https://a.example/1"},
+         {"is_pinned", true},
+         {"pin_order", 1},
+         {"published_at", "2025-12-01T00:00:00+00:00"}},
+        {{"id", "a4"},
+         {"title", "已过期"},
+         {"url", "https://a.example/x"},
          {"active_until", "2020-01-01T00:00:00+00:00"}},
     }));
     auto app = open_window();
@@ -190,7 +201,8 @@ TEST_F(MainWindowTest, SavedCredentialsOpenTheShellOnTheTasksSection) {
     }
     EXPECT_TRUE(says_unavailable);
 
-    auto links = shell.announcement_body()->findChildren<QLabel*>(QStringLiteral("announcement_link"));
+    auto links =
+        shell.announcement_body()->findChildren<QLabel*>(QStringLiteral("announcement_link"));
     ASSERT_EQ(links.size(), 3);
     EXPECT_TRUE(links[0]->text().contains(QStringLiteral("置顶：春节放假通知")));
     EXPECT_TRUE(links[1]->text().contains(QStringLiteral("新版本发布")));
@@ -220,7 +232,7 @@ struct SectionLog {
 };
 
 class RecordingSection final : public ClientSection {
-public:
+  public:
     RecordingSection(std::string key, SectionLog& log, const SectionContext& context)
         : key_(std::move(key)), log_(log), context_(context) {
         log_.events.push_back("create " + key_);
@@ -235,7 +247,7 @@ public:
     void subject_filter_changed() override { log_.events.push_back("subjects " + key_); }
     const SectionContext& context() const { return context_; }
 
-private:
+  private:
     std::string key_;
     SectionLog& log_;
     SectionContext context_;
@@ -259,9 +271,9 @@ TEST_F(MainWindowTest, SectionsDropInThroughTheirFactories) {
     MerchantClientApp app(store_, true, std::move(env));
     ASSERT_NE(app.main_shell(), nullptr);
     // Created in navigation order (tasks before history), then the tasks section is shown.
-    EXPECT_EQ(log.events, (std::vector<std::string>{"create manual", "create review",
-                                                    "create tasks", "create history",
-                                                    "create settings", "show tasks"}));
+    EXPECT_EQ(log.events,
+              (std::vector<std::string>{"create manual", "create review", "create tasks",
+                                        "create history", "create settings", "show tasks"}));
     log.events.clear();
 
     app.main_shell()->nav_button("review")->click();

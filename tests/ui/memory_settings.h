@@ -9,7 +9,7 @@ namespace kestrova::ui::testing {
 
 // Settings in a map, with a count of writes per key.
 class MemorySettings final : public SettingsAccess {
-public:
+  public:
     std::string get_setting(const std::string& key,
                             const std::string& default_value = "") const override {
         const auto found = values.find(key);

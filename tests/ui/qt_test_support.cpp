@@ -22,9 +22,8 @@ void ensure_application() {
     std::filesystem::permissions(runtime_dir.path(), std::filesystem::perms::owner_all,
                                  std::filesystem::perm_options::replace);
     ::setenv("XDG_RUNTIME_DIR", runtime_dir.path().c_str(), 1);
-    ::setenv("QT_QPA_PLATFORM", std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM")
-                                                                : "offscreen",
-             1);
+    ::setenv("QT_QPA_PLATFORM",
+             std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "offscreen", 1);
     static int argc = 1;
     static char name[] = "kestrova-ui-tests";
     static char* argv[] = {name, nullptr};
@@ -63,7 +62,9 @@ AppEnvironment TestEnvironment::make() {
     env.run_in_background = [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
     env.open_url = [this](const std::string& url) { opened_urls.push_back(url); };
     env.local_hour_minute = [] { return std::string("09:41"); };
-    env.hooks.start_workers_after_update_check = [this](MerchantClientApp&) { ++workers_requested; };
+    env.hooks.start_workers_after_update_check = [this](MerchantClientApp&) {
+        ++workers_requested;
+    };
     return env;
 }
 

@@ -34,7 +34,7 @@ struct ShownMessage {
 };
 
 class RecordingPresenter final : public MessagePresenter {
-public:
+  public:
     void warning(QWidget*, const std::string& title, const std::string& text) override {
         shown.push_back({"warning", title, text});
     }

@@ -25,7 +25,7 @@ namespace {
 
 // Nothing here reaches the service.
 class OfflineService final : public AccountService {
-public:
+  public:
     LoginReply login(const ServiceEndpoint&, const LoginRequest&) override { return {}; }
     void register_account(const ServiceEndpoint&, const RegisterPayload&) override {}
     void request_password_reset_code(const ServiceEndpoint&, const std::string&) override {}
@@ -74,7 +74,7 @@ void expect_real_glyphs(QPushButton* button) {
 }
 
 class ScreenshotTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override {
         testing::ensure_application();
         ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
@@ -104,11 +104,14 @@ TEST_F(ScreenshotTest, LoginPageAndShellDrawChineseText) {
     }
     store_.save_session("http://127.0.0.1:9", "demo", "demo123", "dev-1", "token-1", "演示商户",
                         true);
-    store_.sync_sidebar_announcements(nlohmann::json::array(
-        {{{"id", "a1"}, {"title", "开票客户端使用说明"}, {"url", "https://support.kestrova.cn/guide"},
-          {"is_pinned", true}},
-         {{"id", "a2"}, {"title", "春节期间开票服务安排"},
-          {"url", "https://support.kestrova.cn/spring"}}}));
+    store_.sync_sidebar_announcements(
+        nlohmann::json::array({{{"id", "a1"},
+                                {"title", "开票客户端使用说明"},
+                                {"url", "https://support.kestrova.cn/guide"},
+                                {"is_pinned", true}},
+                               {{"id", "a2"},
+                                {"title", "春节期间开票服务安排"},
+                                {"url", "https://support.kestrova.cn/spring"}}}));
     auto app = open_window();
     ASSERT_NE(app->main_shell(), nullptr);
     const QImage shell = grab_shown(*app);

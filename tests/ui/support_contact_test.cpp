@@ -19,7 +19,8 @@ TEST(SupportContactTest, DownloadAddressCarriesTheVersionLast) {
     SupportContact contact{"", "", "https://x.cn/q.png?old=1&v=1", "8", "", ""};
     EXPECT_EQ(support_contact_qr_download_url(contact), "https://x.cn/q.png?old=1&v=8");
     contact.wechat_qr_url = "https://x.cn/q.png?v=1&name=a%20b&blank=&v=2#top";
-    EXPECT_EQ(support_contact_qr_download_url(contact), "https://x.cn/q.png?name=a+b&blank=&v=8#top");
+    EXPECT_EQ(support_contact_qr_download_url(contact),
+              "https://x.cn/q.png?name=a+b&blank=&v=8#top");
     contact.wechat_qr_url = "https://x.cn/q.png";
     contact.config_version = "2 beta";
     EXPECT_EQ(support_contact_qr_download_url(contact), "https://x.cn/q.png?v=2+beta");

@@ -7,10 +7,10 @@
 
 #include "api/api_error.h"
 #include "qt_test_support.h"
+#include "store/client_store.h"
 #include "support/temp_dir.h"
 #include "sync/ui_queue.h"
 #include "ui/logic/support_contact.h"
-#include "store/client_store.h"
 #include "ui/support_contact_dialog.h"
 #include "ui/support_contact_sync.h"
 
@@ -31,7 +31,7 @@ std::string png_of(int width, int height) {
 
 // The contact call and the image download, scripted.
 class ScriptedContactService final : public AccountService {
-public:
+  public:
     LoginReply login(const ServiceEndpoint&, const LoginRequest&) override { return {}; }
     void register_account(const ServiceEndpoint&, const RegisterPayload&) override {}
     void request_password_reset_code(const ServiceEndpoint&, const std::string&) override {}
@@ -57,7 +57,7 @@ public:
 };
 
 class SupportSyncTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { testing::ensure_application(); }
     void run() { sync_support_contact(service_, store_, {}, dir_.path(), queue_); }
     std::string setting(const std::string& key) const { return store_.get_setting(key); }
@@ -81,8 +81,7 @@ TEST_F(SupportSyncTest, StoresTheContactCachesTheImageOnceAndReportsIt) {
     ASSERT_TRUE(shown);
     EXPECT_EQ(shown->width(), 180);
     EXPECT_EQ(shown->height(), 120);
-    EXPECT_TRUE(QImage(QString::fromStdString(
-                           support_contact_qr_cache_path(dir_.path()).string()))
+    EXPECT_TRUE(QImage(QString::fromStdString(support_contact_qr_cache_path(dir_.path()).string()))
                     .hasAlphaChannel());
 
     run();  // same address and version: no second download

@@ -37,11 +37,11 @@ struct UsableCase {
 
 TEST(GeometryTextTest, UsableAndPositionRules) {
     const UsableCase cases[] = {
-        {"900x700+10+10", 800, 600, true, true},  {"700x700+10+10", 800, 600, false, true},
-        {"bad", 800, 600, false, false},          {"", 1, 1, false, false},
-        {"900x700", 800, 600, true, false},       {"900x700-10+20", 800, 600, true, true},
+        {"900x700+10+10", 800, 600, true, true},   {"700x700+10+10", 800, 600, false, true},
+        {"bad", 800, 600, false, false},           {"", 1, 1, false, false},
+        {"900x700", 800, 600, true, false},        {"900x700-10+20", 800, 600, true, true},
         {"  900x700+0+0  ", 800, 600, true, true}, {"900700+1+1", 1, 1, false, false},
-        {"900xabc+1+1", 1, 1, false, false},      {"900x700+1", 1, 1, true, false},
+        {"900xabc+1+1", 1, 1, false, false},       {"900x700+1", 1, 1, true, false},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(geometry_is_usable(c.text, c.min_width, c.min_height), c.usable) << c.text;
@@ -145,11 +145,12 @@ TEST(AnnouncementsTest, OnlyCompleteAnnouncementsInCacheOrder) {
 
 TEST(StyleSheetTest, EveryNamedLookIsInTheSheetWithItsPaletteColours) {
     const std::string sheet = build_client_style_sheet();
-    for (const char* name : {styles::PRIMARY_BUTTON, styles::SECONDARY_BUTTON, styles::DANGER_BUTTON,
-                             styles::SMALL_BUTTON, styles::SUPPORT_BUTTON, styles::SETTINGS_NAV_BUTTON,
-                             styles::SETTINGS_NAV_SELECTED_BUTTON, styles::NAV_BUTTON,
-                             styles::NAV_SELECTED_BUTTON, styles::MUTED_LABEL, styles::TITLE_LABEL,
-                             styles::LOGIN_SUPPORT_LABEL, styles::SIDEBAR_FRAME}) {
+    for (const char* name :
+         {styles::PRIMARY_BUTTON, styles::SECONDARY_BUTTON, styles::DANGER_BUTTON,
+          styles::SMALL_BUTTON, styles::SUPPORT_BUTTON, styles::SETTINGS_NAV_BUTTON,
+          styles::SETTINGS_NAV_SELECTED_BUTTON, styles::NAV_BUTTON, styles::NAV_SELECTED_BUTTON,
+          styles::MUTED_LABEL, styles::TITLE_LABEL, styles::LOGIN_SUPPORT_LABEL,
+          styles::SIDEBAR_FRAME}) {
         EXPECT_NE(sheet.find(std::string("\"") + name + "\"]"), std::string::npos) << name;
     }
     EXPECT_NE(sheet.find(std::string("QPushButton[kstyle=\"Primary\"] { color: ") + UI_ON_PRIMARY +

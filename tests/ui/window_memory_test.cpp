@@ -12,8 +12,8 @@
 #include <gtest/gtest.h>
 
 #include "qt_test_support.h"
-#include "sync/ui_queue.h"
 #include "support/temp_dir.h"
+#include "sync/ui_queue.h"
 #include "ui/client_style.h"
 #include "ui/logic/column_widths.h"
 #include "ui/logic/window_geometry.h"
@@ -28,7 +28,7 @@ namespace kestrova::ui {
 namespace {
 
 class WindowMemoryTest : public ::testing::Test {
-protected:
+  protected:
     void SetUp() override { testing::ensure_application(); }
     testing::MemorySettings settings_;
 };
@@ -38,7 +38,8 @@ TEST_F(WindowMemoryTest, GeometryIsRestoredAndWrittenOnceWhenTheWindowCloses) {
     settings_.values[key] = "700x500+40+50";
     {
         QWidget window;
-        bind_window_geometry_persistence(&window, settings_, "dialog.register", "440x380", 420, 360);
+        bind_window_geometry_persistence(&window, settings_, "dialog.register", "440x380", 420,
+                                         360);
         EXPECT_EQ(window.size(), QSize(700, 500));
         EXPECT_EQ(window.minimumSize(), QSize(420, 360));
         window.show();

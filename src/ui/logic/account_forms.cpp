@@ -20,7 +20,8 @@ bool is_address_part(std::string_view part) {
     if (part.empty()) {
         return false;
     }
-    if (std::any_of(part.begin(), part.end(), [](char c) { return c == '@' || is_ascii_space(c); })) {
+    if (std::any_of(part.begin(), part.end(),
+                    [](char c) { return c == '@' || is_ascii_space(c); })) {
         return false;
     }
     // A Unicode space anywhere inside would survive the ASCII check; trimming each piece of the

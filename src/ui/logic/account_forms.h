@@ -11,7 +11,7 @@ namespace kestrova::ui {
 
 // A form rule failed; the text is shown to the user as it is.
 class ValidationError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 

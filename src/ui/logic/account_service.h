@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/logic/account_forms.h"
 #include "api/records.h"
+#include "ui/logic/account_forms.h"
 
 // The service calls of the login page, its dialogs and the support contact. Every failure is a
 // kestrova::api::MerchantClientApiError whose text is fit to show; the production implementation
@@ -23,7 +23,7 @@ using LoginRequest = api::LoginForm;
 using LoginReply = api::LoginResult;
 
 class AccountService {
-public:
+  public:
     virtual ~AccountService() = default;
     virtual LoginReply login(const ServiceEndpoint& endpoint, const LoginRequest& request) = 0;
     virtual void register_account(const ServiceEndpoint& endpoint,

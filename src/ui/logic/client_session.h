@@ -62,7 +62,7 @@ std::string current_account_text(std::string_view account_name, std::string_view
 // The password-reset dialog's resend button: 60 s of "{n}秒后可重新发送" (disabled) after a
 // code was sent, then "发送验证码" again. Ticks come from the dialog's one-second timer.
 class ResendCountdown {
-public:
+  public:
     void start(int seconds = PASSWORD_RESET_RESEND_SECONDS);
     // One second passed; answers whether another tick is wanted.
     bool tick();
@@ -70,7 +70,7 @@ public:
     int remaining() const { return remaining_; }
     std::string button_text() const;
 
-private:
+  private:
     int remaining_ = 0;
 };
 

@@ -26,7 +26,7 @@ inline constexpr const char* UI_ON_PRIMARY = "#FFFFFF";
 // The family every widget asks for first; the others cover machines without it (Linux).
 inline constexpr const char* UI_FONT_FAMILY = "Microsoft YaHei UI";
 inline constexpr const char* UI_FONT_FALLBACKS[] = {"Microsoft YaHei", "WenQuanYi Micro Hei",
-                                                   "Noto Sans CJK SC", "Source Han Sans SC"};
+                                                    "Noto Sans CJK SC", "Source Han Sans SC"};
 
 inline constexpr int UI_FONT_SIZE = 10;
 inline constexpr int UI_SMALL_FONT_SIZE = 9;

@@ -7,7 +7,7 @@ namespace kestrova::ui {
 // The part of the store the window helpers need: text settings. The store itself satisfies it
 // through StoreSettings, tests through an in-memory map.
 class SettingsAccess {
-public:
+  public:
     virtual ~SettingsAccess() = default;
     virtual std::string get_setting(const std::string& key,
                                     const std::string& default_value = "") const = 0;
@@ -16,7 +16,7 @@ public:
 
 template <class Store>
 class StoreSettings final : public SettingsAccess {
-public:
+  public:
     explicit StoreSettings(Store& store) : store_(store) {}
     std::string get_setting(const std::string& key,
                             const std::string& default_value = "") const override {
@@ -26,7 +26,7 @@ public:
         store_.set_setting(key, value);
     }
 
-private:
+  private:
     Store& store_;
 };
 

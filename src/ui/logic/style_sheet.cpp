@@ -62,20 +62,25 @@ std::string build_client_style_sheet() {
         "QWidget#{root}, QMainWindow, QDialog, QFrame, QLabel, QCheckBox, QRadioButton "
         "{{ background: {bg}; }}\n"
         "QFrame[{p}=\"{surface_name}\"] {{ background: {surface}; }}\n"
-        "QFrame[{p}=\"{sidebar_name}\"] {{ background: {sidebar}; border-right: 1px solid {border}; }}\n"
-        "QLabel[{p}=\"{muted_name}\"] {{ color: {muted}; background: transparent; font-size: {small}pt; }}\n"
+        "QFrame[{p}=\"{sidebar_name}\"] {{ background: {sidebar}; border-right: 1px solid "
+        "{border}; }}\n"
+        "QLabel[{p}=\"{muted_name}\"] {{ color: {muted}; background: transparent; font-size: "
+        "{small}pt; }}\n"
         "QLabel[{p}=\"{login_support_name}\"] {{ color: {text}; font-size: {login_support}pt; }}\n"
         "QLabel[{p}=\"{status_name}\"] {{ color: {text}; background: {surface}; }}\n"
-        "QLabel[{p}=\"{title_name}\"] {{ color: {text}; font-size: {title}pt; font-weight: bold; }}\n"
+        "QLabel[{p}=\"{title_name}\"] {{ color: {text}; font-size: {title}pt; font-weight: bold; "
+        "}}\n"
         "QLabel[{p}=\"{card_title_name}\"] {{ color: {text}; background: {surface}; "
         "font-size: {card}pt; font-weight: bold; }}\n"
         "QCheckBox:disabled, QRadioButton:disabled {{ color: {muted}; }}\n"
         "QCheckBox::indicator, QRadioButton::indicator {{ background: {surface}; "
         "border: 1px solid {primary}; width: 13px; height: 13px; }}\n"
         "QRadioButton::indicator {{ border-radius: 7px; }}\n"
-        "QCheckBox::indicator:checked, QRadioButton::indicator:checked {{ background: {primary}; }}\n"
+        "QCheckBox::indicator:checked, QRadioButton::indicator:checked {{ background: {primary}; "
+        "}}\n"
         "QCheckBox::indicator:pressed, QRadioButton::indicator:pressed {{ background: {soft}; }}\n"
-        "QCheckBox::indicator:disabled, QRadioButton::indicator:disabled {{ background: {row_alt}; }}\n"
+        "QCheckBox::indicator:disabled, QRadioButton::indicator:disabled {{ background: {row_alt}; "
+        "}}\n"
         "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox {{ background: {surface}; color: {text}; "
         "border: 1px solid {border}; border-radius: 3px; padding: 4px; }}\n"
         "QComboBox {{ background: {surface}; color: {text}; border: 1px solid {border}; "
@@ -101,8 +106,8 @@ std::string build_client_style_sheet() {
         "font-size: {card}pt; font-weight: bold; }}\n"
         "QGroupBox::title {{ subcontrol-origin: margin; left: 8px; color: {text}; }}\n"
         "QStatusBar, QFrame#status_bar {{ background: {surface}; }}\n",
-        fmt::arg("root", ROOT_WINDOW_NAME), fmt::arg("text", UI_TEXT),
-        fmt::arg("bg", UI_BG), fmt::arg("p", STYLE_PROPERTY), fmt::arg("surface", UI_SURFACE),
+        fmt::arg("root", ROOT_WINDOW_NAME), fmt::arg("text", UI_TEXT), fmt::arg("bg", UI_BG),
+        fmt::arg("p", STYLE_PROPERTY), fmt::arg("surface", UI_SURFACE),
         fmt::arg("surface_name", styles::SURFACE_FRAME), fmt::arg("sidebar", UI_SIDEBAR),
         fmt::arg("sidebar_name", styles::SIDEBAR_FRAME), fmt::arg("border", UI_BORDER),
         fmt::arg("muted_name", styles::MUTED_LABEL), fmt::arg("muted", UI_MUTED),
@@ -110,7 +115,8 @@ std::string build_client_style_sheet() {
         fmt::arg("login_support_name", styles::LOGIN_SUPPORT_LABEL),
         fmt::arg("login_support", LOGIN_SUPPORT_CONTACT_FONT_SIZE),
         fmt::arg("status_name", styles::STATUS_LABEL), fmt::arg("title_name", styles::TITLE_LABEL),
-        fmt::arg("title", UI_TITLE_FONT_SIZE), fmt::arg("card_title_name", styles::CARD_TITLE_LABEL),
+        fmt::arg("title", UI_TITLE_FONT_SIZE),
+        fmt::arg("card_title_name", styles::CARD_TITLE_LABEL),
         fmt::arg("card", UI_CARD_TITLE_FONT_SIZE), fmt::arg("primary", UI_PRIMARY),
         fmt::arg("soft", UI_PRIMARY_SOFT), fmt::arg("row_alt", UI_ROW_ALT),
         fmt::arg("focus", UI_FOCUS_BORDER), fmt::arg("selected", UI_SELECTED),

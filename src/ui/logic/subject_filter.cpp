@@ -12,8 +12,9 @@ std::string normalized_subject_filter(SettingsAccess& settings, const std::strin
     if (value.empty() || value == SUBJECT_FILTER_ALL) {
         return SUBJECT_FILTER_ALL;
     }
-    const bool cached = std::any_of(cached_subjects.begin(), cached_subjects.end(),
-                                    [&](const SubjectChoice& subject) { return subject.id == value; });
+    const bool cached =
+        std::any_of(cached_subjects.begin(), cached_subjects.end(),
+                    [&](const SubjectChoice& subject) { return subject.id == value; });
     if (cached) {
         return value;
     }
@@ -27,7 +28,8 @@ std::string subject_filter_query_id(SettingsAccess& settings, const std::string&
     return value == SUBJECT_FILTER_ALL ? std::string() : value;
 }
 
-std::vector<SubjectChoice> subject_filter_choices(const std::vector<SubjectChoice>& cached_subjects) {
+std::vector<SubjectChoice> subject_filter_choices(
+    const std::vector<SubjectChoice>& cached_subjects) {
     std::vector<SubjectChoice> choices{{SUBJECT_FILTER_ALL, "全部"}};
     for (const auto& subject : cached_subjects) {
         if (!subject.id.empty()) {

@@ -28,7 +28,8 @@ std::string subject_filter_query_id(SettingsAccess& settings, const std::string&
                                     const std::vector<SubjectChoice>& cached_subjects);
 
 // The bar's choices in order: "全部" first, then every cached subject with an id.
-std::vector<SubjectChoice> subject_filter_choices(const std::vector<SubjectChoice>& cached_subjects);
+std::vector<SubjectChoice> subject_filter_choices(
+    const std::vector<SubjectChoice>& cached_subjects);
 
 // A sidebar announcement as the sidebar shows it, in the cache's order.
 struct AnnouncementLink {

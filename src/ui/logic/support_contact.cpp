@@ -25,8 +25,8 @@ std::string form_decode(std::string_view text) {
         const char c = text[i];
         if (c == '+') {
             out += ' ';
-        } else if (c == '%' && i + 2 < text.size() &&
-                   hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+        } else if (c == '%' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 &&
+                   hex_value(text[i + 2]) >= 0) {
             out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
             i += 2;
         } else {
@@ -90,7 +90,8 @@ std::string support_contact_qr_download_url(const SupportContact& contact) {
         }
         const auto equals = piece.find('=');
         std::string name = form_decode(piece.substr(0, equals));
-        std::string value = equals == std::string::npos ? "" : form_decode(piece.substr(equals + 1));
+        std::string value =
+            equals == std::string::npos ? "" : form_decode(piece.substr(equals + 1));
         if (name != "v") {
             pairs.emplace_back(std::move(name), std::move(value));
         }
