@@ -84,6 +84,9 @@ MerchantClientApp::MerchantClientApp(store::ClientStore& store, bool startup_upd
     update_check_started = startup_update_checked;
     update_check_complete = startup_update_checked;
 
+    if (env_.hooks.record_update_launch_state) {
+        env_.hooks.record_update_launch_state(*this);
+    }
     reload_session();
     container_->setContentsMargins(0, 0, 0, 0);
 

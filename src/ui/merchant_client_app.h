@@ -33,6 +33,8 @@ class MerchantClientApp;
 
 // The places later parts of the client plug into the window. Each one left empty does nothing.
 struct WindowHooks {
+    // The launch-state rule of the installation verification, right after the session is loaded.
+    std::function<void(MerchantClientApp&)> record_update_launch_state;
     // The in-app update gate: starts the sync workers once the start-up update check allows it.
     std::function<void(MerchantClientApp&)> start_workers_after_update_check;
     // The start-up update check, UPDATE_CHECK_DELAY_MS after construction.

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include <QAbstractItemView>
 #include <QAbstractScrollArea>
+#include <QComboBox>
 #include <QEvent>
 #include <QGuiApplication>
 #include <QHeaderView>
@@ -206,6 +208,14 @@ void bind_table_column_width_persistence(QHeaderView* header, SettingsAccess& se
 void attach_table_scrollbars(QAbstractScrollArea* table) {
     table->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+}
+
+bool post_combobox_dropdown(QComboBox* combobox) {
+    if (combobox == nullptr || !combobox->isVisible() || combobox->count() == 0) {
+        return false;
+    }
+    combobox->showPopup();
+    return combobox->view() != nullptr && combobox->view()->isVisible();
 }
 
 }  // namespace kestrova::ui

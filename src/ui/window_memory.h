@@ -4,6 +4,7 @@
 #include <vector>
 
 class QAbstractScrollArea;
+class QComboBox;
 class QHeaderView;
 class QWidget;
 
@@ -31,6 +32,9 @@ void center_window_on_parent(QWidget* window, const QWidget* parent = nullptr, i
 // header is hidden (which a closing window does before destroying it).
 void bind_table_column_width_persistence(QHeaderView* header, SettingsAccess& settings,
                                          const std::string& key, std::vector<std::string> columns);
+
+// Opens the combobox's drop-down list (buyer-name suggestions); false when it could not.
+bool post_combobox_dropdown(QComboBox* combobox);
 
 // The vertical scrollbar only when part of the content is out of view; the horizontal one always.
 void attach_table_scrollbars(QAbstractScrollArea* table);

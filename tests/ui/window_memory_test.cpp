@@ -1,6 +1,8 @@
 #include <memory>
 #include <string>
 
+#include <QAbstractItemView>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -116,6 +118,17 @@ TEST_F(WindowMemoryTest, TableScrollbarsVerticalOnlyWhenNeeded) {
     attach_table_scrollbars(&table);
     EXPECT_EQ(table.verticalScrollBarPolicy(), Qt::ScrollBarAsNeeded);
     EXPECT_EQ(table.horizontalScrollBarPolicy(), Qt::ScrollBarAlwaysOn);
+}
+
+TEST_F(WindowMemoryTest, ComboboxListOpensOnlyWhenThereIsOne) {
+    QComboBox combobox;
+    EXPECT_FALSE(post_combobox_dropdown(&combobox));  // not shown
+    combobox.show();
+    EXPECT_FALSE(post_combobox_dropdown(&combobox));  // nothing to list
+    combobox.addItems(
+        {QStringLiteral("上海示例贸易有限公司"), QStringLiteral("北京示例咨询有限公司")});
+    EXPECT_TRUE(post_combobox_dropdown(&combobox));
+    combobox.hidePopup();
 }
 
 TEST_F(WindowMemoryTest, SubjectFilterBarSavesTheChoiceAndFallsBackToAll) {
