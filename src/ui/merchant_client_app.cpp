@@ -200,18 +200,25 @@ void MerchantClientApp::login() {
     }
     const ServiceEndpoint endpoint = account_endpoint(true);
     const bool remember = login_page_->remember();
-    LoginReply reply;
     try {
-        const WaitCursor wait;
-        reply = env_.account_service->login(
-            endpoint, {input.username, input.password, login_device_name(env_.host_name),
-                       store_.get_or_create_device_uid(), std::string(core::VERSION)});
+        LoginReply reply;
+        {
+            const WaitCursor wait;
+            reply = env_.account_service->login(
+                endpoint, {input.username, input.password, login_device_name(env_.host_name),
+                           store_.get_or_create_device_uid(), std::string(core::VERSION)});
+        }
+        store_.save_session(endpoint.base_url, input.username, input.password, reply.device_id,
+                            reply.device_token, reply.account_username, remember);
     } catch (const api::MerchantClientApiError& error) {
         env_.messages->error(this, "登录失败", error.what());
         return;
+    } catch (const std::exception& error) {
+        // A local database failure: the login did not happen; nothing may escape the UI thread.
+        spdlog::error("login not saved: {}", error.what());
+        env_.messages->error(this, "登录失败", error.what());
+        return;
     }
-    store_.save_session(endpoint.base_url, input.username, input.password, reply.device_id,
-                        reply.device_token, reply.account_username, remember);
     reload_session();
     show_main();
     if (env_.hooks.start_workers_after_update_check) {
@@ -302,10 +309,21 @@ void MerchantClientApp::show_toast(const NewRequestNotice& notice) {
     toast->show();
 }
 
-void MerchantClientApp::logout() {
+void MerchantClientApp::end_login(bool forget_saved_password) {
     request_worker_stop();
-    store_.clear_session(false);
-    reload_session();
+    try {
+        store_.clear_session(forget_saved_password);
+        reload_session();
+    } catch (const std::exception& error) {
+        // The login page is shown all the same; the next start reads what the store kept.
+        spdlog::error("session not cleared: {}", error.what());
+        session_ = store::SessionRecord{session_.base_url, session_.username, {}, {}, {}, {}, {}};
+        api_ = build_api();
+    }
+}
+
+void MerchantClientApp::logout() {
+    end_login(false);
     show_login();
 }
 
@@ -315,16 +333,12 @@ void MerchantClientApp::handle_password_changed(const std::string& /*new_passwor
 }
 
 void MerchantClientApp::logout_after_password_change() {
-    request_worker_stop();
-    store_.clear_session(true);
-    reload_session();
+    end_login(true);
     show_login();
 }
 
 void MerchantClientApp::handle_remote_password_changed(const std::string& message) {
-    request_worker_stop();
-    store_.clear_session(true);
-    reload_session();
+    end_login(true);
     env_.messages->warning(this, "需要重新登录",
                            message.empty() ? "账号密码已修改，请重新登录。" : message);
     show_login();

@@ -129,6 +129,8 @@ class MerchantClientApp final : public QWidget {
   private:
     void clear_container();
     void reload_session();
+    // Stops the workers and forgets the device credentials (and the saved password).
+    void end_login(bool forget_saved_password);
     ServiceEndpoint account_endpoint(bool with_version) const;
     void handle_message(const sync::UiMessage& message);
     void refresh_section(const char* key);
