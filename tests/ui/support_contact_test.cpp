@@ -33,19 +33,17 @@ TEST(SupportContactTest, RefreshWhenMissingOrAddressOrVersionChanged) {
     testing::MemorySettings settings;
     SupportContact contact{"1", "w", "https://x.cn/q.png", "2", "", ""};
     EXPECT_TRUE(support_contact_qr_needs_refresh(settings, contact, dir.path()));
-    SupportContact no_address = contact;
-    no_address.wechat_qr_url = "";
+    const SupportContact no_address{"1", "w", "", "2", "", ""};
     EXPECT_FALSE(support_contact_qr_needs_refresh(settings, no_address, dir.path()));
 
     std::filesystem::create_directories(dir.path() / "support");
     test::write_file(support_contact_qr_cache_path(dir.path()), "png");
     record_support_contact_qr_cache(settings, contact);
     EXPECT_FALSE(support_contact_qr_needs_refresh(settings, contact, dir.path()));
-    contact.config_version = "3";
-    EXPECT_TRUE(support_contact_qr_needs_refresh(settings, contact, dir.path()));
-    contact.config_version = "2";
-    contact.wechat_qr_url = "https://x.cn/q2.png";
-    EXPECT_TRUE(support_contact_qr_needs_refresh(settings, contact, dir.path()));
+    const SupportContact new_version{"1", "w", "https://x.cn/q.png", "3", "", ""};
+    EXPECT_TRUE(support_contact_qr_needs_refresh(settings, new_version, dir.path()));
+    const SupportContact new_address{"1", "w", "https://x.cn/q2.png", "2", "", ""};
+    EXPECT_TRUE(support_contact_qr_needs_refresh(settings, new_address, dir.path()));
 }
 
 }  // namespace
