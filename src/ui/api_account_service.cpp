@@ -1,0 +1,65 @@
+#include "ui/api_account_service.h"
+
+#include "api/api_error.h"
+#include "api/http_exchange.h"
+#include "api/merchant_client_api.h"
+
+namespace kestrova::ui {
+
+namespace {
+
+api::MerchantClientApi client_for(const ServiceEndpoint& endpoint) {
+    api::MerchantClientApi client;
+    client.base_url = endpoint.base_url;
+    client.device_id = endpoint.device_id;
+    client.device_token = endpoint.device_token;
+    client.client_version = endpoint.client_version;
+    return client;
+}
+
+}  // namespace
+
+LoginReply ApiAccountService::login(const ServiceEndpoint& endpoint, const LoginRequest& request) {
+    return client_for(endpoint).login(request);
+}
+
+void ApiAccountService::register_account(const ServiceEndpoint& endpoint,
+                                         const RegisterPayload& payload) {
+    client_for(endpoint).register_account(payload);
+}
+
+void ApiAccountService::request_password_reset_code(const ServiceEndpoint& endpoint,
+                                                    const std::string& email) {
+    client_for(endpoint).request_password_reset_code(email);
+}
+
+void ApiAccountService::confirm_password_reset_code(const ServiceEndpoint& endpoint,
+                                                    const PasswordResetConfirmPayload& payload) {
+    client_for(endpoint).confirm_password_reset_code(payload);
+}
+
+api::SupportContact ApiAccountService::fetch_support_contact(const ServiceEndpoint& endpoint) {
+    return client_for(endpoint).fetch_support_contact();
+}
+
+std::string ApiAccountService::download(const std::string& url, std::size_t max_bytes,
+                                        int timeout_seconds) {
+    api::HttpRequest request;
+    request.method = "GET";
+    request.url = url;
+    request.timeout_seconds = timeout_seconds;
+    try {
+        auto reply = api::perform_http_exchange(request);
+        if (reply.status < 200 || reply.status >= 300) {
+            throw api::MerchantClientApiError("HTTP " + std::to_string(reply.status));
+        }
+        if (reply.body.size() > max_bytes) {
+            reply.body.resize(max_bytes);
+        }
+        return reply.body;
+    } catch (const api::HttpNetworkError& error) {
+        throw api::MerchantClientApiError(std::string(api::NETWORK_FAILURE_PREFIX) + error.what());
+    }
+}
+
+}  // namespace kestrova::ui

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "api/merchant_client_api.h"
+
+class QWidget;
+
+namespace kestrova::store {
+class ClientStore;
+}
+
+namespace kestrova::ui {
+
+// What a section gets from the main window when it is created.
+struct SectionContext {
+    store::ClientStore& store;
+    // A fresh session client whenever the section needs one.
+    std::function<api::MerchantClientApi()> build_api;
+    std::filesystem::path data_dir;
+    // The manual entry section created a task: the tasks list reloads, the indicators update.
+    std::function<void()> on_manual_task_created;
+    // The settings section changed the invoice subjects: every subject filter is rebuilt.
+    std::function<void()> on_subjects_changed;
+    // The settings section changed the password (the new one is not kept): the login ends.
+    std::function<void(const std::string&)> on_password_changed;
+    // Background uploads the tasks section starts (after a run, an edit, a queued PDF).
+    std::function<void()> trigger_task_result_sync;
+    std::function<void()> trigger_official_pdf_upload_sync;
+};
+
+// One of the five areas of the main shell. The shell builds it once per shell, shows it when its
+// navigation button is pressed, and forwards the refreshes that arrive for it.
+class ClientSection {
+  public:
+    virtual ~ClientSection() = default;
+    // Creates the section's widget as a child of parent and returns it (owned by parent).
+    virtual QWidget* build(QWidget* parent) = 0;
+    // The section became the visible one (history reloads its list here, settings re-reads the
+    // account profile quietly).
+    virtual void show() = 0;
+    // Reload from the store (a sync step or another section changed its data).
+    virtual void refresh() = 0;
+    // The invoice subjects changed: rebuild the subject filter and reload.
+    virtual void subject_filter_changed() = 0;
+};
+
+using SectionFactory = std::function<std::unique_ptr<ClientSection>(const SectionContext&)>;
+
+// The area of a section that has not been built yet: it says so and shows nothing else.
+class UnavailableSection final : public ClientSection {
+  public:
+    explicit UnavailableSection(std::string label) : label_(std::move(label)) {}
+    QWidget* build(QWidget* parent) override;
+    void show() override {}
+    void refresh() override {}
+    void subject_filter_changed() override {}
+
+  private:
+    std::string label_;
+};
+
+// "「{label}」功能尚未在此版本中提供。"
+std::string unavailable_section_text(const std::string& label);
+
+}  // namespace kestrova::ui

@@ -1,0 +1,13 @@
+#pragma once
+
+namespace kestrova::store {
+class ClientStore;
+}
+
+namespace kestrova::ui {
+
+// Creates the main window on the store, runs the event loop until it closes and returns 0. Uses
+// the running QApplication when there is one.
+int run_main_window(kestrova::store::ClientStore& store, bool startup_update_checked);
+
+}  // namespace kestrova::ui

@@ -1,0 +1,153 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+
+#include "api/merchant_client_api.h"
+#include "store/client_store.h"
+#include "sync/ui_queue.h"
+#include "ui/client_section.h"
+#include "ui/logic/account_service.h"
+#include "ui/logic/settings_access.h"
+#include "ui/logic/subject_filter.h"
+#include "ui/new_request_toast.h"
+
+class QCloseEvent;
+class QVBoxLayout;
+
+namespace kestrova::ui {
+
+class LoginPage;
+class MainShell;
+class MessagePresenter;
+class MerchantClientApp;
+
+// The places later parts of the client plug into the window. Each one left empty does nothing.
+struct WindowHooks {
+    // The launch-state rule of the installation verification, right after the session is loaded.
+    std::function<void(MerchantClientApp&)> record_update_launch_state;
+    // The in-app update gate: starts the sync workers once the start-up update check allows it.
+    std::function<void(MerchantClientApp&)> start_workers_after_update_check;
+    // The start-up update check, UPDATE_CHECK_DELAY_MS after construction.
+    std::function<void(MerchantClientApp&)> startup_update_check;
+    // The updater runtime maintenance, UPDATER_RUNTIME_MAINTENANCE_DELAY_MS after construction.
+    std::function<void(MerchantClientApp&)> updater_runtime_maintenance;
+    // The clean-up of old invoice PDFs, started when the window opens with a saved login.
+    std::function<void(MerchantClientApp&)> start_pdf_cleanup;
+    // A manual sync pass ("查看" of the new-request notice).
+    std::function<void(MerchantClientApp&)> sync_and_refresh_async;
+    // The result and edit upload, and the official PDF upload, each on a thread of its own.
+    std::function<void(MerchantClientApp&)> trigger_task_result_sync;
+    std::function<void(MerchantClientApp&)> trigger_official_pdf_upload_sync;
+    // Queue messages whose handling belongs to the sections, the sync engine or the update
+    // system (status lines, run logs, editor saves, update decisions); called after the window's
+    // own part of the handling.
+    std::function<void(MerchantClientApp&, const sync::UiMessage&)> handle_message;
+};
+
+// Everything the window takes from outside, so tests run it against fakes or the sandbox.
+struct AppEnvironment {
+    AccountService* account_service = nullptr;
+    MessagePresenter* messages = nullptr;
+    std::string default_base_url;
+    std::string host_name;
+    std::filesystem::path brand_dir;
+    // Runs the job on a background thread that does not hold the process open.
+    std::function<void(std::function<void()>)> run_in_background;
+    std::function<void(const std::string&)> open_url;
+    // "HH:MM" of the local time, for the last-sync indicator.
+    std::function<std::string()> local_hour_minute;
+    std::map<std::string, SectionFactory> sections;
+    WindowHooks hooks;
+};
+
+// The production environment: the service over HTTP, message boxes, detached threads.
+AppEnvironment production_app_environment();
+
+// The client's single top-level window: the login page or the main shell, the session, the UI
+// queue and the workers' stop signal.
+class MerchantClientApp final : public QWidget {
+  public:
+    MerchantClientApp(store::ClientStore& store, bool startup_update_checked, AppEnvironment env);
+    ~MerchantClientApp() override;
+
+    store::ClientStore& store() { return store_; }
+    SettingsAccess& settings() { return settings_; }
+    const store::SessionRecord& session() const { return session_; }
+    const api::MerchantClientApi& api() const { return api_; }
+    api::MerchantClientApi build_api() const;
+    sync::UiQueue& ui_queue() { return *ui_queue_; }
+    std::shared_ptr<sync::UiQueue> shared_ui_queue() const { return ui_queue_; }
+    const std::filesystem::path& data_dir() const { return data_dir_; }
+
+    // The stop signal of the current login's workers; start_workers takes a fresh one.
+    std::stop_token worker_stop_token() const { return worker_stop_.get_token(); }
+    std::stop_token renew_worker_stop();
+    void request_worker_stop();
+
+    // Update flags of the in-app update gate.
+    bool update_check_started = false;
+    bool update_check_complete = false;
+    bool force_update_active = false;
+    bool start_workers_pending = false;
+
+    void show_login();
+    void login();
+    void open_register_dialog();
+    void open_password_reset_page();
+    void show_main();
+    void show_section(const std::string& key);
+    void refresh_subject_filter_controls();
+    void on_manual_entry_task_created();
+    void show_toast(const NewRequestNotice& notice);
+    void logout();
+    void handle_password_changed(const std::string& new_password);
+    void logout_after_password_change();
+    void handle_remote_password_changed(const std::string& message);
+    void process_ui_queue();
+    void mark_sync_activity();
+    void render_sidebar_announcements();
+    void refresh_support_contact_display();
+    void show_support_contact_dialog();
+    void start_support_contact_sync();
+
+    LoginPage* login_page() const;
+    MainShell* main_shell() const;
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+
+  private:
+    void clear_container();
+    void reload_session();
+    // Stops the workers and forgets the device credentials (and the saved password).
+    void end_login(bool forget_saved_password);
+    ServiceEndpoint account_endpoint(bool with_version) const;
+    void handle_message(const sync::UiMessage& message);
+    void refresh_section(const char* key);
+
+    store::ClientStore& store_;
+    StoreSettings<store::ClientStore> settings_;
+    AppEnvironment env_;
+    std::filesystem::path data_dir_;
+    std::shared_ptr<sync::UiQueue> ui_queue_;
+    std::stop_source worker_stop_;
+    store::SessionRecord session_;
+    api::MerchantClientApi api_;
+    std::string login_base_url_;
+    QVBoxLayout* container_;
+    QPointer<LoginPage> login_page_;
+    QPointer<MainShell> main_shell_;
+    QTimer drain_timer_;
+};
+
+}  // namespace kestrova::ui

@@ -1,0 +1,89 @@
+#include "ui/support_contact_dialog.h"
+
+#include <algorithm>
+
+#include <nlohmann/json.hpp>
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/client_style.h"
+#include "ui/logic/palette.h"
+#include "ui/logic/style_sheet.h"
+
+namespace kestrova::ui {
+
+SupportContactDialog::SupportContactDialog(const SupportContact& raw,
+                                           const std::optional<QPixmap>& qr_image,
+                                           QWidget* main_window)
+    : QDialog(main_window) {
+    const SupportContact contact = store::normalize_support_contact(nlohmann::json(raw));
+    setWindowTitle(QStringLiteral("联系客服"));
+    setModal(true);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(28, 22, 28, 22);
+    auto* heading = new QLabel(QStringLiteral("联系客服"), this);
+    set_widget_style(heading, styles::TITLE_LABEL);
+    layout->addWidget(heading);
+
+    const QFont contact_font = client_font(LOGIN_SUPPORT_CONTACT_FONT_SIZE);
+    auto* row = new QHBoxLayout();
+    row->setSpacing(28);
+    auto* text_column = new QVBoxLayout();
+    auto* qq = new QLabel(to_qstring("客服QQ：" + contact.qq), this);
+    qq->setObjectName(QStringLiteral("support_qq"));
+    auto* wechat = new QLabel(to_qstring("微信号 ：" + contact.wechat), this);
+    wechat->setObjectName(QStringLiteral("support_wechat"));
+    for (QLabel* label : {qq, wechat}) {
+        label->setFont(contact_font);
+        label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    }
+    text_column->addWidget(qq);
+    text_column->addSpacing(12);
+    text_column->addWidget(wechat);
+    if (!contact.note.empty()) {
+        text_column->addSpacing(18);
+        auto* note = new QLabel(to_qstring(contact.note), this);
+        note->setObjectName(QStringLiteral("support_note"));
+        note->setFont(contact_font);
+        note->setWordWrap(true);
+        note->setMaximumWidth(560);
+        text_column->addWidget(note);
+    }
+    text_column->addStretch(1);
+    row->addLayout(text_column);
+    if (qr_image) {
+        auto* qr_column = new QVBoxLayout();
+        auto* caption = new QLabel(QStringLiteral("微信扫一扫"), this);
+        caption->setAlignment(Qt::AlignHCenter);
+        auto* image = new QLabel(this);
+        image->setObjectName(QStringLiteral("support_qr"));
+        image->setPixmap(*qr_image);
+        qr_column->addWidget(caption);
+        qr_column->addSpacing(10);
+        qr_column->addWidget(image);
+        row->addLayout(qr_column);
+    }
+    layout->addLayout(row);
+
+    auto* ok = new QPushButton(QStringLiteral("确定"), this);
+    set_widget_style(ok, styles::PRIMARY_BUTTON);
+    ok->setDefault(true);
+    ok->setFocus();
+    layout->addWidget(ok, 0, Qt::AlignRight);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+
+    const QSize hint = sizeHint();
+    const int width = std::clamp(hint.width() + 24, 620, 780);
+    const int height = std::clamp(hint.height() + 20, 300, 560);
+    setFixedSize(width, height);
+    if (main_window != nullptr) {
+        const QRect area = main_window->frameGeometry();
+        move(area.x() + std::max(0, (area.width() - width) / 2),
+             area.y() + std::max(0, (area.height() - height) / 2));
+    }
+}
+
+}  // namespace kestrova::ui

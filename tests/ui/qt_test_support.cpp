@@ -1,0 +1,79 @@
+#include "qt_test_support.h"
+
+#include <cstdlib>
+
+#include <QApplication>
+#include <QCoreApplication>
+#include <QEvent>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include "support/temp_dir.h"
+#include "ui/client_style.h"
+
+namespace kestrova::ui::testing {
+
+void ensure_application() {
+    if (QApplication::instance() != nullptr) {
+        return;
+    }
+    static test::TempDir runtime_dir;
+    std::filesystem::permissions(runtime_dir.path(), std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+    ::setenv("XDG_RUNTIME_DIR", runtime_dir.path().c_str(), 1);
+    ::setenv("QT_QPA_PLATFORM",
+             std::getenv("QT_QPA_PLATFORM") ? std::getenv("QT_QPA_PLATFORM") : "offscreen", 1);
+    static int argc = 1;
+    static char name[] = "kestrova-ui-tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: Qt's own globals may be gone by the time static objects are.
+    new QApplication(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(false);
+}
+
+void process_events() {
+    for (int round = 0; round < 3; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
+void commit_text(QLineEdit* edit, const QString& text) {
+    edit->setFocus();
+    edit->clear();
+    QInputMethodEvent event;
+    event.setCommitString(text);
+    QCoreApplication::sendEvent(edit, &event);
+}
+
+void commit_text(QLineEdit* edit, const std::string& utf8) { commit_text(edit, to_qstring(utf8)); }
+
+TestEnvironment::TestEnvironment(AccountService& account_service)
+    : service(account_service), brand_dir(test::source_root() / "assets" / "brand") {}
+
+AppEnvironment TestEnvironment::make() {
+    AppEnvironment env;
+    env.account_service = &service;
+    env.messages = &messages;
+    env.default_base_url = "http://127.0.0.1:9";
+    env.host_name = "FRONT-DESK";
+    env.brand_dir = brand_dir;
+    env.run_in_background = [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
+    env.open_url = [this](const std::string& url) { opened_urls.push_back(url); };
+    env.local_hour_minute = [] { return std::string("09:41"); };
+    env.hooks.start_workers_after_update_check = [this](MerchantClientApp&) {
+        ++workers_requested;
+    };
+    return env;
+}
+
+void TestEnvironment::run_background_jobs() {
+    auto pending = std::move(jobs);
+    jobs.clear();
+    for (auto& job : pending) {
+        job();
+    }
+}
+
+}  // namespace kestrova::ui::testing

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "ui/logic/account_service.h"
+#include "ui/merchant_client_app.h"
+#include "ui/message_presenter.h"
+
+class QLineEdit;
+class QWidget;
+
+namespace kestrova::ui::testing {
+
+// The one QApplication of a test program (offscreen unless the environment says otherwise),
+// with XDG_RUNTIME_DIR pointing at a private 0700 folder.
+void ensure_application();
+
+// Runs the event loop until pending posted events (deferred deletes included) are handled.
+void process_events();
+
+// Types text as an input method would commit it (works for Chinese, unlike key clicks).
+void commit_text(QLineEdit* edit, const QString& text);
+void commit_text(QLineEdit* edit, const std::string& utf8);
+
+struct ShownMessage {
+    std::string kind;  // "warning", "error" or "information"
+    std::string title;
+    std::string text;
+};
+
+class RecordingPresenter final : public MessagePresenter {
+  public:
+    void warning(QWidget*, const std::string& title, const std::string& text) override {
+        shown.push_back({"warning", title, text});
+    }
+    void error(QWidget*, const std::string& title, const std::string& text) override {
+        shown.push_back({"error", title, text});
+    }
+    void information(QWidget*, const std::string& title, const std::string& text) override {
+        shown.push_back({"information", title, text});
+    }
+    const ShownMessage& last() const { return shown.back(); }
+    std::vector<ShownMessage> shown;
+};
+
+// An environment for the window: the given service and presenter, background jobs kept until
+// run_background_jobs (so a test decides when they happen), no real browser.
+struct TestEnvironment {
+    explicit TestEnvironment(AccountService& service);
+    AppEnvironment make();
+    void run_background_jobs();
+
+    AccountService& service;
+    RecordingPresenter messages;
+    std::vector<std::function<void()>> jobs;
+    std::vector<std::string> opened_urls;
+    int workers_requested = 0;
+    std::filesystem::path brand_dir;
+};
+
+}  // namespace kestrova::ui::testing

@@ -1,0 +1,130 @@
+#include <string>
+
+#include <QBuffer>
+#include <QImage>
+
+#include <gtest/gtest.h>
+
+#include "api/api_error.h"
+#include "qt_test_support.h"
+#include "store/client_store.h"
+#include "support/temp_dir.h"
+#include "sync/ui_queue.h"
+#include "ui/logic/support_contact.h"
+#include "ui/support_contact_dialog.h"
+#include "ui/support_contact_sync.h"
+
+#include <QLabel>
+
+namespace kestrova::ui {
+namespace {
+
+std::string png_of(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// The contact call and the image download, scripted.
+class ScriptedContactService final : public AccountService {
+  public:
+    LoginReply login(const ServiceEndpoint&, const LoginRequest&) override { return {}; }
+    void register_account(const ServiceEndpoint&, const RegisterPayload&) override {}
+    void request_password_reset_code(const ServiceEndpoint&, const std::string&) override {}
+    void confirm_password_reset_code(const ServiceEndpoint&,
+                                     const PasswordResetConfirmPayload&) override {}
+    api::SupportContact fetch_support_contact(const ServiceEndpoint&) override {
+        if (fail_fetch) {
+            throw api::MerchantClientApiError("网络连接失败: refused");
+        }
+        return contact;
+    }
+    std::string download(const std::string& url, std::size_t max_bytes, int timeout) override {
+        downloaded.push_back(url);
+        EXPECT_EQ(max_bytes, SUPPORT_QR_MAX_BYTES);
+        EXPECT_EQ(timeout, 10);
+        return image_bytes;
+    }
+
+    api::SupportContact contact{"10001", "kefu", "https://x.example/qr.png?v=1", "2", "", ""};
+    bool fail_fetch = false;
+    std::string image_bytes = png_of(360, 240);
+    std::vector<std::string> downloaded;
+};
+
+class SupportSyncTest : public ::testing::Test {
+  protected:
+    void SetUp() override { testing::ensure_application(); }
+    void run() { sync_support_contact(service_, store_, {}, dir_.path(), queue_); }
+    std::string setting(const std::string& key) const { return store_.get_setting(key); }
+
+    ScriptedContactService service_;
+    test::TempDir dir_;
+    store::ClientStore store_{dir_ / "client.db"};
+    sync::UiQueue queue_;
+};
+
+TEST_F(SupportSyncTest, StoresTheContactCachesTheImageOnceAndReportsIt) {
+    run();
+    EXPECT_EQ(setting("support_qq"), "10001");
+    EXPECT_EQ(service_.downloaded, std::vector<std::string>{"https://x.example/qr.png?v=2"});
+    EXPECT_EQ(setting("support_wechat_qr_cache_version"), "2");
+    const auto messages = queue_.take_all();
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].kind, sync::UiMessageKind::support_contact_synced);
+
+    const auto shown = load_support_contact_qr_pixmap(dir_.path());
+    ASSERT_TRUE(shown);
+    EXPECT_EQ(shown->width(), 180);
+    EXPECT_EQ(shown->height(), 120);
+    EXPECT_TRUE(QImage(QString::fromStdString(support_contact_qr_cache_path(dir_.path()).string()))
+                    .hasAlphaChannel());
+
+    run();  // same address and version: no second download
+    EXPECT_EQ(service_.downloaded.size(), 1u);
+}
+
+TEST_F(SupportSyncTest, SomethingThatIsNoImageKeepsThePreviousOne) {
+    run();
+    const std::string before = test::read_file(support_contact_qr_cache_path(dir_.path()));
+    service_.contact.config_version = "3";
+    service_.image_bytes = "<html>not found</html>";
+    run();
+    EXPECT_EQ(service_.downloaded.size(), 2u);
+    EXPECT_EQ(test::read_file(support_contact_qr_cache_path(dir_.path())), before);
+    EXPECT_EQ(setting("support_wechat_qr_cache_version"), "2");
+    EXPECT_EQ(setting("support_config_version"), "3");
+}
+
+TEST_F(SupportSyncTest, AFailedFetchKeepsTheStoredContactAndPostsNothing) {
+    store_.set_setting("support_qq", "55555");
+    service_.fail_fetch = true;
+    run();
+    EXPECT_EQ(setting("support_qq"), "55555");
+    EXPECT_TRUE(queue_.empty());
+    EXPECT_TRUE(service_.downloaded.empty());
+}
+
+TEST_F(SupportSyncTest, DialogShowsTheQrColumnOnlyWithACachedImage) {
+    const SupportContact contact{"10001", "kefu", "", "", "工作日 9:00-18:00", ""};
+    SupportContactDialog without(contact, std::nullopt, nullptr);
+    EXPECT_EQ(without.findChild<QLabel*>(QStringLiteral("support_qq"))->text(),
+              QStringLiteral("客服QQ：10001"));
+    EXPECT_EQ(without.findChild<QLabel*>(QStringLiteral("support_wechat"))->text(),
+              QStringLiteral("微信号 ：kefu"));
+    EXPECT_NE(without.findChild<QLabel*>(QStringLiteral("support_note")), nullptr);
+    EXPECT_EQ(without.findChild<QLabel*>(QStringLiteral("support_qr")), nullptr);
+    EXPECT_GE(without.width(), 620);
+    EXPECT_LE(without.width(), 780);
+
+    run();
+    SupportContactDialog with(contact, load_support_contact_qr_pixmap(dir_.path()), nullptr);
+    EXPECT_NE(with.findChild<QLabel*>(QStringLiteral("support_qr")), nullptr);
+}
+
+}  // namespace
+}  // namespace kestrova::ui
