@@ -12,7 +12,7 @@
 
 #include "api/merchant_client_api.h"
 #include "app/gui_application.h"
-#include "app/pending_main_window.h"
+#include "app/main_window_launch.h"
 #include "app/qt_startup_feedback.h"
 #include "app/startup_sequence.h"
 #include "app/update_shell.h"
@@ -45,7 +45,7 @@ app::StartupCollaborators production_collaborators() {
     };
     c.load_main_window = [] {
         return [](const std::vector<std::string>& args, app::MainWindowOptions options) {
-            return app::run_main_window_entry(args, std::move(options), app::run_pending_main_window);
+            return app::run_main_window_entry(args, std::move(options), app::run_main_window_if_display);
         };
     };
     return c;
