@@ -16,18 +16,6 @@ bool is_terminal_task_status(std::string_view status) {
            TERMINAL_TASK_STATUSES.end();
 }
 
-std::string task_status_label(std::string_view status) {
-    static constexpr std::pair<std::string_view, std::string_view> LABELS[] = {
-        {"pending", "等待开票"}, {"locked", "已领取"},   {"running", "开票中"},
-        {"success", "开票成功"}, {"failed", "开票失败"}, {"need_manual", "需人工处理"},
-        {"cancelled", "已取消"},
-    };
-    for (const auto& [key, label] : LABELS) {
-        if (key == status) return std::string(label);
-    }
-    return std::string(status);
-}
-
 void to_json(nlohmann::json& json, const InvoiceTask& task) {
     json =
         nlohmann::json{{"task_id", task.task_id},

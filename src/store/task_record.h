@@ -19,8 +19,6 @@ inline constexpr std::array<std::string_view, 4> TERMINAL_TASK_STATUSES = {
 bool is_task_status(std::string_view status);
 bool is_terminal_task_status(std::string_view status);
 
-// The display label of a status ("等待开票" for "pending"); the status itself when unknown.
-std::string task_status_label(std::string_view status);
 
 // One invoice line; every field is text, read and written as it is.
 using TaskItem = core::InvoiceLine;
