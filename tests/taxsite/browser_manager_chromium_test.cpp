@@ -1,7 +1,10 @@
 // The browser manager launching and binding real headless Chromium through the test launcher.
-#include <gtest/gtest.h>
-
 #include <signal.h>
+
+#include <chrono>
+#include <thread>
+
+#include <gtest/gtest.h>
 
 #include "cdp/browser_session.h"
 #include "cdp/endpoints.h"
@@ -69,9 +72,11 @@ TEST(BrowserManagerChromium, LaunchesBindsAndIsReusedByTheNextManager) {
     } stop{pid};
 
     ASSERT_NE(first.page(), nullptr);
-    first.page()->evaluate(
-        "new Promise(done => document.readyState === 'complete' ? done(1)"
-        " : addEventListener('load', () => done(1)))");
+    // The tab was bound while the start page was still loading: wait for its title.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+    while (first.page()->title() != "蓝字发票开具" && std::chrono::steady_clock::now() < deadline) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
     EXPECT_EQ(first.page()->title(), "蓝字发票开具");
     EXPECT_TRUE(first.is_ready());
     EXPECT_EQ(first.get_status_text(), "已连接税局浏览器，请确认税局已扫码登录");
