@@ -61,6 +61,7 @@ nlohmann::json remote_object(const nlohmann::json& reply) {
 }
 
 constexpr std::chrono::milliseconds SCRIPT_GRACE{5000};
+constexpr std::chrono::milliseconds WAIT_POLL_INTERVAL{50};
 
 }  // namespace
 
@@ -283,39 +284,38 @@ std::vector<Element> Tab::elements_from_array(const nlohmann::json& remote_objec
 std::optional<Element> Tab::wait_for(const Locator& locator, const Element* scope,
                                      const std::string& relation, std::size_t index, bool displayed,
                                      std::chrono::milliseconds timeout) {
+    // Polled from here, one look per round: the page's own timers are held back by the browser
+    // while its window is minimised or in the background, and a wait must still end on time.
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const nlohmann::json locator_json = locator;
     while (true) {
-        const auto remaining = std::max(std::chrono::milliseconds(0),
-                                        std::chrono::duration_cast<std::chrono::milliseconds>(
-                                            deadline - std::chrono::steady_clock::now()));
         try {
             nlohmann::json reply;
-            const nlohmann::json args = {locator_json, relation, index, displayed,
-                                         remaining.count()};
             if (scope != nullptr) {
                 reply = call_on_element(
                     scope->object_id(), "",
-                    "return K.waitFor(args[0], this, args[1], args[2], args[3], args[4]);", args,
-                    false);
+                    "return K.firstRelated(args[0], K.ensureAttached(this), args[1], args[2], "
+                    "args[3]);",
+                    {locator_json, relation, index, displayed}, false);
             } else {
-                const std::string expression =
-                    with_dom_helpers("return K.waitFor(" + locator_json.dump() + ", null, null, " +
-                                     std::to_string(index) + ", " + (displayed ? "true" : "false") +
-                                     ", " + std::to_string(remaining.count()) + ");");
-                reply = remote_object(call(
-                    "Runtime.evaluate",
-                    {{"expression", expression}, {"awaitPromise", true}, {"returnByValue", false}},
-                    remaining + SCRIPT_GRACE));
+                const std::string expression = with_dom_helpers(
+                    "return K.firstRelated(" + locator_json.dump() + ", null, null, " +
+                    std::to_string(index) + ", " + (displayed ? "true" : "false") + ");");
+                reply = remote_object(call("Runtime.evaluate",
+                                           {{"expression", expression}, {"returnByValue", false}},
+                                           SCRIPT_GRACE));
             }
-            return element_from(reply, "");
+            if (auto element = element_from(reply, "")) return element;
         } catch (const ElementDetachedError&) {
             throw;
         } catch (const CdpError& error) {
-            // A navigation destroyed the document under the wait: look again in the new one.
+            // A navigation destroyed the document under the look: look again in the new one.
             if (!is_navigation_error(error) || std::chrono::steady_clock::now() >= deadline) throw;
-            std::this_thread::sleep_for(std::chrono::milliseconds(50));
         }
+        const auto now = std::chrono::steady_clock::now();
+        if (now >= deadline) return std::nullopt;
+        std::this_thread::sleep_for(
+            std::min<std::chrono::steady_clock::duration>(WAIT_POLL_INTERVAL, deadline - now));
     }
 }
 

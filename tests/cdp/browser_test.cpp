@@ -113,6 +113,24 @@ TEST(BrowserLocators, FindWaitsForLateElementsAndGivesUpAtTheTimeOut) {
     EXPECT_EQ(late->text(), "稍后出现");
 }
 
+// A minimised or background window gets its page timers held back by the browser (for minutes once
+// it has been hidden a while). Waits must still end at their own time-out and see late elements.
+TEST(BrowserLocators, WaitsDoNotDependOnPageTimers) {
+    Tab& tab = open("locators.html");
+    tab.evaluate("window.setTimeout = () => 0; window.requestAnimationFrame = () => 0; 1");
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(tab.find(Locator::text_contains("永不出现"), 300ms).has_value());
+    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
+    auto waiting = std::async(std::launch::async, [&] {
+        return tab.wait_displayed(Locator::text_contains("后台加入"), 10s);
+    });
+    tab.evaluate(
+        "const el = document.createElement('p'); el.id = 'background'; el.textContent = "
+        "'后台加入'; "
+        "document.body.appendChild(el); 1");
+    EXPECT_EQ(id_of(waiting.get()), "background");
+}
+
 TEST(BrowserLocators, VisibilityRules) {
     Tab& tab = open("locators.html");
     struct Case {
@@ -256,6 +274,9 @@ TEST(BrowserElements, DetachedElementGivesAClearError) {
     auto menu = tab.find(Locator::css("#menu"), 0ms);
     tab.evaluate("document.getElementById('menu').remove()");
     EXPECT_THROW(menu->text(), ElementDetachedError);
+    // A removed element has no place in the document to look after or inside.
+    EXPECT_THROW(menu->following(Locator::tag("button")), ElementDetachedError);
+    EXPECT_THROW(menu->descendant(Locator::tag("span")), ElementDetachedError);
     auto label = tab.find(Locator::css("#label"), 0ms);
     open("form.html");
     EXPECT_THROW(label->click(), ElementDetachedError);

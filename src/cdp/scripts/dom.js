@@ -173,19 +173,12 @@
     throw new Error('unknown relation: ' + relation);
   }
 
-  // Resolves with the first (index-th) related match, displayed when asked, or null at the time-out.
-  function waitFor(locator, scope, relation, index, mustBeDisplayed, timeoutMs) {
-    const deadline = Date.now() + Math.max(0, timeoutMs);
-    return new Promise((resolve) => {
-      const attempt = () => {
-        let found = related(locator, scope, relation);
-        if (mustBeDisplayed) found = found.filter(isVisible);
-        if (found.length > index) return resolve(found[index]);
-        if (Date.now() >= deadline) return resolve(null);
-        setTimeout(attempt, 50);
-      };
-      attempt();
-    });
+  // The first (index-th) related match, displayed when asked, or null. One look only: the library
+  // repeats it until its time-out, because page timers of a background window may be held back.
+  function firstRelated(locator, scope, relation, index, mustBeDisplayed) {
+    let found = related(locator, scope, relation);
+    if (mustBeDisplayed) found = found.filter(isVisible);
+    return found.length > index ? found[index] : null;
   }
 
   function ensureAttached(el) {
@@ -233,7 +226,7 @@
   }
 
   return {
-    collapse, textOf, isVisible, isVisibleOnScreen, centre, userClick, optionClick, matchAll, related, waitFor,
+    collapse, textOf, isVisible, isVisibleOnScreen, centre, userClick, optionClick, matchAll, related, firstRelated,
     ensureAttached, box, elementText, prepareTyping,
   };
 })
