@@ -201,14 +201,16 @@ std::vector<WireCase> wire_cases() {
          "/api/client/email-config/", "", ""},
         {"email config save",
          [](auto& a) {
-             EXPECT_EQ(a.save_email_config({"qq", "a@qq.com", "smtp.qq.com", "465", true}).smtp_port,
-                       "");
+             EXPECT_EQ(
+                 a.save_email_config({"qq", "a@qq.com", "smtp.qq.com", "465", true}).smtp_port, "");
          },
          "POST", "/api/client/email-config/", "",
          R"({"provider":"qq","email_address":"a@qq.com","smtp_server":"smtp.qq.com","smtp_port":"465","use_ssl":true})"},
         {"email config save official",
-         [](auto& a) { a.save_email_config({"official", "", "", "", true}); }, "POST",
-         "/api/client/email-config/", "",
+         [](auto& a) {
+             a.save_email_config({"official", "", "", "", true});
+         },
+         "POST", "/api/client/email-config/", "",
          R"({"provider":"official","email_address":"","smtp_server":"","smtp_port":"","use_ssl":true})"},
         {"quota",
          [](auto& a) {
@@ -275,10 +277,11 @@ TEST(EndpointWire, EveryOperationSendsExactlyItsRequest) {
 
 TEST(EndpointWire, QuotaCountsAndPortReadAsTheServiceSentThem) {
     const test::ServiceSandbox sandbox;
-    sandbox.add_fault({{"kind", "raw"},
-                       {"path", "/api/client/official-email/quota/"},
-                       {"body", R"({"quota": {"remaining_count": 0, "pending_delivery_count": 2}})"},
-                       {"content_type", "application/json"}});
+    sandbox.add_fault(
+        {{"kind", "raw"},
+         {"path", "/api/client/official-email/quota/"},
+         {"body", R"({"quota": {"remaining_count": 0, "pending_delivery_count": 2}})"},
+         {"content_type", "application/json"}});
     sandbox.add_fault({{"kind", "raw"},
                        {"path", "/api/client/email-config/"},
                        {"body", R"({"configs": [{"smtp_port": 465}, {"smtp_port": ""}],)"
