@@ -22,8 +22,9 @@ def save_email_config(state, request, account):
     body = request.json()
     if any(key in body for key in SECRET_KEYS):
         raise ApiError(400, "服务端不保存邮箱密码或授权码")
+    # The port travels as the client keeps it: text, empty for the official mailbox.
     port = body.get("smtp_port")
-    if not isinstance(port, int) or isinstance(port, bool) or not 0 < port < 65536:
+    if not isinstance(port, str) or (port and not (port.isdigit() and 0 < int(port) < 65536)):
         raise ApiError(400, "SMTP端口格式错误")
     config = {
         "provider": text(body, "provider", "请选择邮箱类型"),

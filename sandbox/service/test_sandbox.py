@@ -130,9 +130,22 @@ class SandboxRules(unittest.TestCase):
 
     def test_email_config_never_takes_a_password(self):
         status, reply = self.sandbox.call("POST", "/api/client/email-config/", {
-            "provider": "qq", "email_address": "a@qq.com", "smtp_server": "smtp.qq.com", "smtp_port": 465,
+            "provider": "qq", "email_address": "a@qq.com", "smtp_server": "smtp.qq.com", "smtp_port": "465",
             "use_ssl": True, "password": "x"})
         self.assertEqual(status, 400, reply)
+
+    def test_email_config_port_is_text_and_empty_for_the_official_mailbox(self):
+        config = {"provider": "qq", "email_address": "a@qq.com", "smtp_server": "smtp.qq.com",
+                  "smtp_port": "465", "use_ssl": True}
+        status, reply = self.sandbox.call("POST", "/api/client/email-config/", config)
+        self.assertEqual(status, 200, reply)
+        self.assertEqual(reply["config"]["smtp_port"], "465")
+        status, reply = self.sandbox.call("POST", "/api/client/email-config/", {
+            "provider": "official", "email_address": "", "smtp_server": "", "smtp_port": "", "use_ssl": True})
+        self.assertEqual(status, 200, reply)
+        for bad in (465, "abc", "70000"):
+            status, reply = self.sandbox.call("POST", "/api/client/email-config/", dict(config, smtp_port=bad))
+            self.assertEqual(status, 400, (bad, reply))
 
 
 

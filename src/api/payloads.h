@@ -119,7 +119,8 @@ struct EmailConfigDraft {
     std::string provider{};
     std::string email_address{};
     std::string smtp_server{};
-    std::int64_t smtp_port = 0;
+    // Text as the local configuration keeps it ("465"); empty for the official mailbox.
+    std::string smtp_port{};
     bool use_ssl = false;
 };
 

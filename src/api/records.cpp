@@ -172,16 +172,16 @@ void from_json(const nlohmann::json& j, SupportContact& value) {
 }
 
 void from_json(const nlohmann::json& j, OfficialEmailQuota& value) {
-    value.remaining_count = core::integer_field(j, "remaining_count", 0);
+    value.remaining_count = optional_integer(j, "remaining_count");
     value.pending_delivery_count = core::integer_field(j, "pending_delivery_count", 0);
-    value.pdf_max_bytes = core::integer_field(j, "pdf_max_bytes", 0);
+    value.pdf_max_bytes = optional_integer(j, "pdf_max_bytes");
 }
 
 void from_json(const nlohmann::json& j, EmailConfig& value) {
     value.provider = text(j, "provider");
     value.email_address = text(j, "email_address");
     value.smtp_server = text(j, "smtp_server");
-    value.smtp_port = core::integer_field(j, "smtp_port", 0);
+    value.smtp_port = core::text_field(j, "smtp_port");
     value.use_ssl = core::bool_field(j, "use_ssl");
     value.is_active = core::bool_field(j, "is_active");
 }

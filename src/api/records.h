@@ -142,10 +142,12 @@ struct SupportContact {
     std::string updated_at{};  // `updated_at`, else `synced_at`
 };
 
+// The counts the caller stores as text: an absent count stays absent (shown as "--" or stored
+// empty), which a zero would hide.
 struct OfficialEmailQuota {
-    std::int64_t remaining_count = 0;
-    std::int64_t pending_delivery_count = 0;
-    std::int64_t pdf_max_bytes = 0;
+    std::optional<std::int64_t> remaining_count{};
+    std::int64_t pending_delivery_count = 0;  // 0 when absent
+    std::optional<std::int64_t> pdf_max_bytes{};
 };
 
 // An e-mail configuration as exchanged with the service: never with a password.
@@ -153,7 +155,7 @@ struct EmailConfig {
     std::string provider{};
     std::string email_address{};
     std::string smtp_server{};
-    std::int64_t smtp_port = 0;
+    std::string smtp_port{};  // text, as the local configuration keeps it; empty when unset
     bool use_ssl = false;
     bool is_active = false;
 };

@@ -38,35 +38,49 @@ void check_address(const std::string& address) {
     }
 }
 
+// The text of a server that offers no login (libcurl would then send the mail without one).
+constexpr const char* NO_LOGIN_OFFERED = "SMTP AUTH extension not supported by server.";
+
+// The server's replies as libcurl sees them, kept to explain a failure. Only the first word of our
+// own commands is looked at (never their arguments, which carry the login): replies that come
+// after QUIT belong to the farewell, not to the failure; an AUTH command shows that we logged in.
+struct ReplyLog {
+    std::string pending;
+    std::string last_reply;
+    bool quitting = false;
+    bool logged_in = false;
+    bool refused_without_login = false;
+};
+
+bool command_is(std::string_view text, std::string_view verb) {
+    return text.size() >= verb.size() && core::to_lower_ascii(text.substr(0, verb.size())) == verb;
+}
+
 struct UploadSource {
     std::string_view data;
+    ReplyLog* replies = nullptr;
     std::size_t offset = 0;
 };
 
 size_t read_upload(char* buffer, size_t size, size_t count, void* user) {
     auto* source = static_cast<UploadSource*>(user);
+    // libcurl skips the login when the server offers none; the message is never sent unlogged.
+    if (!source->replies->logged_in) {
+        source->replies->refused_without_login = true;
+        return CURL_READFUNC_ABORT;
+    }
     const std::size_t length = std::min(size * count, source->data.size() - source->offset);
     std::copy_n(source->data.data() + source->offset, length, buffer);
     source->offset += length;
     return length;
 }
 
-// The server's replies as libcurl sees them, kept to explain a failure. Only the first word of our
-// own commands is looked at (never their arguments, which carry the login): replies that come
-// after QUIT belong to the farewell, not to the failure.
-struct ReplyLog {
-    std::string pending;
-    std::string last_reply;
-    bool quitting = false;
-};
-
 int record_replies(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     auto* log = static_cast<ReplyLog*>(user);
     const std::string_view text(data, size);
     if (type == CURLINFO_HEADER_OUT) {
-        if (text.size() >= 4 && core::to_lower_ascii(text.substr(0, 4)) == "quit") {
-            log->quitting = true;
-        }
+        if (command_is(text, "quit")) log->quitting = true;
+        if (command_is(text, "auth ")) log->logged_in = true;
         return 0;
     }
     if (type != CURLINFO_HEADER_IN || log->quitting) return 0;
@@ -98,6 +112,8 @@ SmtpFailure classify(CURLcode code, const char* error_buffer, const ReplyLog& re
             is_error_reply(replies.last_reply) ? reply_text(replies.last_reply) : text;
         return SmtpFailure(SmtpFailureKind::authentication, detail);
     }
+    if (replies.refused_without_login)
+        return SmtpFailure(SmtpFailureKind::protocol, NO_LOGIN_OFFERED);
     if (is_error_reply(replies.last_reply)) {
         return SmtpFailure(SmtpFailureKind::protocol, reply_text(replies.last_reply));
     }
@@ -157,7 +173,8 @@ void CurlSmtpTransport::send(const SmtpParameters& parameters, const std::string
         curl_slist_append(nullptr, ("<" + recipient + ">").c_str()));
     curl_easy_setopt(curl, CURLOPT_MAIL_RCPT, recipients.get());
 
-    UploadSource source{message};
+    ReplyLog replies;
+    UploadSource source{message, &replies};
     curl_easy_setopt(curl, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(curl, CURLOPT_READFUNCTION, read_upload);
     curl_easy_setopt(curl, CURLOPT_READDATA, &source);
@@ -169,7 +186,6 @@ void CurlSmtpTransport::send(const SmtpParameters& parameters, const std::string
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts_.total.count()));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
 
-    ReplyLog replies;
     curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, record_replies);
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &replies);
     curl_easy_setopt(curl, CURLOPT_VERBOSE, 1L);

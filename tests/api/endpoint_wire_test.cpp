@@ -201,12 +201,25 @@ std::vector<WireCase> wire_cases() {
          "/api/client/email-config/", "", ""},
         {"email config save",
          [](auto& a) {
-             a.save_email_config({"qq", "a@qq.com", "smtp.qq.com", 465, true});
+             EXPECT_EQ(
+                 a.save_email_config({"qq", "a@qq.com", "smtp.qq.com", "465", true}).smtp_port, "");
          },
          "POST", "/api/client/email-config/", "",
-         R"({"provider":"qq","email_address":"a@qq.com","smtp_server":"smtp.qq.com","smtp_port":465,"use_ssl":true})"},
-        {"quota", [](auto& a) { EXPECT_EQ(a.official_email_quota().remaining_count, 0); }, "GET",
-         "/api/client/official-email/quota/", "", ""},
+         R"({"provider":"qq","email_address":"a@qq.com","smtp_server":"smtp.qq.com","smtp_port":"465","use_ssl":true})"},
+        {"email config save official",
+         [](auto& a) {
+             a.save_email_config({"official", "", "", "", true});
+         },
+         "POST", "/api/client/email-config/", "",
+         R"({"provider":"official","email_address":"","smtp_server":"","smtp_port":"","use_ssl":true})"},
+        {"quota",
+         [](auto& a) {
+             const OfficialEmailQuota quota = a.official_email_quota();
+             EXPECT_FALSE(quota.remaining_count.has_value());
+             EXPECT_FALSE(quota.pdf_max_bytes.has_value());
+             EXPECT_EQ(quota.pending_delivery_count, 0);
+         },
+         "GET", "/api/client/official-email/quota/", "", ""},
         {"preflight", [](auto& a) { a.official_email_preflight({"t1"}); }, "POST",
          "/api/client/official-email/preflight/", "", R"({"task_ids":["t1"]})"},
         {"authorize", [upload](auto& a) { a.authorize_official_email_upload(upload); }, "POST",
@@ -260,6 +273,31 @@ TEST(EndpointWire, EveryOperationSendsExactlyItsRequest) {
         EXPECT_EQ(test::header_value(logged, "X-Device-Token"), "tok-1");
         EXPECT_EQ(test::header_value(logged, "X-Client-Version"), "0.2.75");
     }
+}
+
+TEST(EndpointWire, QuotaCountsAndPortReadAsTheServiceSentThem) {
+    const test::ServiceSandbox sandbox;
+    sandbox.add_fault(
+        {{"kind", "raw"},
+         {"path", "/api/client/official-email/quota/"},
+         {"body", R"({"quota": {"remaining_count": 0, "pending_delivery_count": 2}})"},
+         {"content_type", "application/json"}});
+    sandbox.add_fault({{"kind", "raw"},
+                       {"path", "/api/client/email-config/"},
+                       {"body", R"({"configs": [{"smtp_port": 465}, {"smtp_port": ""}],)"
+                                R"( "config": {"smtp_port": "587"}})"},
+                       {"content_type", "application/json"}});
+    const MerchantClientApi api{
+        .base_url = sandbox.http_url(), .device_id = "dev-1", .device_token = "tok-1"};
+    const OfficialEmailQuota quota = api.official_email_quota();
+    EXPECT_EQ(quota.remaining_count, std::optional<std::int64_t>(0));
+    EXPECT_EQ(quota.pending_delivery_count, 2);
+    EXPECT_FALSE(quota.pdf_max_bytes.has_value());
+    const EmailConfigs configs = api.fetch_email_configs();
+    ASSERT_EQ(configs.configs.size(), 2u);
+    EXPECT_EQ(configs.configs[0].smtp_port, "465");
+    EXPECT_EQ(configs.configs[1].smtp_port, "");
+    EXPECT_EQ(configs.config.smtp_port, "587");
 }
 
 TEST(EndpointWire, ResultUploadSendsDeviceHeadersEvenWhenEmpty) {

@@ -217,8 +217,8 @@ TEST_F(ServiceFlowTest, ManualEntryWithAnAiJob) {
 
 TEST_F(ServiceFlowTest, EmailConfigurationAndReferenceLists) {
     const EmailConfig saved =
-        api.save_email_config({"qq", "shop@qq.com", "smtp.qq.com", 465, true});
-    EXPECT_EQ(saved.smtp_port, 465);
+        api.save_email_config({"qq", "shop@qq.com", "smtp.qq.com", "465", true});
+    EXPECT_EQ(saved.smtp_port, "465");
     const EmailConfigs configs = api.fetch_email_configs();
     ASSERT_EQ(configs.configs.size(), 1u);
     EXPECT_EQ(configs.config.email_address, "shop@qq.com");
@@ -226,7 +226,9 @@ TEST_F(ServiceFlowTest, EmailConfigurationAndReferenceLists) {
     EXPECT_FALSE(api.fetch_tax_regions().empty());
     EXPECT_FALSE(api.fetch_sidebar_announcements().empty());
     EXPECT_FALSE(api.fetch_support_contact().qq.empty());
-    EXPECT_GT(api.official_email_quota().pdf_max_bytes, 0);
+    EXPECT_GT(api.official_email_quota().pdf_max_bytes.value_or(0), 0);
+    // The official mailbox has no server, address or port.
+    EXPECT_EQ(api.save_email_config({"official", "", "", "", true}).provider, "official");
 }
 
 }  // namespace

@@ -70,6 +70,7 @@ SmtpTestServer::SmtpTestServer(const std::filesystem::path& out_dir, const Serve
         "--fail-first",
         std::to_string(options.fail_first)};
     if (options.echo_password) argv.emplace_back("--echo-password");
+    if (!options.offer_auth) argv.emplace_back("--no-auth-offer");
     if (options.identity) {
         argv.insert(argv.end(), {"--cert", path_text(options.identity->certificate), "--key",
                                  path_text(options.identity->key)});

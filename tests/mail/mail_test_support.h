@@ -40,6 +40,7 @@ struct ServerOptions {
     std::string password;
     int fail_first = 0;          // DATA commands answered with 451 before the first is accepted
     bool echo_password = false;  // a refused login's reply quotes the password
+    bool offer_auth = true;      // false: no AUTH on offer, mail taken without a login
 };
 
 // aiosmtpd on 127.0.0.1 with AUTH required; its events are read line by line.

@@ -325,6 +325,29 @@ TEST_F(SmtpSenderTest, ServerWithoutStartTlsIsRefusedBeforeLogin) {
     EXPECT_EQ(server->next_event(), "EHLO");
 }
 
+TEST_F(SmtpSenderTest, ServerOfferingNoLoginGetsNoMail) {
+    ServerOptions options;
+    options.mode = "tls";
+    options.identity = server_identity_;
+    options.login = std::string(SENDER);
+    options.password = std::string(CODE);
+    options.offer_auth = false;
+    SmtpTestServer server(received_, options);
+    auto transport = transport_trusting(pki_.ca_certificate());
+    const SmtpSender sender(transport, clock_);
+
+    const SendResult test_mail =
+        sender.send_test_email(std::string(RECIPIENT), parameters(server.port(), true));
+    EXPECT_FALSE(test_mail.sent);
+    EXPECT_EQ(test_mail.message, "SMTP 错误: SMTP AUTH extension not supported by server.");
+    const SendResult invoice =
+        sender.send_email(std::string(RECIPIENT), pdf_, parameters(server.port(), true), "s", "b");
+    EXPECT_FALSE(invoice.sent);
+    EXPECT_EQ(invoice.message, "SMTP 错误（第3次）: SMTP AUTH extension not supported by server.");
+    EXPECT_EQ(clock_.pauses.size(), 2u);
+    EXPECT_TRUE(std::filesystem::is_empty(received_));
+}
+
 struct CertificateCase {
     const char* name;
     const char* mode;

@@ -3,7 +3,8 @@
 Modes: "tls" (implicit TLS), "starttls" (STARTTLS required before AUTH), "plain" (no STARTTLS on
 offer). AUTH is always required. Events go to stdout, one per line, for the test to read:
 READY, EHLO, AUTH ok|fail, REJECT, MESSAGE <file> <mail from> <rcpt to>.
-With --echo-password a refused login is answered with the password it was given.
+With --echo-password a refused login is answered with the password it was given. With
+--no-auth-offer the server offers no AUTH and takes mail without a login.
 """
 import argparse
 import pathlib
@@ -19,15 +20,18 @@ def event(text):
 
 
 class Handler:
-    def __init__(self, out_dir, fail_first):
+    def __init__(self, out_dir, fail_first, offer_auth):
         self.out_dir = pathlib.Path(out_dir)
         self.fail_first = fail_first
+        self.offer_auth = offer_auth
         self.count = 0
 
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         # With this hook in place aiosmtpd leaves recording the greeting to the handler.
         session.host_name = hostname
         event("EHLO")
+        if not self.offer_auth:
+            responses = [line for line in responses if not line[4:].upper().startswith("AUTH")]
         return responses
 
     async def handle_DATA(self, server, session, envelope):
@@ -54,6 +58,8 @@ def main():
     parser.add_argument("--fail-first", type=int, default=0)
     # A careless server that quotes the refused password back in its reply.
     parser.add_argument("--echo-password", action="store_true")
+    # An open server that offers no login at all.
+    parser.add_argument("--no-auth-offer", action="store_true")
     args = parser.parse_args()
 
     def authenticator(server, session, envelope, mechanism, auth_data):
@@ -65,7 +71,7 @@ def main():
             return AuthResult(success=False, handled=False, message=reply)
         return AuthResult(success=ok, handled=False)
 
-    options = dict(authenticator=authenticator, auth_required=True)
+    options = dict(authenticator=authenticator, auth_required=not args.no_auth_offer)
     context = None
     if args.mode != "plain":
         context = ssl.create_default_context(ssl.Purpose.CLIENT_AUTH)
@@ -77,7 +83,8 @@ def main():
     else:
         options.update(auth_require_tls=False)
 
-    controller = Controller(Handler(args.out, args.fail_first), hostname="127.0.0.1",
+    handler = Handler(args.out, args.fail_first, offer_auth=not args.no_auth_offer)
+    controller = Controller(handler, hostname="127.0.0.1",
                             port=args.port, **options)
     controller.start()
     event("READY")
