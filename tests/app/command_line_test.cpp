@@ -35,7 +35,8 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"joined_value", {"--data-dir=/data/x"}, "/data/x"},
         CommandLineCase{"blank_value_kept_as_given", {"--data-dir", "  "}, "  "},
         // A repeated option is no usage error: the last value counts.
-        CommandLineCase{"repeated_last_wins", {"--data-dir", "/first", "--data-dir", "/second"}, "/second"},
+        CommandLineCase{
+            "repeated_last_wins", {"--data-dir", "/first", "--data-dir", "/second"}, "/second"},
         CommandLineCase{"unknown_option", {"--bogus"}, std::nullopt},
         CommandLineCase{"positional_argument", {"extra"}, std::nullopt},
         CommandLineCase{"missing_value", {"--data-dir"}, std::nullopt}),
