@@ -13,7 +13,9 @@ CommandLineOutcome parse_command_line(const std::vector<std::string>& args) {
     CLI::App parser{std::string(core::APP_NAME),
                     args.empty() ? std::string("kestrova-client") : args.front()};
     CommandLine command_line;
-    parser.add_option("--data-dir", command_line.data_dir, "客户端本地数据目录");
+    // Given more than once, the last value counts; repeating it is no usage error.
+    parser.add_option("--data-dir", command_line.data_dir, "客户端本地数据目录")
+        ->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
     std::vector<std::string> reversed(args.size() > 1 ? args.begin() + 1 : args.end(), args.end());
     std::reverse(reversed.begin(), reversed.end());
     try {

@@ -13,6 +13,7 @@
 #include "api/merchant_client_api.h"
 #include "app/gui_application.h"
 #include "app/main_window_launch.h"
+#include "app/program_arguments.h"
 #include "app/qt_startup_feedback.h"
 #include "app/startup_sequence.h"
 #include "app/update_shell.h"
@@ -64,7 +65,7 @@ void show_startup_failure(const std::string& message) {
 
 int main(int argc, char** argv) {
     core::configure_logging();
-    const std::vector<std::string> args(argv, argv + argc);
+    const std::vector<std::string> args = app::program_arguments(argc, argv);
     int status = STARTUP_FAILED_STATUS;
     try {
         status = app::run_startup(args, production_collaborators());

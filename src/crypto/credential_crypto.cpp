@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "core/paths.h"
+#include "core/text.h"
 #include "core/uuid.h"
 #include "crypto/crypto_error.h"
 
@@ -94,7 +95,10 @@ std::string CredentialCrypto::encrypt(std::string_view plaintext) const {
 std::string CredentialCrypto::decrypt(std::string_view ciphertext) const noexcept {
     if (ciphertext.empty()) return "";
     try {
-        return fernet_.decrypt(ciphertext).value_or("");
+        const std::optional<std::string> clear = fernet_.decrypt(ciphertext);
+        // The secrets are texts: content that is no UTF-8 counts as a damaged token.
+        if (!clear || core::sanitize_utf8(*clear) != *clear) return "";
+        return *clear;
     } catch (const std::exception& error) {
         spdlog::warn("credential decryption failed: {}", error.what());
         return "";

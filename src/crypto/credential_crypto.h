@@ -25,8 +25,8 @@ class CredentialCrypto {
     // Empty text stays empty; otherwise a Fernet token (two encryptions of one text differ).
     std::string encrypt(std::string_view plaintext) const;
 
-    // Empty text, a damaged token or one of another key all give the empty string; never throws
-    // and checks no token age.
+    // Empty text, a damaged token, one of another key or one whose content is no UTF-8 text all
+    // give the empty string; never throws and checks no token age.
     std::string decrypt(std::string_view ciphertext) const noexcept;
 
   private:

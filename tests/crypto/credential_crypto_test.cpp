@@ -46,6 +46,10 @@ TEST(CredentialCrypto, EmptyTextStaysEmptyAndBadTokensDecryptToEmpty) {
     }
     test::TempDir other;
     EXPECT_EQ(CredentialCrypto(other.path()).decrypt(token), "");
+    // A sound token whose content is no UTF-8 text is no credential either: it would break every
+    // JSON body and text field it reached.
+    EXPECT_EQ(crypto.decrypt(crypto.encrypt("\xff\xfe\x80")), "");
+    EXPECT_EQ(crypto.decrypt(crypto.encrypt("\xe5\xaf")), "");  // a character cut short
 }
 
 TEST(CredentialCrypto, KeyFileWithLineEndIsAccepted) {

@@ -2,7 +2,8 @@
 # The Windows implementations must stay compilable: every win32/ source is compiled for Windows
 # with MinGW-w64 (syntax and types only; nothing is linked), and so is every source of core and
 # platform with a Windows branch. Header-only libraries come from the Debian include folder, after
-# MinGW's own headers.
+# MinGW's own headers. The client's Windows argument reader is checked too (its folder also holds
+# Qt code, which is not compiled here).
 set -euo pipefail
 SOURCE_ROOT="$1"
 GENERATED="$2"
@@ -15,5 +16,6 @@ while IFS= read -r source; do
     status=1
   fi
 done < <({ find "$SOURCE_ROOT/src" -path '*/win32/*.cpp'
-           grep -rl --include='*.cpp' '_WIN32' "$SOURCE_ROOT/src/core" "$SOURCE_ROOT/src/platform"; } | sort -u)
+           grep -rl --include='*.cpp' '_WIN32' "$SOURCE_ROOT/src/core" "$SOURCE_ROOT/src/platform"
+           echo "$SOURCE_ROOT/src/app/program_arguments.cpp"; } | sort -u)
 exit $status
