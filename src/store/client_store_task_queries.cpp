@@ -118,8 +118,9 @@ std::vector<InvoiceTask> ClientStore::list_history_tasks_page(const std::string&
                                                               const std::string& search_field,
                                                               const std::string& keyword, int page,
                                                               int page_size) const {
+    // Zero means the default size; anything else is clamped, so a negative size reads one row.
     const std::int64_t size =
-        page_size <= 0 ? DEFAULT_PAGE_SIZE : std::min(page_size, MAX_PAGE_SIZE);
+        page_size == 0 ? DEFAULT_PAGE_SIZE : std::clamp(page_size, 1, MAX_PAGE_SIZE);
     const std::int64_t offset = (static_cast<std::int64_t>(std::max(page, 1)) - 1) * size;
     // The page's rows are chosen by row id first, so the sort behind a deep offset carries only
     // the sort keys, not whole rows; then just those rows are read.

@@ -43,4 +43,6 @@ void from_json(const nlohmann::json& json, InvoiceRequest& request) {
     request = request_from_record(json);
 }
 
+void to_json(nlohmann::json& json, const QueuedApproval& approval) { json = approval.payload; }
+
 }  // namespace kestrova::store

@@ -136,6 +136,8 @@ TEST(ClientStoreRequests, ApprovingTwiceKeepsOneEntryUnderTheFirstOperationId) {
     EXPECT_EQ(queued[0].payload.at("local_operation_id"), first);
     EXPECT_EQ(queued[0].payload.at("request_id"), "req-1");
     EXPECT_EQ(queued[0].payload.at("attempts"), 0);
+    // What is sent is the stored payload with its attempts.
+    EXPECT_EQ(json(queued[0]), queued[0].payload);
     EXPECT_EQ(status_of(store, "req-1"), "approved_local");
 
     store.update_queued_approval_payload("req-1", approval("修改购方", "120.00"));

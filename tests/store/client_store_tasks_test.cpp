@@ -466,10 +466,23 @@ TEST(ClientStoreTasks, HistoryFilterSearchOrderAndPages) {
     const auto history = store.list_history_tasks();
     ASSERT_EQ(history.size(), 7U);
     EXPECT_EQ(history[0].task_id, "a-late");
-    // Page bounds: size 0 means 20, size above 200 is 200, page 0 is page 1.
-    EXPECT_EQ(store.list_history_tasks_page("", "buyer_name", "", 0, 0).size(), 7U);
-    EXPECT_EQ(store.list_history_tasks_page("", "buyer_name", "", 1, 1000).size(), 7U);
-    EXPECT_TRUE(store.list_history_tasks_page("", "buyer_name", "", 3, 5).empty());
+    // Page bounds: size 0 means 20, sizes are clamped to 1..200, pages below 1 are page 1.
+    const struct {
+        int page;
+        int page_size;
+        std::size_t expected_rows;
+        std::size_t expected_first;  // index into the full history
+    } bounds[] = {
+        {0, 0, 7, 0}, {1, 1000, 7, 0}, {3, 5, 0, 0}, {2, -5, 1, 1}, {-3, 2, 2, 0},
+    };
+    for (const auto& b : bounds) {
+        const auto rows = store.list_history_tasks_page("", "buyer_name", "", b.page, b.page_size);
+        ASSERT_EQ(rows.size(), b.expected_rows) << b.page << "/" << b.page_size;
+        if (!rows.empty()) {
+            EXPECT_EQ(rows[0].task_id, history[b.expected_first].task_id)
+                << b.page << "/" << b.page_size;
+        }
+    }
 }
 
 }  // namespace
