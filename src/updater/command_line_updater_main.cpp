@@ -23,7 +23,7 @@ int run(std::vector<std::string> args) {
     app.add_option("--install-dir", install_dir, "install directory")->required();
     app.add_option("--staging-dir", staging_dir, "staging folder with the new files")->required();
     app.add_option("--manifest", manifest, "staged manifest")->required();
-    // Read as decimal text: CLI11's own integer reading would take "010" as octal and "0x10" as hex.
+    // Decimal text: CLI11's own integer reading takes "010" as octal and "0x10" as hexadecimal.
     app.add_option("--wait-pid", wait_pid, "process id to wait for (0: none)")
         ->check(CLI::Validator(
             [](const std::string& text) {

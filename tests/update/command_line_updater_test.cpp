@@ -129,14 +129,14 @@ TEST_P(WaitPidOption, IsReadAsADecimalWholeNumber) {
     EXPECT_EQ(parse_wait_pid(GetParam().text), GetParam().pid);
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, WaitPidOption,
-                         ::testing::Values(WaitPidText{"4242", 4242}, WaitPidText{"010", 10},
-                                           WaitPidText{" 12 ", 12}, WaitPidText{"+7", 7},
-                                           WaitPidText{"-5", -5}, WaitPidText{"0", 0},
-                                           WaitPidText{"0x10", std::nullopt}, WaitPidText{"", std::nullopt},
-                                           WaitPidText{"12.0", std::nullopt}, WaitPidText{"1e3", std::nullopt},
-                                           WaitPidText{"abc", std::nullopt},
-                                           WaitPidText{"99999999999999999999", std::nullopt}));
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaitPidOption,
+    ::testing::Values(WaitPidText{"4242", 4242}, WaitPidText{"010", 10}, WaitPidText{" 12 ", 12},
+                      WaitPidText{"+7", 7}, WaitPidText{"-5", -5}, WaitPidText{"0", 0},
+                      WaitPidText{"0x10", std::nullopt}, WaitPidText{"", std::nullopt},
+                      WaitPidText{"12.0", std::nullopt}, WaitPidText{"1e3", std::nullopt},
+                      WaitPidText{"abc", std::nullopt},
+                      WaitPidText{"99999999999999999999", std::nullopt}));
 
 // The real program with its real 90-second wait.
 TEST_F(CommandLineUpdater, TheProgramGivesUpAfterNinetySecondsOnARunningClient) {

@@ -53,7 +53,8 @@ TEST(WaitForProcessExit, AnUnknownProcessIdHasEnded) {
 
 TEST(WaitForProcessExit, AnIdBeyondTheSystemsRangeNamesNoProcess) {
     // Cut down to the system's id type these would name this process group or every process.
-    for (const std::int64_t pid : {std::int64_t{1} << 32, (std::int64_t{1} << 32) - 1, std::int64_t{1} << 40}) {
+    for (const std::int64_t pid :
+         {std::int64_t{1} << 32, (std::int64_t{1} << 32) - 1, std::int64_t{1} << 40}) {
         EXPECT_FALSE(platform::is_process_running(pid)) << pid;
         EXPECT_TRUE(wait_for_process_exit(pid, 60s)) << pid;
     }
