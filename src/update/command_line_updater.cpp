@@ -1,13 +1,25 @@
 #include "update/command_line_updater.h"
 
+#include <charconv>
 #include <exception>
 
 #include <spdlog/spdlog.h>
 
 #include "core/paths.h"
+#include "core/text.h"
 #include "update/process_wait.h"
 
 namespace kestrova::update {
+
+std::optional<std::int64_t> parse_wait_pid(std::string_view text) {
+    std::string number = core::trim(text);
+    if (number.starts_with('+')) number.erase(0, 1);
+    std::int64_t pid = 0;
+    const char* end = number.data() + number.size();
+    const auto [stop, error] = std::from_chars(number.data(), end, pid);
+    if (number.empty() || error != std::errc() || stop != end) return std::nullopt;
+    return pid;
+}
 
 int run_command_line_updater(const CommandLineUpdaterOptions& options, std::ostream& out,
                              const CommandLineUpdaterServices& services) {

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>
@@ -36,6 +37,10 @@ struct CommandLineUpdaterServices {
     std::function<void(const std::filesystem::path&)> launch;
     ApplyServices apply;
 };
+
+// The --wait-pid text as a decimal whole number (blanks around it and a sign allowed); nothing
+// for any other text, which the command line reports as a usage error.
+std::optional<std::int64_t> parse_wait_pid(std::string_view text);
 
 // Runs the steps and answers the exit status; the user-facing lines go to out.
 int run_command_line_updater(const CommandLineUpdaterOptions& options, std::ostream& out,

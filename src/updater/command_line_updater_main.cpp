@@ -19,11 +19,17 @@ int run(std::vector<std::string> args) {
     std::string staging_dir;
     std::string manifest;
     std::string launch;
-    std::int64_t wait_pid = 0;
+    std::string wait_pid = "0";
     app.add_option("--install-dir", install_dir, "install directory")->required();
     app.add_option("--staging-dir", staging_dir, "staging folder with the new files")->required();
     app.add_option("--manifest", manifest, "staged manifest")->required();
-    app.add_option("--wait-pid", wait_pid, "process id to wait for (0: none)");
+    // Decimal text: CLI11's own integer reading takes "010" as octal and "0x10" as hexadecimal.
+    app.add_option("--wait-pid", wait_pid, "process id to wait for (0: none)")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return update::parse_wait_pid(text) ? std::string() : "not a whole number: " + text;
+            },
+            "INT"));
     app.add_option("--launch", launch, "program to start after a successful update");
     std::vector<char*> argv;
     for (std::string& arg : args) argv.push_back(arg.data());
@@ -38,7 +44,7 @@ int run(std::vector<std::string> args) {
     options.install_dir = core::path_from_utf8(install_dir);
     options.staging_dir = core::path_from_utf8(staging_dir);
     options.manifest = core::path_from_utf8(manifest);
-    options.wait_pid = wait_pid;
+    options.wait_pid = *update::parse_wait_pid(wait_pid);
     options.launch = core::path_from_utf8(launch);
     update::CommandLineUpdaterServices services;
     services.launch = [](const std::filesystem::path& program) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -93,6 +94,9 @@ TEST_F(CommandLineUpdater, AUsageErrorEndsWithStatusTwo) {
     EXPECT_EQ(missing.status, 2);
     const auto bad_pid = test::run_process(arguments({"--wait-pid", "abc"}));
     EXPECT_EQ(bad_pid.status, 2);
+    // A process id is a decimal number: no hexadecimal or octal readings.
+    const auto hex_pid = test::run_process(arguments({"--wait-pid", "0x7fffffff"}));
+    EXPECT_EQ(hex_pid.status, 2);
     EXPECT_EQ(read_file(install / "kestrova-client.exe"), "old client");
     const auto help = test::run_process({KESTROVA_UPDATER_CLI, "--help"});
     EXPECT_EQ(help.status, 0);
@@ -113,6 +117,26 @@ TEST_F(CommandLineUpdater, AClientThatKeepsRunningStopsTheUpdate) {
     EXPECT_FALSE(launched);
     EXPECT_EQ(read_file(install / "kestrova-client.exe"), "old client");
 }
+
+struct WaitPidText {
+    const char* text;
+    std::optional<std::int64_t> pid;
+};
+
+class WaitPidOption : public ::testing::TestWithParam<WaitPidText> {};
+
+TEST_P(WaitPidOption, IsReadAsADecimalWholeNumber) {
+    EXPECT_EQ(parse_wait_pid(GetParam().text), GetParam().pid);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WaitPidOption,
+    ::testing::Values(WaitPidText{"4242", 4242}, WaitPidText{"010", 10}, WaitPidText{" 12 ", 12},
+                      WaitPidText{"+7", 7}, WaitPidText{"-5", -5}, WaitPidText{"0", 0},
+                      WaitPidText{"0x10", std::nullopt}, WaitPidText{"", std::nullopt},
+                      WaitPidText{"12.0", std::nullopt}, WaitPidText{"1e3", std::nullopt},
+                      WaitPidText{"abc", std::nullopt},
+                      WaitPidText{"99999999999999999999", std::nullopt}));
 
 // The real program with its real 90-second wait.
 TEST_F(CommandLineUpdater, TheProgramGivesUpAfterNinetySecondsOnARunningClient) {

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 
 #include <chrono>
+#include <cstdint>
 
 #include <gtest/gtest.h>
 
@@ -48,6 +49,15 @@ TEST(WaitForProcessExit, AnUnknownProcessIdHasEnded) {
     // The highest possible Linux process id is far above any in use on a test machine.
     EXPECT_FALSE(platform::is_process_running(4194304 + 1));
     EXPECT_TRUE(wait_for_process_exit(4194304 + 1, 60s));
+}
+
+TEST(WaitForProcessExit, AnIdBeyondTheSystemsRangeNamesNoProcess) {
+    // Cut down to the system's id type these would name this process group or every process.
+    for (const std::int64_t pid :
+         {std::int64_t{1} << 32, (std::int64_t{1} << 32) - 1, std::int64_t{1} << 40}) {
+        EXPECT_FALSE(platform::is_process_running(pid)) << pid;
+        EXPECT_TRUE(wait_for_process_exit(pid, 60s)) << pid;
+    }
 }
 
 }  // namespace

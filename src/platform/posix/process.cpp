@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <fstream>
+#include <limits>
 #include <string>
 #include <thread>
 
@@ -50,7 +51,9 @@ bool wait_by_polling(std::int64_t pid, SteadyClock::time_point deadline) {
 }  // namespace
 
 bool is_process_running(std::int64_t pid) {
-    if (pid <= 0) return false;
+    // An id the system's type cannot hold names no process; cut down, it could name our own
+    // process group or every process.
+    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max()) return false;
     if (::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH) return false;
 #ifdef __linux__
     const char state = linux_process_state(pid);
