@@ -43,6 +43,13 @@ std::optional<std::filesystem::path> download_support_contact_qr(
         spdlog::info("support QR image not downloaded: {}", failure.what());
         return std::nullopt;
     }
+    // A body that fills the whole limit was cut there: not a complete image, whatever a lenient
+    // decoder (JPEG fills the missing rows with grey) makes of it.
+    if (bytes.size() >= SUPPORT_QR_MAX_BYTES) {
+        spdlog::info("support QR download reaches the {} byte limit: not a complete image",
+                     SUPPORT_QR_MAX_BYTES);
+        return std::nullopt;
+    }
     QImage image;
     if (!image.loadFromData(QByteArray(bytes.data(), static_cast<qsizetype>(bytes.size())))) {
         spdlog::info("support QR download is no readable image ({} bytes)", bytes.size());

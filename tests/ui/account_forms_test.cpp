@@ -30,6 +30,10 @@ TEST(RegisterValidationTest, PhoneNumbers) {
         {"19912345678", "19912345678"},
         {"", ""},
         {" - ", ""},
+        // Any white space counts, the full-width blank and the no-break space of an input method
+        // too.
+        {"138\u30001234\u00a05678", "13812345678"},
+        {"\t138-1234-5678\n", "13812345678"},
         {"12812345678", nullptr},
         {"1381234567", nullptr},
         {"138123456789", nullptr},

@@ -78,6 +78,8 @@ TEST_F(MainWindowTest, LoginSavesTheSessionAndEveryLoginSendsTheSameDeviceUid) {
 
     fill_login(*app, ACCOUNT, PASSWORD);
     EXPECT_EQ(app->login_page()->username(), ACCOUNT);
+    // The password entry shows one "*" per character.
+    EXPECT_EQ(app->login_page()->password_edit()->displayText(), QStringLiteral("*********"));
     app->login_page()->login_button()->click();
     testing::process_events();
 

@@ -1,3 +1,4 @@
+#include <cstdint>
 #include <string>
 
 #include <QBuffer>
@@ -19,14 +20,32 @@
 namespace kestrova::ui {
 namespace {
 
-std::string png_of(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkGreen);
+std::string encoded(const QImage& image, const char* format, int quality = -1) {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    image.save(&buffer, format, quality);
     return bytes.toStdString();
+}
+
+std::string png_of(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkGreen);
+    return encoded(image, "PNG");
+}
+
+// A JPEG of noise, larger than the download limit.
+std::string jpeg_over_the_limit() {
+    QImage image(1600, 1600, QImage::Format_RGB32);
+    std::uint32_t state = 12345;
+    for (int y = 0; y < image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            state = state * 1664525u + 1013904223u;
+            line[x] = 0xFF000000u | (state >> 8);
+        }
+    }
+    return encoded(image, "JPG", 100);
 }
 
 // The contact call and the image download, scripted.
@@ -47,7 +66,7 @@ class ScriptedContactService final : public AccountService {
         downloaded.push_back(url);
         EXPECT_EQ(max_bytes, SUPPORT_QR_MAX_BYTES);
         EXPECT_EQ(timeout, 10);
-        return image_bytes;
+        return image_bytes.substr(0, max_bytes);  // the real download reads no further
     }
 
     api::SupportContact contact{"10001", "kefu", "https://x.example/qr.png?v=1", "2", "", ""};
@@ -98,6 +117,19 @@ TEST_F(SupportSyncTest, SomethingThatIsNoImageKeepsThePreviousOne) {
     EXPECT_EQ(test::read_file(support_contact_qr_cache_path(dir_.path())), before);
     EXPECT_EQ(setting("support_wechat_qr_cache_version"), "2");
     EXPECT_EQ(setting("support_config_version"), "3");
+}
+
+TEST_F(SupportSyncTest, AnImageCutAtTheDownloadLimitKeepsThePreviousOne) {
+    run();
+    const std::string before = test::read_file(support_contact_qr_cache_path(dir_.path()));
+    service_.contact.config_version = "3";
+    service_.image_bytes = jpeg_over_the_limit();
+    ASSERT_GT(service_.image_bytes.size(), SUPPORT_QR_MAX_BYTES);
+    run();
+    EXPECT_EQ(service_.downloaded.size(), 2u);
+    // Its first 2 MiB decode as a JPEG with a grey rest; it must not replace the cached image.
+    EXPECT_TRUE(test::read_file(support_contact_qr_cache_path(dir_.path())) == before);
+    EXPECT_EQ(setting("support_wechat_qr_cache_version"), "2");
 }
 
 TEST_F(SupportSyncTest, AFailedFetchKeepsTheStoredContactAndPostsNothing) {

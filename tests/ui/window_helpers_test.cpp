@@ -58,13 +58,36 @@ TEST(GeometryTextTest, SavedGeometryOrDefault) {
 
 TEST(GeometryTextTest, FormatAndParseRoundTripWithEdgeOffsets) {
     EXPECT_EQ(format_geometry(1180, 760, 30, 40), "1180x760+30+40");
-    EXPECT_EQ(format_geometry(1180, 760, -5, 40), "1180x760-5+40");
     const auto parsed = parse_geometry("1180x760-5-7");
     ASSERT_TRUE(parsed);
     EXPECT_TRUE(parsed->x_from_right);
     EXPECT_TRUE(parsed->y_from_bottom);
     EXPECT_EQ(parsed->x, 5);
     EXPECT_EQ(parsed->y, 7);
+}
+
+TEST(GeometryTextTest, NegativeCoordinatesAreWrittenAndReadAsPositionsNotEdgeOffsets) {
+    // A window on a screen left of or above the primary one has negative coordinates; "-" would
+    // mean an offset from the right or bottom edge, so they are written "+-x" as the toolkit does.
+    EXPECT_EQ(format_geometry(1180, 760, -1500, 40), "1180x760+-1500+40");
+    EXPECT_EQ(format_geometry(1180, 760, 30, -8), "1180x760+30+-8");
+    const auto parsed = parse_geometry(format_geometry(1180, 760, -1500, -8));
+    ASSERT_TRUE(parsed);
+    EXPECT_TRUE(parsed->has_position);
+    EXPECT_FALSE(parsed->x_from_right);
+    EXPECT_FALSE(parsed->y_from_bottom);
+    EXPECT_EQ(parsed->x, -1500);
+    EXPECT_EQ(parsed->y, -8);
+    EXPECT_TRUE(geometry_is_usable("1180x760+-1500+40", 1000, 680));
+    // The text rule of a position stays sign, digits, sign, digits.
+    EXPECT_FALSE(geometry_has_position("1180x760+-1500+40"));
+    EXPECT_FALSE(parse_geometry("1180x760--5+40")->has_position);
+    EXPECT_FALSE(parse_geometry("1180x760+-+40")->has_position);
+
+    const std::vector<ScreenRect> screens{{0, 0, 1920, 1080}, {-1920, 0, 1920, 1080}};
+    const auto placed = place_on_screens(*parse_geometry("1180x760+-1500+40"), screens);
+    EXPECT_EQ(placed.x, -1500);
+    EXPECT_EQ(placed.y, 40);
 }
 
 TEST(GeometryPlacementTest, KeepsAVisiblePlaceAndRescuesALostOne) {

@@ -14,6 +14,14 @@ bool is_ascii_space(char c) {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
+// Bytes of the UTF-8 character that starts with this lead byte (1 for a stray byte).
+std::size_t utf8_char_length(unsigned char lead) {
+    if (lead >= 0xF0) return 4;
+    if (lead >= 0xE0) return 3;
+    if (lead >= 0xC0) return 2;
+    return 1;
+}
+
 // One or more characters that are neither "@" nor white space (multi-byte UTF-8 counts as such a
 // character unless it is a Unicode space, which trim recognises).
 bool is_address_part(std::string_view part) {
@@ -33,10 +41,14 @@ bool is_address_part(std::string_view part) {
 }  // namespace
 
 std::string normalize_register_phone(std::string_view text) {
+    // Every white space character goes (an input method's full-width blank too), and every "-".
     std::string digits;
-    for (const char c : core::trim(text)) {
-        if (!is_ascii_space(c) && c != '-') {
-            digits += c;
+    for (std::size_t pos = 0; pos < text.size();) {
+        const auto piece =
+            text.substr(pos, utf8_char_length(static_cast<unsigned char>(text[pos])));
+        pos += piece.size();
+        if (piece != "-" && !core::trim(piece).empty()) {
+            digits += piece;
         }
     }
     if (digits.empty()) {

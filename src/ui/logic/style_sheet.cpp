@@ -83,6 +83,8 @@ std::string build_client_style_sheet() {
         "}}\n"
         "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox {{ background: {surface}; color: {text}; "
         "border: 1px solid {border}; border-radius: 3px; padding: 4px; }}\n"
+        // Masked entries show "*" for every character.
+        "QLineEdit {{ lineedit-password-character: 42; }}\n"
         "QComboBox {{ background: {surface}; color: {text}; border: 1px solid {border}; "
         "border-radius: 3px; padding: 4px; selection-background-color: {surface}; "
         "selection-color: {text}; }}\n"

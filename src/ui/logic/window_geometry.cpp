@@ -61,33 +61,49 @@ std::optional<GeometryText> parse_geometry(std::string_view raw) {
     if (sign == std::string::npos) {
         return geometry;
     }
-    // The position part: sign, digits, sign, digits, and nothing else.
-    const std::string_view rest = std::string_view(text).substr(sign);
-    const auto second = rest.find_first_of("+-", 1);
-    if (second == std::string_view::npos) {
-        return geometry;
-    }
-    const auto x_digits = rest.substr(1, second - 1);
-    const auto y_digits = rest.substr(second + 1);
-    if (!all_digits(x_digits) || !all_digits(y_digits)) {
-        return geometry;
-    }
-    const auto x = parse_int(x_digits);
-    const auto y = parse_int(y_digits);
-    if (!x || !y) {
+    // The position part: sign, digits, sign, digits, and nothing else; "+-" is a negative
+    // coordinate (a screen left of or above the primary one), "-" an offset from the far edge.
+    std::string_view rest = std::string_view(text).substr(sign);
+    const auto coordinate = [&rest](bool& from_far_edge) -> std::optional<int> {
+        if (rest.empty() || (rest.front() != '+' && rest.front() != '-')) {
+            return std::nullopt;
+        }
+        from_far_edge = rest.front() == '-';
+        rest.remove_prefix(1);
+        const bool negative = !from_far_edge && !rest.empty() && rest.front() == '-';
+        if (negative) {
+            rest.remove_prefix(1);
+        }
+        const auto end = std::min(rest.find_first_of("+-"), rest.size());
+        const auto digits = rest.substr(0, end);
+        rest.remove_prefix(end);
+        if (!all_digits(digits)) {
+            return std::nullopt;
+        }
+        const auto value = parse_int(digits);
+        if (!value) {
+            return std::nullopt;
+        }
+        return negative ? -*value : *value;
+    };
+    bool x_from_right = false;
+    bool y_from_bottom = false;
+    const auto x = coordinate(x_from_right);
+    const auto y = x ? coordinate(y_from_bottom) : std::nullopt;
+    if (!x || !y || !rest.empty()) {
         return geometry;
     }
     geometry.has_position = true;
     geometry.x = *x;
     geometry.y = *y;
-    geometry.x_from_right = rest.front() == '-';
-    geometry.y_from_bottom = rest[second] == '-';
+    geometry.x_from_right = x_from_right;
+    geometry.y_from_bottom = y_from_bottom;
     return geometry;
 }
 
 std::string format_geometry(int width, int height, int x, int y) {
-    return fmt::format("{}x{}{}{}{}{}", width, height, x < 0 ? "-" : "+", x < 0 ? -x : x,
-                       y < 0 ? "-" : "+", y < 0 ? -y : y);
+    // Always "+": a negative coordinate is "+-x", never an offset from the right or bottom edge.
+    return fmt::format("{}x{}+{}+{}", width, height, x, y);
 }
 
 bool geometry_is_usable(std::string_view text, int min_width, int min_height) {
@@ -105,7 +121,11 @@ std::string resolve_saved_geometry(std::string_view saved, std::string_view defa
 
 bool geometry_has_position(std::string_view text) {
     const auto geometry = parse_geometry(text);
-    return geometry && geometry->has_position;
+    // The text rule: exactly a sign, digits, a sign, digits after the size.
+    const std::string trimmed = core::trim(text);
+    const auto sign = trimmed.find_first_of("+-");
+    return geometry && geometry->has_position &&
+           std::string_view(trimmed).substr(sign).find("+-") == std::string_view::npos;
 }
 
 ScreenRect center_in(const ScreenRect& area, int width, int height) {

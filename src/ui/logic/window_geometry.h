@@ -6,7 +6,7 @@
 #include <vector>
 
 // Remembered window geometry in its setting text form "{width}x{height}+{x}+{y}" (x and y may
-// carry "-" for offsets from the right or bottom edge).
+// carry "-" for offsets from the right or bottom edge; a negative coordinate is written "+-x").
 namespace kestrova::ui {
 
 struct ScreenRect {
