@@ -18,6 +18,7 @@ KINDS = (
     "close",        # closes the connection without a reply
     "stall_body",   # sends the headers and part of a body, then waits "delay" seconds
     "huge",         # a 2xx body of "size" bytes, with or without Content-Length ("send_length")
+    "redirect",     # status (default 302) sending the client on to "location"
 )
 
 
@@ -37,6 +38,7 @@ class Fault:
         self.content_type = spec.get("content_type", "text/plain; charset=utf-8")
         self.size = int(spec.get("size", 0))
         self.send_length = bool(spec.get("send_length", True))
+        self.location = spec.get("location", "")
 
     def matches(self, method, path):
         return (self.path == "*" or self.path == path) and (self.method is None or self.method == method)
@@ -70,6 +72,12 @@ class Fault:
             time.sleep(self.delay)
         elif self.kind == "huge":
             self._send_huge(handler)
+        elif self.kind == "redirect":
+            handler.send_response(self.status or 302)
+            handler.send_header("Location", self.location)
+            handler.send_header("Content-Length", "0")
+            handler.send_header("Connection", "close")
+            handler.end_headers()
         return True
 
     def _send_huge(self, handler):

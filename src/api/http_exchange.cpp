@@ -13,6 +13,8 @@
 namespace kestrova::api {
 namespace {
 
+constexpr long MAX_REDIRECTS = 5;
+
 void ensure_curl_initialised() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -163,6 +165,11 @@ HttpReply perform_http_exchange(const HttpRequest& request) {
     check(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
     check(curl_easy_setopt(curl, CURLOPT_NOPROXY, no_proxy.c_str()));
     check(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
+    if (request.follow_redirects) {
+        check(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L));
+        check(curl_easy_setopt(curl, CURLOPT_MAXREDIRS, MAX_REDIRECTS));
+        check(curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https"));
+    }
     check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L));
     check(curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L));
     const std::optional<std::string> ca_bundle =

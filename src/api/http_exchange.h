@@ -26,6 +26,9 @@ struct HttpRequest {
     std::string body;
     // Seconds allowed for connecting and for every stall while sending or waiting for data.
     int timeout_seconds = 30;
+    // Only for requests that carry no credentials (public downloads): service calls never follow
+    // a redirect, which would resend the device headers to another host.
+    bool follow_redirects = false;
 };
 
 struct HttpReply {

@@ -48,6 +48,7 @@ std::string ApiAccountService::download(const std::string& url, std::size_t max_
     request.method = "GET";
     request.url = url;
     request.timeout_seconds = timeout_seconds;
+    request.follow_redirects = true;  // a public image: no credentials travel with it
     try {
         auto reply = api::perform_http_exchange(request);
         if (reply.status < 200 || reply.status >= 300) {

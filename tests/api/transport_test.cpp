@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "api/http_exchange.h"
 #include "api/merchant_client_api.h"
 #include "api_error_capture.h"
 #include "core/text.h"
@@ -191,6 +192,22 @@ TEST_F(TransportTest, DownloadErrorsKeepStatusAndBodyWithoutPageReplacement) {
                        {"body", "<html>x</html>"}});
     EXPECT_EQ(error_of([&] { api()._download("/api/client/qrcodes/q1/download/"); }),
               "HTTP 500: <html>x</html>");
+}
+
+// Service calls stay on the host they were sent to; only a public download may follow a redirect.
+TEST_F(TransportTest, OnlyRequestsThatAskForItFollowARedirect) {
+    const std::string target = sandbox.http_url() + "/updates/latest.json";
+    sandbox.add_fault({{"kind", "redirect"}, {"path", "/moved/"}, {"location", target}});
+    EXPECT_THROW(api()._request("GET", "/moved/"), MerchantClientApiError);
+    EXPECT_EQ(sandbox.requests().size(), 1u);  // the redirect was not followed
+
+    HttpRequest download;
+    download.method = "GET";
+    download.url = sandbox.http_url() + "/moved/";
+    download.follow_redirects = true;
+    const HttpReply reply = perform_http_exchange(download);
+    EXPECT_EQ(reply.status, 200);
+    EXPECT_TRUE(json::parse(reply.body).is_object());
 }
 
 }  // namespace
