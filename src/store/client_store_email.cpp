@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
+#include <limits>
 
 #include "core/clock.h"
 #include "core/json_fields.h"
@@ -74,13 +76,15 @@ bool cloud_use_ssl(const nlohmann::json& config) {
            truthy(config.at("use_ssl"));
 }
 
-int parse_attempts(const std::string& text) {
+// The stored count of failed uploads; anything that is not a count is 0.
+std::int64_t parse_attempts(const std::string& text) {
     const std::string trimmed = core::trim(text);
-    int attempts = 0;
+    std::int64_t attempts = 0;
     const auto [end, error] =
         std::from_chars(trimmed.data(), trimmed.data() + trimmed.size(), attempts);
-    return error == std::errc() && end == trimmed.data() + trimmed.size() && attempts > 0 ? attempts
-                                                                                          : 0;
+    if (error != std::errc() || end != trimmed.data() + trimmed.size() || attempts < 0) return 0;
+    // Room for the next failure.
+    return std::min(attempts, std::numeric_limits<std::int64_t>::max() - 1);
 }
 
 // TLS from the start unless "0" was stored.
@@ -221,14 +225,11 @@ int ClientStore::import_email_configs_from_cloud(const nlohmann::json& configs,
         }
     }
     if (imported > 0 && !active.empty()) {
-        if (active == OFFICIAL_EMAIL_PROVIDER) {
-            save_email_config(active, "", "", "", "", true, false);
-        } else {
-            const EmailConfig profile = load_email_profile(active);
-            save_email_config(active, profile.email_address, profile.email_password,
-                              profile.email_smtp_server, profile.email_smtp_port,
-                              profile.email_use_ssl != "0", false);
-        }
+        // Saving "official" ignores the fields, so its TLS choice is all that the profile adds.
+        const EmailConfig profile = load_email_profile(active);
+        save_email_config(active, profile.email_address, profile.email_password,
+                          profile.email_smtp_server, profile.email_smtp_port,
+                          profile.email_use_ssl != "0", false);
         mark_email_config_synced();
     }
     return imported;
@@ -253,10 +254,10 @@ void ClientStore::mark_email_config_synced() const {
 }
 
 void ClientStore::mark_email_config_sync_failed(const std::string& error) const {
-    const int attempts = parse_attempts(get_setting(SYNC_ATTEMPTS)) + 1;
+    const std::int64_t attempts = parse_attempts(get_setting(SYNC_ATTEMPTS)) + 1;
     // 60, 120, 240, ... seconds, at most an hour.
     int delay = MAX_RETRY_DELAY_SECONDS;
-    if (attempts <= 7)
+    if (attempts < 7)
         delay = std::min(MAX_RETRY_DELAY_SECONDS, FIRST_RETRY_DELAY_SECONDS << (attempts - 1));
     const std::string next_attempt =
         core::format_iso_utc(std::chrono::system_clock::now() + std::chrono::seconds(delay));

@@ -84,6 +84,14 @@ TEST(ClientStoreEmail, FailedUploadsBackOffAndSavesResetThem) {
     store.mark_email_config_sync_failed(std::string(2000, 'x'));
     EXPECT_EQ(store.get_setting("email_sync_attempts"), "1");
     EXPECT_EQ(store.get_setting("email_sync_last_error").size(), 1000U);
+    // The largest count an int holds still grows by one and waits the full hour.
+    store.set_setting("email_sync_attempts", "2147483647");
+    const auto start = iso_now();
+    store.mark_email_config_sync_failed("again");
+    EXPECT_EQ(store.get_setting("email_sync_attempts"), "2147483648");
+    const auto due = *parse_iso_time(store.get_setting("email_sync_next_attempt_at"));
+    EXPECT_GE(due - start, std::chrono::seconds(3599));
+    EXPECT_LE(due - start, std::chrono::seconds(3602));
     store.set_setting("email_sync_next_attempt_at", "soon");
     EXPECT_TRUE(store.get_pending_email_config_sync().has_value());
 
@@ -203,6 +211,16 @@ TEST(ClientStoreEmail, ImportingAListMakesTheActiveProviderActive) {
     EXPECT_EQ(custom.email_use_ssl, "0");
     EXPECT_EQ(custom.email_password, "code-custom");
     EXPECT_FALSE(store.get_pending_email_config_sync().has_value());
+
+    // The official mailbox named active keeps the TLS choice it was imported with.
+    EXPECT_EQ(store.import_email_configs_from_cloud(
+                  json::array({{{"provider", "qq"}, {"is_active", false}},
+                               {{"provider", "官方邮件代发"}, {"use_ssl", false}}}),
+                  {{"provider", "official"}}),
+              2);
+    EXPECT_TRUE(store.load_email_config().is_official());
+    EXPECT_EQ(store.get_setting("email_use_ssl"), "0");
+    EXPECT_EQ(store.load_email_profile("qq").email_password, "code-qq");
 }
 
 TEST(ClientStoreEmail, UploadQueueKeepsOneEntryPerTaskAndCountsByGroup) {
