@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "offline_account_service.h"
 #include "qt_test_support.h"
 #include "store/client_store.h"
 #include "support/temp_dir.h"
@@ -22,18 +23,6 @@
 
 namespace kestrova::ui {
 namespace {
-
-// Nothing here reaches the service.
-class OfflineService final : public AccountService {
-  public:
-    LoginReply login(const ServiceEndpoint&, const LoginRequest&) override { return {}; }
-    void register_account(const ServiceEndpoint&, const RegisterPayload&) override {}
-    void request_password_reset_code(const ServiceEndpoint&, const std::string&) override {}
-    void confirm_password_reset_code(const ServiceEndpoint&,
-                                     const PasswordResetConfirmPayload&) override {}
-    api::SupportContact fetch_support_contact(const ServiceEndpoint&) override { return {}; }
-    std::string download(const std::string&, std::size_t, int) override { return {}; }
-};
 
 std::filesystem::path screenshot_dir() {
     const char* dir = std::getenv("KESTROVA_SCREENSHOT_DIR");
@@ -88,7 +77,7 @@ class ScreenshotTest : public ::testing::Test {
 
     test::TempDir dir_;
     store::ClientStore store_{dir_ / "client.db"};
-    OfflineService service_;
+    OfflineAccountService service_;
     testing::TestEnvironment environment_{service_};
 };
 

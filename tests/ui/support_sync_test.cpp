@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "api/api_error.h"
+#include "offline_account_service.h"
 #include "qt_test_support.h"
 #include "store/client_store.h"
 #include "support/temp_dir.h"
@@ -49,13 +50,8 @@ std::string jpeg_over_the_limit() {
 }
 
 // The contact call and the image download, scripted.
-class ScriptedContactService final : public AccountService {
+class ScriptedContactService final : public OfflineAccountService {
   public:
-    LoginReply login(const ServiceEndpoint&, const LoginRequest&) override { return {}; }
-    void register_account(const ServiceEndpoint&, const RegisterPayload&) override {}
-    void request_password_reset_code(const ServiceEndpoint&, const std::string&) override {}
-    void confirm_password_reset_code(const ServiceEndpoint&,
-                                     const PasswordResetConfirmPayload&) override {}
     api::SupportContact fetch_support_contact(const ServiceEndpoint&) override {
         if (fail_fetch) {
             throw api::MerchantClientApiError("网络连接失败: refused");
