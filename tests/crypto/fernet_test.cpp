@@ -16,7 +16,7 @@ namespace {
 using nlohmann::json;
 
 json load_vectors(const std::string& name) {
-    return json::parse(test::read_file(test::shared_dir() / "testdata" / "fernet" / name));
+    return json::parse(test::read_file(test::data_dir() / "fernet" / name));
 }
 
 // "1985-10-26T01:20:00-07:00" as seconds since 1970.

@@ -13,8 +13,8 @@ namespace kestrova::test {
 TempDir::TempDir() {
     std::random_device random;
     for (int attempt = 0; attempt < 100; ++attempt) {
-        auto candidate = std::filesystem::temp_directory_path() /
-                         ("kestrova-test-" + std::to_string(random()));
+        auto candidate =
+            std::filesystem::temp_directory_path() / ("kestrova-test-" + std::to_string(random()));
         if (std::filesystem::create_directory(candidate)) {
             path_ = candidate;
             return;
@@ -47,10 +47,6 @@ std::filesystem::path source_root() {
     return core::path_from_utf8(core::environment_value("KESTROVA_SOURCE_ROOT").value_or("."));
 }
 
-std::filesystem::path shared_dir() {
-    const auto shared = core::environment_value("KESTROVA_SHARED_DIR");
-    if (shared) return core::path_from_utf8(*shared);
-    return source_root() / ".." / "shared";
-}
+std::filesystem::path data_dir() { return source_root() / "tests" / "data"; }
 
 }  // namespace kestrova::test
