@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   # toolchain and test frameworks
-  cmake ninja-build g++ pkg-config git googletest libgtest-dev libgmock-dev libbenchmark-dev
+  cmake ninja-build g++ pkg-config git clang-format googletest libgtest-dev libgmock-dev libbenchmark-dev
   # the Windows implementations are compiled for Windows too
   g++-mingw-w64-x86-64-posix
   # libraries
@@ -34,5 +34,23 @@ if [ "$(id -u)" -ne 0 ]; then
   SUDO="sudo"
 fi
 export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+# A fresh machine often runs apt at boot. dpkg's lock is waited for with apt's own time-out; the
+# package lists' lock has none, so a command that fails while another apt holds a lock is retried
+# for up to ten minutes.
+APT=($SUDO apt-get -o DPkg::Lock::Timeout=600)
+apt_waiting_for_locks() {
+  local deadline=$((SECONDS + 600)) log
+  log=$(mktemp)
+  until "${APT[@]}" "$@" 2>"$log"; do
+    cat "$log" >&2
+    if ! grep -q -i 'lock' "$log" || [ "$SECONDS" -ge "$deadline" ]; then
+      rm -f "$log"
+      return 1
+    fi
+    echo "bootstrap: another package manager holds a lock; waiting"
+    sleep 5
+  done
+  rm -f "$log"
+}
+apt_waiting_for_locks update -qq
+apt_waiting_for_locks install -y -qq --no-install-recommends "${missing[@]}"
