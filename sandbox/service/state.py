@@ -8,11 +8,20 @@ import copy
 import datetime
 import json
 import os
+import re
 import secrets
 import threading
 
+
+def project_version():
+    """The client version written in the project's CMakeLists.txt: the demo's latest release."""
+    cmake = os.path.join(os.path.dirname(__file__), "..", "..", "CMakeLists.txt")
+    with open(cmake, encoding="utf-8") as source:
+        return re.search(r"project\(kestrova VERSION ([0-9.]+)", source.read()).group(1)
+
+
 DEFAULT_LATEST_VERSION = {
-    "latest_version": "0.2.75",
+    "latest_version": project_version(),
     "minimum_supported_version": "0.2.0",
     "force_update": False,
     "size": 0,

@@ -2,10 +2,12 @@
 
 #include <string_view>
 
+#include "kestrova/build_config.h"
+
 namespace kestrova::core {
 
 // The client's version: reported to the service and compared with the service's versions.
-inline constexpr std::string_view VERSION = "0.2.75";
+inline constexpr std::string_view VERSION = build::VERSION;
 
 // Window titles and the command-line description.
 inline constexpr std::string_view APP_NAME = "Kestrova客户端";

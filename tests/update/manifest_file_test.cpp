@@ -21,12 +21,13 @@ const std::string EMPTY_SHA256 = "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b93
 
 TEST(SaveManifest, WritesTheDocumentByteExactly) {
     TempDir dir;
-    const Json manifest = manifest_to_dict("0.2.75", {ReleaseFile{"文档/说明.txt", ABC_SHA256, 3, "https://x/a"}},
-                                           "https://x/full.exe");
+    const Json manifest =
+        manifest_to_dict("1.4.0", {ReleaseFile{"文档/说明.txt", ABC_SHA256, 3, "https://x/a"}},
+                         "https://x/full.exe");
     save_manifest(dir / "manifest.json", manifest);
     const std::string expected =
         "{\n"
-        "  \"version\": \"0.2.75\",\n"
+        "  \"version\": \"1.4.0\",\n"
         "  \"format\": 1,\n"
         "  \"min_updater_version\": \"1\",\n"
         "  \"full_package_url\": \"https://x/full.exe\",\n"
@@ -35,7 +36,9 @@ TEST(SaveManifest, WritesTheDocumentByteExactly) {
         "  \"files\": [\n"
         "    {\n"
         "      \"path\": \"文档/说明.txt\",\n"
-        "      \"sha256\": \"" + ABC_SHA256 + "\",\n"
+        "      \"sha256\": \"" +
+        ABC_SHA256 +
+        "\",\n"
         "      \"size\": 3,\n"
         "      \"url\": \"https://x/a\"\n"
         "    }\n"
@@ -46,7 +49,9 @@ TEST(SaveManifest, WritesTheDocumentByteExactly) {
 
 TEST(SaveManifest, KeepsTheKeyOrderOfALoadedDocumentAndEmptyLists) {
     TempDir dir;
-    const std::string text = "{\n  \"version\": \"1\",\n  \"files\": [],\n  \"removed_files\": [],\n  \"update_mode\": \"route\",\n  \"format\": 1\n}\n";
+    const std::string text =
+        "{\n  \"version\": \"1\",\n  \"files\": [],\n  \"removed_files\": [],\n  \"update_mode\": "
+        "\"route\",\n  \"format\": 1\n}\n";
     write_file(dir / "in.json", text);
     save_manifest(dir / "out.json", load_manifest(dir / "in.json"));
     EXPECT_EQ(read_file(dir / "out.json"), text);
@@ -83,12 +88,17 @@ TEST(FilesNeedingUpdate, ListsMissingDifferentAndNonRegularFilesOnly) {
     write_file(dir / "other.txt", "abd");  // same size, other content
     write_file(dir / "longer.txt", "abcd");
     std::filesystem::create_directories(dir / "folder.txt");
-    const auto file = [](const char* path) { return Json{{"path", path}, {"sha256", ABC_SHA256}, {"size", 3}}; };
-    const Json manifest = {{"files", Json::array({file("same.txt"), file("other.txt"), file("longer.txt"),
-                                                  file("missing.txt"), file("folder.txt")})}};
+    const auto file = [](const char* path) {
+        return Json{{"path", path}, {"sha256", ABC_SHA256}, {"size", 3}};
+    };
+    const Json manifest = {
+        {"files", Json::array({file("same.txt"), file("other.txt"), file("longer.txt"),
+                               file("missing.txt"), file("folder.txt")})}};
     std::vector<std::string> needed;
-    for (const ReleaseFile& entry : files_needing_update(dir.path(), manifest)) needed.push_back(entry.path);
-    EXPECT_EQ(needed, (std::vector<std::string>{"other.txt", "longer.txt", "missing.txt", "folder.txt"}));
+    for (const ReleaseFile& entry : files_needing_update(dir.path(), manifest))
+        needed.push_back(entry.path);
+    EXPECT_EQ(needed,
+              (std::vector<std::string>{"other.txt", "longer.txt", "missing.txt", "folder.txt"}));
 }
 
 }  // namespace
