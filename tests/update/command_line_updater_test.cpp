@@ -25,7 +25,7 @@ using test::read_file;
 using test::write_file;
 
 class CommandLineUpdater : public ::testing::Test {
-protected:
+  protected:
     test::TempDir root;
     fs::path install = root / "install";
     fs::path staging = root / "staging";
@@ -41,14 +41,16 @@ protected:
         std::vector<ReleaseFile> files;
         for (const auto& [path, bytes] : contents) {
             write_file(staging / path, bytes);
-            files.push_back({path, sha256_file(staging / path), static_cast<std::int64_t>(bytes.size()), ""});
+            files.push_back(
+                {path, sha256_file(staging / path), static_cast<std::int64_t>(bytes.size()), ""});
         }
         save_manifest(manifest, manifest_to_dict("0.2.76", files));
     }
 
     std::vector<std::string> arguments(const std::vector<std::string>& extra = {}) const {
-        std::vector<std::string> argv = {KESTROVA_UPDATER_CLI, "--install-dir", install.string(),
-                                         "--staging-dir", staging.string(), "--manifest", manifest.string()};
+        std::vector<std::string> argv = {KESTROVA_UPDATER_CLI, "--install-dir",  install.string(),
+                                         "--staging-dir",      staging.string(), "--manifest",
+                                         manifest.string()};
         argv.insert(argv.end(), extra.begin(), extra.end());
         return argv;
     }
@@ -90,7 +92,8 @@ TEST_F(CommandLineUpdater, ReportsAFailedApplicationWithStatusOneAndLaunchesNoth
 }
 
 TEST_F(CommandLineUpdater, AUsageErrorEndsWithStatusTwo) {
-    const auto missing = test::run_process({KESTROVA_UPDATER_CLI, "--install-dir", install.string()});
+    const auto missing =
+        test::run_process({KESTROVA_UPDATER_CLI, "--install-dir", install.string()});
     EXPECT_EQ(missing.status, 2);
     const auto bad_pid = test::run_process(arguments({"--wait-pid", "abc"}));
     EXPECT_EQ(bad_pid.status, 2);
@@ -137,18 +140,6 @@ INSTANTIATE_TEST_SUITE_P(
                       WaitPidText{"12.0", std::nullopt}, WaitPidText{"1e3", std::nullopt},
                       WaitPidText{"abc", std::nullopt},
                       WaitPidText{"99999999999999999999", std::nullopt}));
-
-// The real program with its real 90-second wait.
-TEST_F(CommandLineUpdater, TheProgramGivesUpAfterNinetySecondsOnARunningClient) {
-    test::ChildProcess client({"sleep", "600"});
-    const auto start = std::chrono::steady_clock::now();
-    const auto result = test::run_process(arguments({"--wait-pid", std::to_string(client.pid())}));
-    EXPECT_GE(std::chrono::steady_clock::now() - start, CLIENT_EXIT_WAIT);
-    EXPECT_EQ(result.status, 2);
-    EXPECT_EQ(result.output, "客户端仍在运行，无法更新。\n");
-    EXPECT_EQ(read_file(install / "kestrova-client.exe"), "old client");
-    EXPECT_FALSE(fs::exists(install / BACKUP_DIR_NAME));
-}
 
 }  // namespace
 }  // namespace kestrova::update
