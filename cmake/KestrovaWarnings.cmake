@@ -3,7 +3,8 @@ add_library(kestrova_warnings INTERFACE)
 if(MSVC)
   target_compile_options(kestrova_warnings INTERFACE /W4 /permissive- /utf-8)
 else()
-  target_compile_options(kestrova_warnings INTERFACE -Wall -Wextra -Wpedantic -Werror)
+  target_compile_options(kestrova_warnings INTERFACE -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
+    -Wnon-virtual-dtor -Woverloaded-virtual -Werror)
 endif()
 
 # Every project library: C++20, warnings, include root at src/.

@@ -12,18 +12,24 @@ using namespace kestrova;
 
 // The real start-up window; the process ends as soon as it has been drawn.
 class ExitWhenDrawn final : public app::StartupFeedback {
-public:
+  public:
     void show(const std::string& message) override {
         window_.show(message);
         std::quick_exit(window_.window_shown() ? 0 : 1);
     }
     void update(const std::string& message) override { window_.update(message); }
-    bool ask_optional_update(const core::UpdateDecision& d) override { return window_.ask_optional_update(d); }
-    bool ask_required_update(const core::UpdateDecision& d) override { return window_.ask_required_update(d); }
-    void show_error(const std::string& t, const std::string& m) override { window_.show_error(t, m); }
+    bool ask_optional_update(const core::UpdateDecision& d) override {
+        return window_.ask_optional_update(d);
+    }
+    bool ask_required_update(const core::UpdateDecision& d) override {
+        return window_.ask_required_update(d);
+    }
+    void show_error(const std::string& t, const std::string& m) override {
+        window_.show_error(t, m);
+    }
     void close() override { window_.close(); }
 
-private:
+  private:
     app::QtStartupFeedback window_;
 };
 

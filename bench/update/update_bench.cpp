@@ -20,12 +20,13 @@ namespace fs = std::filesystem;
 using namespace kestrova::update;
 
 constexpr std::size_t HASH_FILE_BYTES = 512ull << 20;
-constexpr int UPDATE_FILES = 2000;
+constexpr std::size_t UPDATE_FILES = 2000;
 constexpr std::size_t UPDATE_BYTES = 300ull << 20;
 
 fs::path bench_dir() {
     const char* dir = std::getenv("KESTROVA_BENCH_DIR");
-    fs::path path = dir != nullptr ? fs::path(dir) : fs::temp_directory_path() / "kestrova-update-bench";
+    fs::path path =
+        dir != nullptr ? fs::path(dir) : fs::temp_directory_path() / "kestrova-update-bench";
     fs::create_directories(path);
     return path;
 }
@@ -46,11 +47,12 @@ void write_random_file(const fs::path& path, std::size_t bytes, std::uint64_t se
 // The file sha256sum is compared on; made once and kept between runs.
 fs::path hash_file() {
     const fs::path path = bench_dir() / "hash-512MiB.bin";
-    if (!fs::exists(path) || fs::file_size(path) != HASH_FILE_BYTES) write_random_file(path, HASH_FILE_BYTES, 1);
+    if (!fs::exists(path) || fs::file_size(path) != HASH_FILE_BYTES)
+        write_random_file(path, HASH_FILE_BYTES, 1);
     return path;
 }
 
-std::string relative_name(int index) {
+std::string relative_name(std::size_t index) {
     return "dir" + std::to_string(index % 40) + "/file" + std::to_string(index) + ".bin";
 }
 
@@ -61,11 +63,12 @@ void prepare_update_trees() {
     if (fs::exists(manifest)) return;
     std::vector<ReleaseFile> files;
     const std::size_t per_file = UPDATE_BYTES / UPDATE_FILES;
-    for (int i = 0; i < UPDATE_FILES; ++i) {
+    for (std::size_t i = 0; i < UPDATE_FILES; ++i) {
         const std::string name = relative_name(i);
         write_random_file(root / "old" / name, per_file, 1000 + i);
         write_random_file(root / "staging" / name, per_file, 5000 + i);
-        files.push_back({name, sha256_file(root / "staging" / name), static_cast<std::int64_t>(per_file), ""});
+        files.push_back(
+            {name, sha256_file(root / "staging" / name), static_cast<std::int64_t>(per_file), ""});
     }
     save_manifest(manifest, manifest_to_dict("bench", files));
 }
@@ -73,7 +76,8 @@ void prepare_update_trees() {
 void BM_Sha256File(benchmark::State& state) {
     const fs::path path = hash_file();
     for (auto _ : state) benchmark::DoNotOptimize(sha256_file(path));
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * HASH_FILE_BYTES));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * HASH_FILE_BYTES));
 }
 BENCHMARK(BM_Sha256File)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
@@ -86,11 +90,12 @@ void BM_ApplyUpdate(benchmark::State& state) {
         fs::remove_all(install);
         fs::copy(root / "old", install, fs::copy_options::recursive);
         state.ResumeTiming();
-        const ApplyResult result =
-            apply_update_from_staging(install, root / "staging", root / "staging" / "manifest.json");
+        const ApplyResult result = apply_update_from_staging(install, root / "staging",
+                                                             root / "staging" / "manifest.json");
         benchmark::DoNotOptimize(result.replaced);
     }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * UPDATE_BYTES));
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * UPDATE_BYTES));
 }
 BENCHMARK(BM_ApplyUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 

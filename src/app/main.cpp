@@ -40,13 +40,15 @@ app::StartupCollaborators production_collaborators() {
     app::UpdateShellDependencies shell;
     shell.build = c.build;
     shell.open_url = platform::open_url;
-    c.start_update = [shell](const core::UpdateDecision& decision, const std::filesystem::path& data_dir,
+    c.start_update = [shell](const core::UpdateDecision& decision,
+                             const std::filesystem::path& data_dir,
                              app::StartupFeedback& feedback) {
         app::start_update_from_shell(decision, data_dir, feedback, shell);
     };
     c.load_main_window = [] {
         return [](const std::vector<std::string>& args, app::MainWindowOptions options) {
-            return app::run_main_window_entry(args, std::move(options), app::run_main_window_if_display);
+            return app::run_main_window_entry(args, std::move(options),
+                                              app::run_main_window_if_display);
         };
     };
     return c;
@@ -58,7 +60,8 @@ void show_startup_failure(const std::string& message) {
         std::cerr << "客户端启动失败：" << message << '\n';
         return;
     }
-    QMessageBox::critical(nullptr, QStringLiteral("客户端启动失败"), QString::fromStdString(message));
+    QMessageBox::critical(nullptr, QStringLiteral("客户端启动失败"),
+                          QString::fromStdString(message));
 }
 
 }  // namespace

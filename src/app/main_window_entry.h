@@ -25,8 +25,7 @@ struct MainWindowOptions {
 };
 
 // Creates the main window on the store and runs its event loop; answers the exit status.
-using MainWindowRunner =
-    std::function<int(store::ClientStore& store, bool startup_update_checked)>;
+using MainWindowRunner = std::function<int(store::ClientStore& store, bool startup_update_checked)>;
 
 // What the start-up sequence calls once the update gate has passed.
 using MainWindowEntry =

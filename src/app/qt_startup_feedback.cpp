@@ -24,7 +24,9 @@ constexpr int WINDOW_WIDTH = 360;
 constexpr int WINDOW_HEIGHT = 126;
 constexpr const char* FONT_FAMILY = "Microsoft YaHei UI";
 
-QString qt_text(const std::string& utf8) { return QString::fromUtf8(utf8.data(), qsizetype(utf8.size())); }
+QString qt_text(const std::string& utf8) {
+    return QString::fromUtf8(utf8.data(), qsizetype(utf8.size()));
+}
 
 QFont startup_font(int points, bool bold) {
     QFont font(FONT_FAMILY, points);

@@ -12,7 +12,7 @@ namespace kestrova::app {
 // The start-up window: 360 x 126, centred, above other windows, redrawn at once after every
 // status change (start-up has no event loop of its own).
 class QtStartupFeedback final : public StartupFeedback {
-public:
+  public:
     explicit QtStartupFeedback(bool enabled = true);
     ~QtStartupFeedback() override;
 
@@ -26,7 +26,7 @@ public:
     bool window_shown() const { return window_ != nullptr; }
     std::string status_text() const;
 
-private:
+  private:
     bool ask(const char* title, const std::string& text);
 
     bool enabled_;

@@ -25,7 +25,8 @@ std::string versions_block(const core::UpdateDecision& decision) {
 }  // namespace
 
 std::string force_update_support_text() {
-    return fmt::format("若更新失败或需要协助，请到 {} 联系客服，我们会提供帮助。", core::SUPPORT_URL);
+    return fmt::format("若更新失败或需要协助，请到 {} 联系客服，我们会提供帮助。",
+                       core::SUPPORT_URL);
 }
 
 std::string optional_update_question(const core::UpdateDecision& decision) {

@@ -10,7 +10,7 @@ namespace kestrova::app {
 inline constexpr const char* STARTING_MESSAGE = "正在启动客户端...";
 
 class StartupFeedback {
-public:
+  public:
     virtual ~StartupFeedback() = default;
     virtual void show(const std::string& message = STARTING_MESSAGE) = 0;
     virtual void update(const std::string& message) = 0;

@@ -14,7 +14,7 @@ namespace {
 // Until the main window takes over, every way out closes the start-up window and releases the
 // lock.
 class StartupExit {
-public:
+  public:
     StartupExit(std::shared_ptr<platform::SingleInstanceLock> lock, StartupFeedback& feedback)
         : lock_(std::move(lock)), feedback_(feedback) {}
     ~StartupExit() {
@@ -27,7 +27,7 @@ public:
     StartupExit& operator=(const StartupExit&) = delete;
     void hand_over() { handed_over_ = true; }
 
-private:
+  private:
     std::shared_ptr<platform::SingleInstanceLock> lock_;
     StartupFeedback& feedback_;
     bool handed_over_ = false;

@@ -23,9 +23,9 @@ namespace kestrova::app {
 using UpdateInfoFetcher = std::function<nlohmann::json(const std::string& base_url)>;
 
 // Starts the update (wizard or download page) for an accepted decision.
-using UpdateStarter = std::function<void(const core::UpdateDecision& decision,
-                                         const std::filesystem::path& data_dir,
-                                         StartupFeedback& feedback)>;
+using UpdateStarter =
+    std::function<void(const core::UpdateDecision& decision, const std::filesystem::path& data_dir,
+                       StartupFeedback& feedback)>;
 
 inline constexpr const char* ABNORMAL_UNREACHABLE_MESSAGE =
     "检测到客户端文件存在异常变动，但暂时无法获取更新信息。";

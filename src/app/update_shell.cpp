@@ -32,9 +32,8 @@ void start_wizard(const core::UpdateDecision& decision, const std::filesystem::p
 
 void open_download_page(const core::UpdateDecision& decision,
                         const UpdateShellDependencies& dependencies) {
-    for (const std::string& candidate :
-         {decision.download_url, decision.support_url,
-          std::string("https://") + core::SUPPORT_URL + "/"}) {
+    for (const std::string& candidate : {decision.download_url, decision.support_url,
+                                         std::string("https://") + core::SUPPORT_URL + "/"}) {
         const std::string url = core::trim(candidate);
         if (url.empty()) continue;
         if (!dependencies.open_url(url)) spdlog::warn("could not open {} in the browser", url);

@@ -9,14 +9,14 @@ using TimePoint = std::chrono::system_clock::time_point;
 
 // Time and sleeping behind one interface, so that human-paced waits run at full speed in tests.
 class Clock {
-public:
+  public:
     virtual ~Clock() = default;
     virtual TimePoint now() const = 0;
     virtual void sleep_for(std::chrono::milliseconds duration) = 0;
 };
 
 class SystemClock final : public Clock {
-public:
+  public:
     TimePoint now() const override;
     void sleep_for(std::chrono::milliseconds duration) override;
 };

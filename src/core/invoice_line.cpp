@@ -13,16 +13,22 @@ std::string raw_text(const nlohmann::json& json, const char* key) {
 template <typename Json>
 Json line_json(const InvoiceLine& line) {
     return Json{
-        {"product_id", line.product_id}, {"product_name", line.product_name},
-        {"search_keyword", line.search_keyword}, {"spec", line.spec},
-        {"unit", line.unit}, {"quantity", line.quantity},
-        {"unit_price", line.unit_price}, {"amount", line.amount},
+        {"product_id", line.product_id},
+        {"product_name", line.product_name},
+        {"search_keyword", line.search_keyword},
+        {"spec", line.spec},
+        {"unit", line.unit},
+        {"quantity", line.quantity},
+        {"unit_price", line.unit_price},
+        {"amount", line.amount},
     };
 }
 
 }  // namespace
 
-void to_json(nlohmann::json& json, const InvoiceLine& line) { json = line_json<nlohmann::json>(line); }
+void to_json(nlohmann::json& json, const InvoiceLine& line) {
+    json = line_json<nlohmann::json>(line);
+}
 
 void to_json(nlohmann::ordered_json& json, const InvoiceLine& line) {
     json = line_json<nlohmann::ordered_json>(line);

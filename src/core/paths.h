@@ -4,7 +4,8 @@
 #include <string>
 #include <string_view>
 
-// The only place where paths and UTF-8 text are converted (on Windows a narrow string is not UTF-8).
+// The only place where paths and UTF-8 text are converted (on Windows a narrow string is not
+// UTF-8).
 namespace kestrova::core {
 
 std::filesystem::path path_from_utf8(std::string_view utf8);

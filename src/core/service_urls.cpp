@@ -35,8 +35,8 @@ ServiceAddresses service_addresses(const EnvironmentReader& environment) {
         without_trailing_slashes(value("PUBLIC_BASE_URL", a.scheme + "://" + a.scan_host));
     a.client_api_base_url =
         without_trailing_slashes(value("CLIENT_API_BASE_URL", a.scheme + "://" + a.api_host));
-    a.client_update_base_url = without_trailing_slashes(
-        value("CLIENT_UPDATE_BASE_URL", a.scheme + "://" + a.update_host));
+    a.client_update_base_url =
+        without_trailing_slashes(value("CLIENT_UPDATE_BASE_URL", a.scheme + "://" + a.update_host));
     return a;
 }
 

@@ -32,7 +32,8 @@ std::FILE* open_for_reading(const std::filesystem::path& path) {
 }
 
 [[noreturn]] void fail(const char* what, const std::filesystem::path& path, int error) {
-    throw std::filesystem::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+    throw std::filesystem::filesystem_error(what, path,
+                                            std::error_code(error, std::generic_category()));
 }
 
 std::string to_hex(const unsigned char* digest, unsigned int length) {

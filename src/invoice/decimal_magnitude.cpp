@@ -47,9 +47,9 @@ Coefficient signed_wide(Wide magnitude, int sign) {
 std::size_t wide_digits(Wide value) {
     value |= 1;
     const auto high = static_cast<std::uint64_t>(value >> 64);
-    const int bits =
+    const std::size_t bits =
         high != 0 ? 64 + std::bit_width(high) : std::bit_width(static_cast<std::uint64_t>(value));
-    const auto estimate = static_cast<std::size_t>((bits * 1233) >> 12);
+    const std::size_t estimate = (bits * 1233) >> 12;
     return estimate + (value < WIDE_POWERS[estimate] ? 0 : 1);
 }
 #endif

@@ -9,8 +9,8 @@
 namespace kestrova::invoice {
 
 using core::DEFAULT_UNIT;
-using core::InvoiceLine;
 using core::invoice_lines_from_json;
+using core::InvoiceLine;
 
 // The line with product id, name, search keyword, spec and unit trimmed, an empty unit made "项";
 // quantity, unit price and amount are left as they are.

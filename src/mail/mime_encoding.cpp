@@ -79,7 +79,9 @@ std::string base64_encode(std::string_view bytes) {
     std::string out;
     out.reserve((bytes.size() + 2) / 3 * 4);
     std::size_t i = 0;
-    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(bytes[k]); };
+    const auto byte = [&](std::size_t k) -> unsigned {
+        return static_cast<unsigned char>(bytes[k]);
+    };
     for (; i + 3 <= bytes.size(); i += 3) {
         const unsigned value = (byte(i) << 16) | (byte(i + 1) << 8) | byte(i + 2);
         out += BASE64_ALPHABET[(value >> 18) & 0x3F];

@@ -13,13 +13,13 @@ namespace kestrova::platform {
 inline constexpr const char* DEFAULT_MUTEX_NAME = "Local\\KestrovaClientSingleInstance";
 
 class SingleInstanceError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 // Keeps one client running per logon session. Acquired and released on the main thread.
 class SingleInstanceLock {
-public:
+  public:
     explicit SingleInstanceLock(std::string name = DEFAULT_MUTEX_NAME,
                                 std::shared_ptr<WindowsMutexApi> api = make_system_mutex_api());
     ~SingleInstanceLock();
@@ -34,7 +34,7 @@ public:
     bool held() const { return handle_.has_value(); }
     const std::string& name() const { return name_; }
 
-private:
+  private:
     std::string name_;
     std::shared_ptr<WindowsMutexApi> api_;
     std::optional<MutexHandle> handle_;
@@ -43,13 +43,13 @@ private:
 // Scoped use: acquires on construction (SingleInstanceError "客户端已在运行" when another client
 // holds the lock) and releases on destruction.
 class ScopedSingleInstance {
-public:
+  public:
     explicit ScopedSingleInstance(SingleInstanceLock& lock);
     ~ScopedSingleInstance();
     ScopedSingleInstance(const ScopedSingleInstance&) = delete;
     ScopedSingleInstance& operator=(const ScopedSingleInstance&) = delete;
 
-private:
+  private:
     SingleInstanceLock& lock_;
 };
 

@@ -14,7 +14,7 @@ inline constexpr std::uint32_t ERROR_ALREADY_EXISTS_CODE = 183;
 // The four calls of the single-instance lock. On Windows they are CreateMutexW, GetLastError,
 // ReleaseMutex and CloseHandle; elsewhere a per-user file lock that behaves the same way.
 class WindowsMutexApi {
-public:
+  public:
     virtual ~WindowsMutexApi() = default;
     // Creates or opens the named mutex with initial ownership; 0 on failure.
     virtual MutexHandle create_mutex(const std::string& name) = 0;

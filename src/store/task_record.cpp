@@ -60,8 +60,9 @@ void from_json(const nlohmann::json& json, InvoiceTask& task) {
     task.invoice_subject_bank_info_preset = json.is_object() &&
                                             json.contains("invoice_subject_bank_info_preset") &&
                                             truthy(json.at("invoice_subject_bank_info_preset"));
-    task.items = json.is_object() && json.contains("items") ? core::invoice_lines_from_json(json.at("items"))
-                                                            : std::vector<TaskItem>{};
+    task.items = json.is_object() && json.contains("items")
+                     ? core::invoice_lines_from_json(json.at("items"))
+                     : std::vector<TaskItem>{};
     task.note = text("note");
     task.invoice_number = text("invoice_number");
     task.local_pdf_path = text("local_pdf_path");

@@ -19,7 +19,6 @@ inline constexpr std::array<std::string_view, 4> TERMINAL_TASK_STATUSES = {
 bool is_task_status(std::string_view status);
 bool is_terminal_task_status(std::string_view status);
 
-
 // One invoice line; every field is text, read and written as it is.
 using TaskItem = core::InvoiceLine;
 

@@ -23,8 +23,8 @@ fs::path resolve(const fs::path& path) { return fs::weakly_canonical(fs::absolut
 // A run's own folder, so that a rollback only ever restores what this run saved. Two runs in the
 // same second get "-2", "-3" ... behind the time.
 fs::path unique_backup_dir(const fs::path& root, core::TimePoint now) {
-    const std::string stamp = fmt::format("{:%Y%m%d-%H%M%S}", fmt::localtime(
-                                                                  std::chrono::system_clock::to_time_t(now)));
+    const std::string stamp =
+        fmt::format("{:%Y%m%d-%H%M%S}", fmt::localtime(std::chrono::system_clock::to_time_t(now)));
     fs::path candidate = root / stamp;
     for (int attempt = 2; fs::exists(candidate); ++attempt) {
         candidate = root / (stamp + "-" + std::to_string(attempt));
@@ -35,7 +35,8 @@ fs::path unique_backup_dir(const fs::path& root, core::TimePoint now) {
 void check_staged_file(const fs::path& staging, const ReleaseFile& file) {
     const fs::path staged = staging / core::path_from_utf8(file.path);
     std::error_code error;
-    if (!fs::is_regular_file(staged, error)) throw UpdateApplyError("missing staged file: " + file.path);
+    if (!fs::is_regular_file(staged, error))
+        throw UpdateApplyError("missing staged file: " + file.path);
     if (fs::file_size(staged) != static_cast<std::uintmax_t>(file.size)) {
         throw UpdateApplyError("staged file size mismatch: " + file.path);
     }
@@ -51,7 +52,7 @@ struct Target {
 
 // One application: knows the install and backup folders and counts what it does.
 class Application {
-public:
+  public:
     Application(fs::path install, fs::path backup_dir, UpdateFileSystem& file_system)
         : install_(std::move(install)), backup_dir_(std::move(backup_dir)), disk_(file_system) {}
 
@@ -103,11 +104,11 @@ public:
         return result;
     }
 
-private:
+  private:
     Target inside_or_refuse(const std::string& path, std::string_view refusal) const {
         const fs::path resolved = resolve(install_ / core::path_from_utf8(path));
-        const auto below =
-            path_below(core::path_to_utf8(install_), core::path_to_utf8(resolved), NATIVE_PATH_STYLE);
+        const auto below = path_below(core::path_to_utf8(install_), core::path_to_utf8(resolved),
+                                      NATIVE_PATH_STYLE);
         // The install directory itself is no file target either (a link may resolve to it).
         if (!below || below->empty()) throw UpdateApplyError(std::string(refusal) + path);
         return Target{resolved, *below};
@@ -192,7 +193,8 @@ ApplyResult apply_update_from_staging(const fs::path& install_dir, const fs::pat
         throw;
     }
     const ApplyResult result = application.result();
-    spdlog::info("update applied: {} replaced, {} backed up", result.replaced, result.removed_backups);
+    spdlog::info("update applied: {} replaced, {} backed up", result.replaced,
+                 result.removed_backups);
     return result;
 }
 

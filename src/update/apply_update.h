@@ -13,12 +13,13 @@ namespace kestrova::update {
 
 inline constexpr std::string_view BACKUP_DIR_NAME = "_update_backups";
 inline constexpr std::string_view LOCAL_TEST_RELEASE_MARKER = ".local_test_release";
-// Suffix of the temporary file beside a target while it is written; ".tmp" keeps it out of releases.
+// Suffix of the temporary file beside a target while it is written; ".tmp" keeps it out of
+// releases.
 inline constexpr std::string_view REPLACEMENT_SUFFIX = ".update.tmp";
 
 // A staged file that does not match its entry, or a path that leads outside the install directory.
 class UpdateApplyError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
@@ -30,31 +31,33 @@ struct ApplyResult {
 
 // The steps that write to the disk. Tests derive from it to make one step fail.
 class UpdateFileSystem {
-public:
+  public:
     virtual ~UpdateFileSystem() = default;
     // Copies source over target with its modification time and permissions. The bytes go to a
     // temporary file beside the target that is then renamed over it, so a process killed midway
     // leaves the target either wholly old or wholly new.
-    virtual void copy_file(const std::filesystem::path& source, const std::filesystem::path& target);
+    virtual void copy_file(const std::filesystem::path& source,
+                           const std::filesystem::path& target);
     virtual void remove_file(const std::filesystem::path& target);
     // Keeps the file's present content at backup: a hard link where the file system allows one
     // (the update never writes into a file, it renames new ones over it, so the linked content
     // stays the old one), else a copy.
-    virtual void preserve_file(const std::filesystem::path& source, const std::filesystem::path& backup);
+    virtual void preserve_file(const std::filesystem::path& source,
+                               const std::filesystem::path& backup);
 };
 
 struct ApplyServices {
-    const core::Clock* clock = nullptr;          // local time names the backup folder; system clock if null
-    UpdateFileSystem* file_system = nullptr;     // the real disk if null
+    const core::Clock* clock = nullptr;  // local time names the backup folder; system clock if null
+    UpdateFileSystem* file_system = nullptr;  // the real disk if null
 };
 
 // Fails with ManifestValidationError (bad manifest), UpdateApplyError or
-// std::filesystem::filesystem_error; after a failure in the replacing, deleting or marker step every
-// backed-up file has been restored.
-ApplyResult apply_update_from_staging(const std::filesystem::path& install_dir,
-                                      const std::filesystem::path& staging_dir,
-                                      const std::filesystem::path& manifest_path,
-                                      const std::optional<std::filesystem::path>& backup_root = std::nullopt,
-                                      const ApplyServices& services = {});
+// std::filesystem::filesystem_error; after a failure in the replacing, deleting or marker step
+// every backed-up file has been restored.
+ApplyResult apply_update_from_staging(
+    const std::filesystem::path& install_dir, const std::filesystem::path& staging_dir,
+    const std::filesystem::path& manifest_path,
+    const std::optional<std::filesystem::path>& backup_root = std::nullopt,
+    const ApplyServices& services = {});
 
 }  // namespace kestrova::update

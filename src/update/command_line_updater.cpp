@@ -28,8 +28,9 @@ int run_command_line_updater(const CommandLineUpdaterOptions& options, std::ostr
         return EXIT_CLIENT_STILL_RUNNING;
     }
     try {
-        const ApplyResult result = apply_update_from_staging(
-            options.install_dir, options.staging_dir, options.manifest, std::nullopt, services.apply);
+        const ApplyResult result =
+            apply_update_from_staging(options.install_dir, options.staging_dir, options.manifest,
+                                      std::nullopt, services.apply);
         out << "更新完成，已替换 " << result.replaced << " 个文件。" << std::endl;
     } catch (const std::exception& error) {
         out << "更新失败：" << error.what() << std::endl;

@@ -13,7 +13,8 @@ namespace kestrova::update {
 std::vector<ReleaseFile> validate_manifest(const Json& manifest) {
     if (!manifest.is_object()) throw ManifestValidationError("manifest must be an object");
     const auto files = manifest.find("files");
-    return files == manifest.end() ? std::vector<ReleaseFile>{} : validate_release_file_items(*files);
+    return files == manifest.end() ? std::vector<ReleaseFile>{}
+                                   : validate_release_file_items(*files);
 }
 
 std::vector<std::string> validate_removed_paths(const Json& paths) {
@@ -33,16 +34,17 @@ std::vector<std::string> validate_removed_paths(const Json& paths) {
 Json load_manifest(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        throw std::filesystem::filesystem_error("cannot read manifest", path,
-                                                std::make_error_code(std::errc::no_such_file_or_directory));
+        throw std::filesystem::filesystem_error(
+            "cannot read manifest", path,
+            std::make_error_code(std::errc::no_such_file_or_directory));
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     Json document;
     try {
         document = Json::parse(text);
     } catch (const Json::parse_error& error) {
-        throw ManifestValidationError("invalid manifest JSON in " + core::path_to_utf8(path) + ": " +
-                                      error.what());
+        throw ManifestValidationError("invalid manifest JSON in " + core::path_to_utf8(path) +
+                                      ": " + error.what());
     }
     if (!document.is_object()) {
         throw ManifestValidationError("manifest must be an object: " + core::path_to_utf8(path));
@@ -50,9 +52,7 @@ Json load_manifest(const std::filesystem::path& path) {
     return document;
 }
 
-std::string manifest_text(const Json& manifest) {
-    return manifest.dump(2, ' ', false) + "\n";
-}
+std::string manifest_text(const Json& manifest) { return manifest.dump(2, ' ', false) + "\n"; }
 
 void save_manifest(const std::filesystem::path& path, const Json& manifest) {
     const std::string text = manifest_text(manifest);

@@ -11,8 +11,8 @@ namespace {
 // User data and markers (see the data-directory layout) and our build's intermediate folder.
 // "CMakeFiles" holds the compiled objects of a CMake build tree.
 constexpr std::array<std::string_view, 8> EXCLUDED_NAMES = {
-    "client.db",      "client.key",         ".secret_key", ".local_test_release",
-    "fapiao_pdf",     "help_wendang",       "chrome_tax_profile", "cmakefiles",
+    "client.db",  "client.key",   ".secret_key",        ".local_test_release",
+    "fapiao_pdf", "help_wendang", "chrome_tax_profile", "cmakefiles",
 };
 
 // Logs, temporary files (including our own replacement temporaries) and compiler intermediates:
@@ -43,11 +43,13 @@ std::string normalize_manifest_path(std::string_view path) {
 }
 
 bool is_unsafe_manifest_path(std::string_view normalized) {
-    if (normalized.empty() || normalized.starts_with('/') || normalized.starts_with('\\')) return true;
+    if (normalized.empty() || normalized.starts_with('/') || normalized.starts_with('\\'))
+        return true;
     const std::vector<std::string> parts = core::split(normalized, '/');
     const std::string& first = parts.front();
     if (first.ends_with(':')) return true;
-    const bool letter = (first[0] >= 'a' && first[0] <= 'z') || (first[0] >= 'A' && first[0] <= 'Z');
+    const bool letter =
+        (first[0] >= 'a' && first[0] <= 'z') || (first[0] >= 'A' && first[0] <= 'Z');
     if (first.size() >= 2 && letter && first[1] == ':') return true;
     for (const std::string& part : parts) {
         if (part == ".." || part.empty()) return true;

@@ -114,7 +114,8 @@ bool same_file_name(std::string_view left, std::string_view right, PathStyle sty
     return fold_name(left) == fold_name(right);
 }
 
-std::optional<std::string> path_below(std::string_view root, std::string_view target, PathStyle style) {
+std::optional<std::string> path_below(std::string_view root, std::string_view target,
+                                      PathStyle style) {
     const PathText base = split_path_text(root, style);
     const PathText full = split_path_text(target, style);
     if (base.root.empty() || !same_file_name(base.root, full.root, style)) return std::nullopt;

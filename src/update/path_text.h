@@ -19,7 +19,8 @@ inline constexpr PathStyle NATIVE_PATH_STYLE = PathStyle::posix;
 #endif
 
 struct PathText {
-    // "/" for a POSIX absolute path, "c:" for a drive, "//server/share" for UNC, empty when relative.
+    // "/" for a POSIX absolute path, "c:" for a drive, "//server/share" for UNC, empty when
+    // relative.
     std::string root;
     std::vector<std::string> components;
 };
@@ -31,7 +32,8 @@ PathText split_path_text(std::string_view text, PathStyle style);
 
 // The "/"-joined part of target below root ("" for root itself); nothing when target does not lie
 // at or below root. Both texts are expected absolute and already resolved.
-std::optional<std::string> path_below(std::string_view root, std::string_view target, PathStyle style);
+std::optional<std::string> path_below(std::string_view root, std::string_view target,
+                                      PathStyle style);
 
 // Whether two file names are the same name under the style's rules.
 bool same_file_name(std::string_view left, std::string_view right, PathStyle style);

@@ -18,7 +18,8 @@ std::string member_text(const Json& entry, std::string_view key) {
     return core::json_text(nlohmann::json(*found));
 }
 
-// A whole number as JSON integer, integral JSON number or decimal digits in text; nothing otherwise.
+// A whole number as JSON integer, integral JSON number or decimal digits in text; nothing
+// otherwise.
 std::optional<std::int64_t> whole_number(const Json& value) {
     if (value.is_null()) return 0;
     if (value.is_number_integer()) {

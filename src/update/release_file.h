@@ -14,7 +14,7 @@ using Json = nlohmann::ordered_json;
 
 // A manifest, route or delta list that breaks a rule; the message is English and names the entry.
 class ManifestValidationError : public std::invalid_argument {
-public:
+  public:
     using std::invalid_argument::invalid_argument;
 };
 

@@ -68,7 +68,8 @@ std::string percent_encode_component(std::string_view component) {
     for (const char c : component) {
         const auto byte = static_cast<unsigned char>(c);
         const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
-                                (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-' || c == '~';
+                                (c >= '0' && c <= '9') || c == '_' || c == '.' || c == '-' ||
+                                c == '~';
         if (unreserved) {
             result += c;
         } else {
@@ -147,7 +148,8 @@ std::string blob_url_for_sha256(std::string_view base_url, std::string_view sha2
 
 std::string component_bucket(std::string_view path) {
     const std::string normalized = normalize_manifest_path(path);
-    if (normalized == "KestrovaUpdater.exe" || normalized == "KestrovaUpdater.ps1") return normalized;
+    if (normalized == "KestrovaUpdater.exe" || normalized == "KestrovaUpdater.ps1")
+        return normalized;
     const std::vector<std::string> parts = core::split(normalized, '/');
     if (parts.size() >= 2 && parts[0] == "_internal") return "_internal/" + parts[1];
     return "";
@@ -164,7 +166,8 @@ std::string minimum_supported_from_retained_versions(const std::vector<std::stri
     std::vector<std::string> ordered(distinct.begin(), distinct.end());
     std::sort(ordered.begin(), ordered.end(), version_less);
     const long count = static_cast<long>(ordered.size());
-    const long index = std::max(0L, count - 1 - std::max(0L, static_cast<long>(allowed_back_versions)));
+    const long index =
+        std::max(0L, count - 1 - std::max(0L, static_cast<long>(allowed_back_versions)));
     return ordered[static_cast<std::size_t>(index)];
 }
 

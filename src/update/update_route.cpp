@@ -19,12 +19,14 @@ std::string member_text(const Json& object, std::string_view key) {
 }
 
 ComponentUpdate load_component_update(const Json& element) {
-    if (!element.is_object()) throw ManifestValidationError("component update entry must be an object");
+    if (!element.is_object())
+        throw ManifestValidationError("component update entry must be an object");
     ComponentUpdate component;
     component.document = element;
     component.type = core::trim(member_text(element, "type"));
     if (component.type != "dir" && component.type != "file") {
-        throw ManifestValidationError("invalid component update type: " + quoted_path(component.type));
+        throw ManifestValidationError("invalid component update type: " +
+                                      quoted_path(component.type));
     }
     component.path = normalize_manifest_path(member_text(element, "path"));
     if (is_unsafe_manifest_path(component.path)) {
@@ -42,7 +44,8 @@ ComponentUpdate load_component_update(const Json& element) {
     } else {
         component.delta_url = core::trim(member_text(element, "delta_url"));
         if (component.delta_url.empty()) {
-            throw ManifestValidationError("component directory missing delta_url: " + component.path);
+            throw ManifestValidationError("component directory missing delta_url: " +
+                                          component.path);
         }
         component.document["path"] = component.path;
         component.document["delta_url"] = component.delta_url;

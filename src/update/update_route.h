@@ -12,9 +12,9 @@ namespace kestrova::update {
 inline constexpr int ROUTE_FORMAT = 1;
 
 struct ComponentUpdate {
-    std::string type;  // "file" or "dir"
-    std::string path;  // normalised
-    ReleaseFile file;  // "file": the single file (its path equals path)
+    std::string type;       // "file" or "dir"
+    std::string path;       // normalised
+    ReleaseFile file;       // "file": the single file (its path equals path)
     std::string delta_url;  // "dir": address of the delta list for everything below path
     // The element as published, with path, type and the checked values put back; keys the client
     // does not know are carried along unchanged.

@@ -59,7 +59,8 @@ int run(std::vector<std::string> args) {
 // The narrow command line of Windows is not UTF-8: read the wide one and convert it.
 int wmain(int argc, wchar_t** argv) {
     std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i) args.push_back(kestrova::core::path_to_utf8(std::filesystem::path(argv[i])));
+    for (int i = 0; i < argc; ++i)
+        args.push_back(kestrova::core::path_to_utf8(std::filesystem::path(argv[i])));
     return run(std::move(args));
 }
 #else

@@ -9,7 +9,7 @@ namespace {
 
 // The real client program as a child process, without a display.
 class ClientProgram : public ::testing::Test {
-protected:
+  protected:
     TempDir runtime;
     TempDir data;
 

@@ -40,7 +40,7 @@ INSTANTIATE_TEST_SUITE_P(
         CommandLineCase{"unknown_option", {"--bogus"}, std::nullopt},
         CommandLineCase{"positional_argument", {"extra"}, std::nullopt},
         CommandLineCase{"missing_value", {"--data-dir"}, std::nullopt}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace kestrova::app

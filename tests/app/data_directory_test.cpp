@@ -47,19 +47,54 @@ TEST_P(DataDirResolution, FollowsArgumentThenEnvironmentThenBuild) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DataDirResolution,
-    ::testing::Values(
-        ResolutionCase{"argument_trimmed_at_startup_verbatim_in_main_window", " /data/x ", {}, false, "/data/x", " /data/x "},
-        ResolutionCase{"argument_beats_environment", "/data/arg", {{"KESTROVA_CLIENT_DATA_DIR", "/data/env"}}, true, "/data/arg", "/data/arg"},
-        ResolutionCase{"environment_tilde_expanded", "", {{"KESTROVA_CLIENT_DATA_DIR", " ~/kd "}}, false, "~/kd", "~/kd"},
-        ResolutionCase{"environment_exact", "", {{"KESTROVA_CLIENT_DATA_DIR", "/data/env"}}, true, "/data/env", "/data/env"},
-        ResolutionCase{"packaged_appdata", "", {{"APPDATA", " /users/u/AppData/Roaming "}}, true, "/users/u/AppData/Roaming/Kestrova/ClientData", "/users/u/AppData/Roaming/Kestrova/ClientData"},
-        ResolutionCase{"blank_argument_uses_environment", "  ", {{"KESTROVA_CLIENT_DATA_DIR", "/data/env"}}, false, "/data/env", "  "},
-        ResolutionCase{"development_source_root", "", {{"APPDATA", "/ignored"}}, false, "/src/root", "/src/root"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(ResolutionCase{"argument_trimmed_at_startup_verbatim_in_main_window",
+                                     " /data/x ",
+                                     {},
+                                     false,
+                                     "/data/x",
+                                     " /data/x "},
+                      ResolutionCase{"argument_beats_environment",
+                                     "/data/arg",
+                                     {{"KESTROVA_CLIENT_DATA_DIR", "/data/env"}},
+                                     true,
+                                     "/data/arg",
+                                     "/data/arg"},
+                      ResolutionCase{"environment_tilde_expanded",
+                                     "",
+                                     {{"KESTROVA_CLIENT_DATA_DIR", " ~/kd "}},
+                                     false,
+                                     "~/kd",
+                                     "~/kd"},
+                      ResolutionCase{"environment_exact",
+                                     "",
+                                     {{"KESTROVA_CLIENT_DATA_DIR", "/data/env"}},
+                                     true,
+                                     "/data/env",
+                                     "/data/env"},
+                      ResolutionCase{"packaged_appdata",
+                                     "",
+                                     {{"APPDATA", " /users/u/AppData/Roaming "}},
+                                     true,
+                                     "/users/u/AppData/Roaming/Kestrova/ClientData",
+                                     "/users/u/AppData/Roaming/Kestrova/ClientData"},
+                      ResolutionCase{"blank_argument_uses_environment",
+                                     "  ",
+                                     {{"KESTROVA_CLIENT_DATA_DIR", "/data/env"}},
+                                     false,
+                                     "/data/env",
+                                     "  "},
+                      ResolutionCase{"development_source_root",
+                                     "",
+                                     {{"APPDATA", "/ignored"}},
+                                     false,
+                                     "/src/root",
+                                     "/src/root"}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(DataDirResolution, PackagedWithoutAppdataUsesTheHomeFolder) {
     const auto env = environment_of({});
-    const fs::path expected = core::home_directory() / "AppData" / "Roaming" / "Kestrova" / "ClientData";
+    const fs::path expected =
+        core::home_directory() / "AppData" / "Roaming" / "Kestrova" / "ClientData";
     EXPECT_EQ(startup_data_dir("", PACKAGED, env), expected);
 }
 
@@ -69,7 +104,7 @@ TEST(LegacyDataDir, OnlyPackagedBuildsHaveOne) {
 }
 
 class LegacyMigration : public ::testing::Test {
-protected:
+  protected:
     test::TempDir root;
     fs::path legacy = root / "install";
     fs::path data = root / "data";
@@ -84,7 +119,8 @@ TEST_F(LegacyMigration, CopiesMissingEntriesAndLeavesTheLegacyCopy) {
 
     const auto created = migrate_legacy_data_dir(legacy, data);
 
-    EXPECT_EQ(created, (std::vector<fs::path>{data / "client.db", data / ".secret_key", data / "fapiao_pdf"}));
+    EXPECT_EQ(created, (std::vector<fs::path>{data / "client.db", data / ".secret_key",
+                                              data / "fapiao_pdf"}));
     EXPECT_EQ(test::read_file(data / "fapiao_pdf" / "2026-01-02" / "invoice.pdf"), "%PDF");
     EXPECT_EQ(test::read_file(data / ".secret_key"), "key");
     EXPECT_EQ(fs::last_write_time(data / "client.db"), old_time);
@@ -105,7 +141,7 @@ TEST_F(LegacyMigration, NothingWithoutALegacyDirectoryOrWhenBothAreTheSame) {
     test::write_file(legacy / "client.db", "db");
     EXPECT_TRUE(migrate_legacy_data_dir(std::nullopt, data).empty());
     EXPECT_TRUE(migrate_legacy_data_dir(root / "missing", data).empty());
-    EXPECT_TRUE(migrate_legacy_data_dir(legacy, legacy / "." ).empty());
+    EXPECT_TRUE(migrate_legacy_data_dir(legacy, legacy / ".").empty());
     EXPECT_FALSE(fs::exists(data));
 }
 

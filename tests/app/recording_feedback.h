@@ -9,7 +9,7 @@ namespace kestrova::test {
 
 // Records every call of start-up on its window, in order, and answers the questions as scripted.
 class RecordingFeedback final : public app::StartupFeedback {
-public:
+  public:
     explicit RecordingFeedback(std::vector<std::string>& events, bool answer = false)
         : events_(events), answer_(answer) {}
 
@@ -28,7 +28,7 @@ public:
     }
     void close() override { events_.push_back("close"); }
 
-private:
+  private:
     std::vector<std::string>& events_;
     bool answer_;
 };

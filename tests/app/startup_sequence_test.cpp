@@ -16,7 +16,7 @@ const std::string VERSION_TEXT(core::VERSION);
 
 // One start of the client with every collaborator scripted, and the order of what happened.
 class StartupSequence : public ::testing::Test {
-protected:
+  protected:
     test::TempDir root;
     fs::path data_dir = root / "data";
     std::shared_ptr<test::ScriptedMutexApi> mutex = std::make_shared<test::ScriptedMutexApi>();
@@ -65,16 +65,19 @@ protected:
 };
 
 TEST_F(StartupSequence, NoUpdateHandsTheLockToTheMainWindow) {
-    store::ClientStore(data_dir / "client.db").save_session("https://saved.test", "u", "", "", "", "", false);
+    store::ClientStore(data_dir / "client.db")
+        .save_session("https://saved.test", "u", "", "", "", "", false);
     EXPECT_EQ(start(), 0);
-    EXPECT_EQ(events, (std::vector<std::string>{
-                          "feedback created", "show 正在启动客户端...", "status 正在读取本地配置...",
-                          "status 正在检查更新...", "fetch https://saved.test",
-                          "status 正在打开主窗口...", "close", "load main window", "main window"}));
+    EXPECT_EQ(events,
+              (std::vector<std::string>{"feedback created", "show 正在启动客户端...",
+                                        "status 正在读取本地配置...", "status 正在检查更新...",
+                                        "fetch https://saved.test", "status 正在打开主窗口...",
+                                        "close", "load main window", "main window"}));
     ASSERT_TRUE(main_window_options.has_value());
     EXPECT_TRUE(main_window_options->lock_already_acquired);
     EXPECT_TRUE(main_window_options->startup_update_checked);
-    EXPECT_EQ(mutex->calls, (std::vector<std::string>{"create Local\\T", "release 42", "close 42"}));
+    EXPECT_EQ(mutex->calls,
+              (std::vector<std::string>{"create Local\\T", "release 42", "close 42"}));
 }
 
 TEST_F(StartupSequence, SecondStartShowsTheWarningOnlyAndReturnsOne) {
@@ -92,14 +95,16 @@ TEST_F(StartupSequence, UsageErrorEndsBeforeTheLock) {
 }
 
 TEST_F(StartupSequence, DeclinedOptionalUpdateOpensTheMainWindow) {
-    latest_answer = R"({"latest_version":"9.9.9","minimum_supported_version":")" + VERSION_TEXT + R"("})";
+    latest_answer =
+        R"({"latest_version":"9.9.9","minimum_supported_version":")" + VERSION_TEXT + R"("})";
     EXPECT_EQ(start(), 0);
     EXPECT_NE(std::find(events.begin(), events.end(), "ask optional"), events.end());
     EXPECT_EQ(events.back(), "main window");
 }
 
 TEST_F(StartupSequence, AcceptedOptionalUpdateNeverLoadsTheMainWindow) {
-    latest_answer = R"({"latest_version":"9.9.9","minimum_supported_version":")" + VERSION_TEXT + R"("})";
+    latest_answer =
+        R"({"latest_version":"9.9.9","minimum_supported_version":")" + VERSION_TEXT + R"("})";
     answer_yes = true;
     EXPECT_EQ(start(), 0);
     EXPECT_EQ(std::find(events.begin(), events.end(), "load main window"), events.end());
@@ -115,7 +120,8 @@ TEST_F(StartupSequence, DeclinedRequiredUpdateEndsWithZeroAndReleasesTheLock) {
     EXPECT_EQ(std::find(events.begin(), events.end(), "load main window"), events.end());
     EXPECT_EQ(std::find(events.begin(), events.end(), "start update 9.9.9"), events.end());
     EXPECT_EQ(events.back(), "close");
-    EXPECT_EQ(mutex->calls, (std::vector<std::string>{"create Local\\T", "release 42", "close 42"}));
+    EXPECT_EQ(mutex->calls,
+              (std::vector<std::string>{"create Local\\T", "release 42", "close 42"}));
 }
 
 TEST_F(StartupSequence, FailedVersionQueryOpensTheMainWindowAtTheDefaultAddress) {
@@ -132,7 +138,8 @@ TEST_F(StartupSequence, AFailureOpeningTheStoreClosesTheWindowAndReleasesTheLock
     fs::create_directories(data_dir / "client.db");  // a folder where the database file belongs
     EXPECT_ANY_THROW(start());
     EXPECT_EQ(events.back(), "close");
-    EXPECT_EQ(mutex->calls, (std::vector<std::string>{"create Local\\T", "release 42", "close 42"}));
+    EXPECT_EQ(mutex->calls,
+              (std::vector<std::string>{"create Local\\T", "release 42", "close 42"}));
 }
 
 }  // namespace

@@ -4,9 +4,9 @@
 
 #include "app/installation_state.h"
 #include "core/version.h"
+#include "recording_feedback.h"
 #include "store/client_store.h"
 #include "support/temp_dir.h"
-#include "recording_feedback.h"
 
 namespace kestrova::app {
 namespace {
@@ -15,7 +15,7 @@ namespace fs = std::filesystem;
 const std::string VERSION_TEXT(core::VERSION);
 
 class StartupUpdate : public ::testing::Test {
-protected:
+  protected:
     test::TempDir root;
     fs::path install = root / "install";
     store::ClientStore store{root / "data" / "client.db"};
@@ -43,7 +43,8 @@ TEST_F(StartupUpdate, AsksTheServiceAtTheSessionAddressAndKeepsItsUpdateAddresse
         store, "https://svc.test",
         [&](const std::string& base_url) {
             asked = base_url;
-            return nlohmann::json::parse(R"({"latest_version":"9.9.9","manifest_url":" https://u/m.json ","routes_url":"  "})");
+            return nlohmann::json::parse(
+                R"({"latest_version":"9.9.9","manifest_url":" https://u/m.json ","routes_url":"  "})");
         },
         development);
     EXPECT_EQ(asked, "https://svc.test");
@@ -55,7 +56,8 @@ TEST_F(StartupUpdate, AsksTheServiceAtTheSessionAddressAndKeepsItsUpdateAddresse
 }
 
 TEST_F(StartupUpdate, UnreachableServiceGivesNoDecision) {
-    EXPECT_FALSE(check_startup_update(store, "https://svc.test", unreachable, packaged).has_value());
+    EXPECT_FALSE(
+        check_startup_update(store, "https://svc.test", unreachable, packaged).has_value());
 }
 
 TEST_F(StartupUpdate, AbnormalInstallationWithServiceUnreachableGetsAForcedRepair) {
@@ -88,7 +90,12 @@ TEST_F(StartupUpdate, LocalTestReleaseSkipsTheCheck) {
     test::write_file(install / LOCAL_TEST_RELEASE_MARKER, "");
     bool asked = false;
     const auto decision = check_startup_update(
-        store, "u", [&](const std::string&) { asked = true; return nlohmann::json::object(); }, packaged);
+        store, "u",
+        [&](const std::string&) {
+            asked = true;
+            return nlohmann::json::object();
+        },
+        packaged);
     EXPECT_FALSE(decision.has_value());
     EXPECT_FALSE(asked);
     EXPECT_EQ(store.get_setting("update_full_verify_status"), "");
@@ -96,7 +103,8 @@ TEST_F(StartupUpdate, LocalTestReleaseSkipsTheCheck) {
 
 TEST_F(StartupUpdate, LaunchStateMakesAnUnverifiedVersionDue) {
     record_launch_state(store, development);
-    EXPECT_EQ(store.get_setting("update_full_verify_status"), "");  // development builds record nothing
+    EXPECT_EQ(store.get_setting("update_full_verify_status"),
+              "");  // development builds record nothing
     record_launch_state(store, packaged);
     EXPECT_EQ(store.get_setting("update_full_verify_status"), "updated_not_full_verified");
     EXPECT_EQ(store.get_setting("update_full_verify_version"), VERSION_TEXT);
@@ -146,13 +154,34 @@ TEST_P(UpdateGate, AsksAndStartsAsTheDecisionSays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpdateGate,
-    ::testing::Values(
-        GateCase{"not_available", false, false, true, false, {}},
-        GateCase{"optional_declined", true, false, false, false, {"status 发现新版本，可选择立即更新...", "ask optional"}},
-        GateCase{"optional_accepted", true, false, true, true, {"status 发现新版本，可选择立即更新...", "ask optional", "status 正在准备更新...", "start /data"}},
-        GateCase{"required_declined", true, true, false, true, {"status 发现必须更新的版本...", "ask required "}},
-        GateCase{"required_accepted", true, true, true, true, {"status 发现必须更新的版本...", "ask required ", "status 正在准备更新...", "start /data"}}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(GateCase{"not_available", false, false, true, false, {}},
+                      GateCase{"optional_declined",
+                               true,
+                               false,
+                               false,
+                               false,
+                               {"status 发现新版本，可选择立即更新...", "ask optional"}},
+                      GateCase{"optional_accepted",
+                               true,
+                               false,
+                               true,
+                               true,
+                               {"status 发现新版本，可选择立即更新...", "ask optional",
+                                "status 正在准备更新...", "start /data"}},
+                      GateCase{"required_declined",
+                               true,
+                               true,
+                               false,
+                               true,
+                               {"status 发现必须更新的版本...", "ask required "}},
+                      GateCase{"required_accepted",
+                               true,
+                               true,
+                               true,
+                               true,
+                               {"status 发现必须更新的版本...", "ask required ",
+                                "status 正在准备更新...", "start /data"}}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(UpdateGate, NoDecisionOpensTheMainWindow) {
     std::vector<std::string> events;

@@ -9,7 +9,7 @@ namespace kestrova::app {
 namespace {
 
 class UpdateShell : public ::testing::Test {
-protected:
+  protected:
     std::vector<std::string> events;
     test::RecordingFeedback feedback{events};
     std::vector<std::string> opened;
@@ -57,8 +57,9 @@ TEST_F(UpdateShell, PackagedBuildStartsTheWizardWithTheDecision) {
 TEST_F(UpdateShell, WizardFailureWarnsThenOpensTheDownloadPage) {
     start_update_from_shell(decision, "/data", feedback, dependencies(true, true));
     ASSERT_EQ(events.size(), 2u);
-    EXPECT_EQ(events[1], "error 启动更新程序失败: 更新清单下载失败\n\n将打开完整安装包下载地址。\n\n" +
-                             force_update_support_text());
+    EXPECT_EQ(events[1],
+              "error 启动更新程序失败: 更新清单下载失败\n\n将打开完整安装包下载地址。\n\n" +
+                  force_update_support_text());
     EXPECT_EQ(opened, (std::vector<std::string>{"https://d/setup.exe"}));
 }
 

@@ -26,7 +26,8 @@ TEST(JsonFields, IntegerFieldFallsBackOnAnythingElse) {
 }
 
 TEST(JsonFields, BoolFieldFollowsTruthOfTheValue) {
-    const auto obj = nlohmann::json::parse(R"({"t":true,"f":false,"one":1,"zero":0,"s":"x","e":""})");
+    const auto obj =
+        nlohmann::json::parse(R"({"t":true,"f":false,"one":1,"zero":0,"s":"x","e":""})");
     EXPECT_TRUE(bool_field(obj, "t"));
     EXPECT_FALSE(bool_field(obj, "f"));
     EXPECT_TRUE(bool_field(obj, "one"));

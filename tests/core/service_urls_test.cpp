@@ -16,7 +16,8 @@ EnvironmentReader fake_environment(std::map<std::string, std::string> values) {
 }
 
 TEST(ServiceAddresses, DefaultsDeriveFromTheRootDomain) {
-    const auto moved = service_addresses(fake_environment({{"PUBLIC_ROOT_DOMAIN", " example.test "}}));
+    const auto moved =
+        service_addresses(fake_environment({{"PUBLIC_ROOT_DOMAIN", " example.test "}}));
     EXPECT_EQ(moved.api_host, "api.example.test");
     EXPECT_EQ(moved.client_api_base_url, "https://api.example.test");
     EXPECT_EQ(moved.client_update_base_url, "https://update.example.test");

@@ -15,7 +15,10 @@ TEST(Text, TrimRemovesAsciiAndUnicodeSpaces) {
 
 TEST(Text, SanitizeReplacesInvalidBytesOnly) {
     EXPECT_EQ(sanitize_utf8("ok 中文"), "ok 中文");
-    EXPECT_EQ(sanitize_utf8("a\xFF" "b"), "a\xEF\xBF\xBD" "b");
+    EXPECT_EQ(sanitize_utf8("a\xFF"
+                            "b"),
+              "a\xEF\xBF\xBD"
+              "b");
     EXPECT_EQ(sanitize_utf8("\xE4\xB8"), "\xEF\xBF\xBD\xEF\xBF\xBD");  // cut sequence
     EXPECT_EQ(sanitize_utf8("\xED\xA0\x80"), "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD");  // surrogate
 }

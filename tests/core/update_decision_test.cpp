@@ -25,16 +25,35 @@ TEST_P(UpdateDecisionCases, AvailableAndRequired) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, UpdateDecisionCases,
     ::testing::Values(
-        DecisionCase{"same", "0.2.75", R"({"latest_version":"0.2.75","minimum_supported_version":"0.2.75"})", false, false},
-        DecisionCase{"newer_optional", "0.2.75", R"({"latest_version":"9.9.9","minimum_supported_version":"0.2.75"})", true, false},
-        DecisionCase{"minimum_above", "0.2.75", R"({"latest_version":"9.9.9","minimum_supported_version":"9.9.9"})", true, true},
-        DecisionCase{"forced_newer", "0.2.10", R"({"latest_version":"0.2.11","minimum_supported_version":"0.2.6","force_update":true})", true, true},
-        DecisionCase{"forced_not_newer", "0.2.11", R"({"latest_version":"0.2.11","minimum_supported_version":"0.2.6","force_update":true})", false, false},
-        DecisionCase{"minimum_between", "0.2.10", R"({"latest_version":"0.2.12","minimum_supported_version":"0.2.11"})", true, true},
-        DecisionCase{"minimum_above_latest_not_newer", "0.2.10", R"({"latest_version":"0.2.10","minimum_supported_version":"0.2.11"})", true, true},
+        DecisionCase{"same", "0.2.75",
+                     R"({"latest_version":"0.2.75","minimum_supported_version":"0.2.75"})", false,
+                     false},
+        DecisionCase{"newer_optional", "0.2.75",
+                     R"({"latest_version":"9.9.9","minimum_supported_version":"0.2.75"})", true,
+                     false},
+        DecisionCase{"minimum_above", "0.2.75",
+                     R"({"latest_version":"9.9.9","minimum_supported_version":"9.9.9"})", true,
+                     true},
+        DecisionCase{
+            "forced_newer", "0.2.10",
+            R"({"latest_version":"0.2.11","minimum_supported_version":"0.2.6","force_update":true})",
+            true, true},
+        DecisionCase{
+            "forced_not_newer", "0.2.11",
+            R"({"latest_version":"0.2.11","minimum_supported_version":"0.2.6","force_update":true})",
+            false, false},
+        DecisionCase{"minimum_between", "0.2.10",
+                     R"({"latest_version":"0.2.12","minimum_supported_version":"0.2.11"})", true,
+                     true},
+        DecisionCase{"minimum_above_latest_not_newer", "0.2.10",
+                     R"({"latest_version":"0.2.10","minimum_supported_version":"0.2.11"})", true,
+                     true},
         DecisionCase{"empty_answer", "0.2.75", R"({})", false, false},
-        DecisionCase{"nulls", "0.2.75", R"({"latest_version":null,"minimum_supported_version":null,"force_update":null})", false, false}),
-    [](const auto& info) { return std::string(info.param.name); });
+        DecisionCase{
+            "nulls", "0.2.75",
+            R"({"latest_version":null,"minimum_supported_version":null,"force_update":null})",
+            false, false}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(UpdateDecision, PassesFieldsThroughTrimmedWithDefaults) {
     const auto d = build_startup_update_decision("0.2.0", nlohmann::json::parse(R"({
@@ -55,7 +74,8 @@ TEST(UpdateDecision, PassesFieldsThroughTrimmedWithDefaults) {
 
 TEST(UpdateDecision, SizeThatIsNotAWholeNumberIsZero) {
     for (const char* size : {R"("bad")", "12.5", "null", R"("")"}) {
-        const auto answer = nlohmann::json::parse(std::string(R"({"latest_version":"0.2.1","size":)") + size + "}");
+        const auto answer =
+            nlohmann::json::parse(std::string(R"({"latest_version":"0.2.1","size":)") + size + "}");
         const auto d = build_startup_update_decision("0.2.0", answer);
         EXPECT_TRUE(d.available);
         EXPECT_EQ(d.size, 0) << size;

@@ -216,7 +216,7 @@ TEST(DecimalQuantize, HalfUpAndHalfEvenDifferOnlyOnExactTies) {
 TEST(DecimalQuantize, TiesAtEveryDigitPosition) {
     // x.5 at every position from the 1st to the 30th place: half up always rounds away, half even
     // only when the kept digit is odd.
-    for (int places = 0; places < 30; ++places) {
+    for (std::size_t places = 0; places < 30; ++places) {
         for (const char kept : {'2', '3'}) {
             const std::string prefix = places == 0
                                            ? std::string(1, kept)
@@ -226,8 +226,9 @@ TEST(DecimalQuantize, TiesAtEveryDigitPosition) {
                                                    : std::string("0.").append(places - 1, '0') +
                                                          static_cast<char>(kept + 1);
             const Decimal value = dec(tie);
-            EXPECT_EQ(value.quantize(-places, Rounding::half_up), dec(bumped)) << tie;
-            EXPECT_EQ(value.quantize(-places, Rounding::half_even),
+            const auto exponent = -static_cast<std::int64_t>(places);
+            EXPECT_EQ(value.quantize(exponent, Rounding::half_up), dec(bumped)) << tie;
+            EXPECT_EQ(value.quantize(exponent, Rounding::half_even),
                       dec(kept == '3' ? bumped : prefix))
                 << tie;
         }

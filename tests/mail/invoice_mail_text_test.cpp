@@ -42,7 +42,7 @@ INSTANTIATE_TEST_SUITE_P(
         TextCase{"TotalNotANumber",
                  {{"咨询服务"}, "", "", "约100"},
                  "发票请查收-咨询服务-发票金额(约100元)"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace kestrova::mail

@@ -72,7 +72,8 @@ INSTANTIATE_TEST_SUITE_P(
         MessageCase{"LongChineseAndEmoji",
                     "发票请查收-信息技术咨询服务、软件维护服务、数据存储服务、云计算资源租赁服务、"
                     "🧾系统集成实施服务、培训服务-发票金额(123456789.99元)",
-                    "上海某某信息技术有限公司_发票_24312000000012345678_信息技术咨询服务🧾_"
+                    "上海某某信息技术有限公司_发票_24312000000012345678_"
+                    "信息技术咨询服务🧾_"
                     "第一联.pdf"},
         MessageCase{"LongAscii",
                     "Invoice for consulting services, maintenance fees and other services of "
@@ -80,7 +81,7 @@ INSTANTIATE_TEST_SUITE_P(
                     "a-very-long-ascii-file-name-for-an-invoice-of-december-2026-number-"
                     "24312000000012345678.pdf"},
         MessageCase{"QuoteInFileName", "x", "say \"hi\" \\ there.pdf"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(ComposedMessageHeaders, LineBreakInSubjectAddsNoHeader) {
     kestrova::test::TempDir dir;

@@ -168,7 +168,7 @@ TEST_P(InvoiceMailDelivery, ArrivesWithSubjectBodyAndChineseAttachment) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, InvoiceMailDelivery, ::testing::Values("tls", "starttls"),
-                         [](const auto& info) { return info.param; });
+                         [](const auto& test_case) { return test_case.param; });
 
 TEST_F(SmtpSenderTest, EmptySubjectAndBodyNameTheFile) {
     auto server = start_server("tls");
@@ -392,7 +392,7 @@ INSTANTIATE_TEST_SUITE_P(
                                       "127.0.0.1", "127.0.0.1"},
                       CertificateCase{"WrongHostName", "tls", false, "DNS:localhost", "127.0.0.1",
                                       "localhost"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 class SilentServerTimeout : public SmtpSenderTest, public ::testing::WithParamInterface<bool> {};
 
@@ -407,8 +407,8 @@ TEST_P(SilentServerTimeout, EndsWithAnError) {
     EXPECT_TRUE(result.message.starts_with("发送邮件异常: ")) << result.message;
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, SilentServerTimeout, ::testing::Bool(), [](const auto& info) {
-    return std::string(info.param ? "tls" : "starttls");
+INSTANTIATE_TEST_SUITE_P(Modes, SilentServerTimeout, ::testing::Bool(), [](const auto& test_case) {
+    return std::string(test_case.param ? "tls" : "starttls");
 });
 
 TEST_F(SmtpSenderTest, RefusedConnectionIsRetriedAndReported) {
@@ -481,7 +481,7 @@ INSTANTIATE_TEST_SUITE_P(
                       CheckCase{"NoCode", "buyer@example.net", true, "127.0.0.1",
                                 "merchant@example.com", "", "邮箱或授权码未配置",
                                 "邮箱或授权码未配置"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 }  // namespace
 }  // namespace kestrova::mail

@@ -19,7 +19,8 @@ TEST(SingleInstanceLock, FirstStartHoldsThenReleasesThenClosesTheSameHandle) {
     EXPECT_TRUE(lock.acquire());
     lock.release();
     lock.release();
-    EXPECT_EQ(api->calls, (std::vector<std::string>{"create Local\\Test", "release 42", "close 42"}));
+    EXPECT_EQ(api->calls,
+              (std::vector<std::string>{"create Local\\Test", "release 42", "close 42"}));
 }
 
 TEST(SingleInstanceLock, AlreadyExistsClosesWithoutReleasing) {

@@ -183,7 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
                                 "cancelled", "synced", "服务端购方", "", ""},
                       MergeCase{"running_with_unknown_status_revived", Local::running, "weird",
                                 "pending", "local", "服务端购方", "", ""}),
-    [](const ::testing::TestParamInfo<MergeCase>& info) { return std::string(info.param.name); });
+    [](const ::testing::TestParamInfo<MergeCase>& test_case) {
+        return std::string(test_case.param.name);
+    });
 
 struct EventCase {
     const char* name;
@@ -270,8 +272,8 @@ INSTANTIATE_TEST_SUITE_P(Table, TaskEventRules,
                                                      "pending",
                                                      "local",
                                                      ""}),
-                         [](const ::testing::TestParamInfo<EventCase>& info) {
-                             return std::string(info.param.name);
+                         [](const ::testing::TestParamInfo<EventCase>& test_case) {
+                             return std::string(test_case.param.name);
                          });
 
 TEST(ClientStoreTasks, LocalTransitionsFollowTheRunner) {

@@ -11,8 +11,9 @@ namespace kestrova::test {
 // A child process for tests (sandbox servers, the programs under test). Its standard output is
 // read line by line; it is killed, if still running, when the object goes.
 class ChildProcess {
-public:
-    // argv[0] is searched on PATH. extra_env adds or replaces variables of this process's environment.
+  public:
+    // argv[0] is searched on PATH. extra_env adds or replaces variables of this process's
+    // environment.
     explicit ChildProcess(const std::vector<std::string>& argv,
                           const std::map<std::string, std::string>& extra_env = {});
     ~ChildProcess();
@@ -20,7 +21,8 @@ public:
     ChildProcess& operator=(const ChildProcess&) = delete;
 
     // The next line of standard output without its line end; nothing at end of output or time-out.
-    std::optional<std::string> read_line(std::chrono::milliseconds timeout = std::chrono::seconds(20));
+    std::optional<std::string> read_line(
+        std::chrono::milliseconds timeout = std::chrono::seconds(20));
     // Waits for the exit and answers the exit status (128 + signal when killed by one).
     int wait();
     void kill();
@@ -28,7 +30,7 @@ public:
     std::string read_rest();
     int pid() const { return pid_; }
 
-private:
+  private:
     int pid_ = -1;
     int stdout_fd_ = -1;
     std::string buffer_;

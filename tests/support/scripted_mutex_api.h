@@ -9,7 +9,7 @@ namespace kestrova::test {
 
 // Answers as a scripted Windows would and records every call.
 class ScriptedMutexApi final : public platform::WindowsMutexApi {
-public:
+  public:
     platform::MutexHandle next_handle = 42;
     std::uint32_t next_error = 0;
     std::vector<std::string> calls;

@@ -147,7 +147,7 @@ INSTANTIATE_TEST_SUITE_P(
                      "未找到微软 Edge 浏览器，也未找到谷歌浏览器，请先安装浏览器后重试"},
         FallbackCase{"NoBrowserForChrome", "chrome", false, false, "", "",
                      "未找到谷歌浏览器，也未找到微软 Edge 浏览器，请先安装浏览器后重试"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(BrowserManagerTest, CandidatesAreTriedInOrderStartingWithTheVariable) {
     install(CHROME_X86, "120.0.1.2");
@@ -364,7 +364,7 @@ INSTANTIATE_TEST_SUITE_P(
                     {makeout_tab()},
                     true,
                     "连接当前蓝字发票开具标签页失败：No such target id: MAKEOUT"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(BrowserManagerTest, BrowserAttachFailureIsAnAttachFailure) {
     port->up = true;

@@ -21,23 +21,31 @@ using test::read_file;
 using test::write_file;
 
 class FixedClock final : public core::Clock {
-public:
+  public:
     core::TimePoint now() const override { return core::TimePoint(std::chrono::hours(500000)); }
     void sleep_for(std::chrono::milliseconds) override {}
 };
 
 // The real disk, except that the copy or removal whose target matches fails.
 class FailingDisk final : public UpdateFileSystem {
-public:
-    std::function<bool(const fs::path& target)> fail_copy_to = [](const fs::path&) { return false; };
-    std::function<bool(const fs::path& target)> fail_remove_of = [](const fs::path&) { return false; };
+  public:
+    std::function<bool(const fs::path& target)> fail_copy_to = [](const fs::path&) {
+        return false;
+    };
+    std::function<bool(const fs::path& target)> fail_remove_of = [](const fs::path&) {
+        return false;
+    };
 
     void copy_file(const fs::path& source, const fs::path& target) override {
-        if (fail_copy_to(target)) throw fs::filesystem_error("injected copy failure", target, std::make_error_code(std::errc::io_error));
+        if (fail_copy_to(target))
+            throw fs::filesystem_error("injected copy failure", target,
+                                       std::make_error_code(std::errc::io_error));
         UpdateFileSystem::copy_file(source, target);
     }
     void remove_file(const fs::path& target) override {
-        if (fail_remove_of(target)) throw fs::filesystem_error("injected remove failure", target, std::make_error_code(std::errc::permission_denied));
+        if (fail_remove_of(target))
+            throw fs::filesystem_error("injected remove failure", target,
+                                       std::make_error_code(std::errc::permission_denied));
         UpdateFileSystem::remove_file(target);
     }
 };
@@ -68,7 +76,7 @@ std::vector<std::string> differing_files(const std::map<std::string, std::string
 }
 
 class ApplyUpdate : public ::testing::Test {
-protected:
+  protected:
     test::TempDir root;
     fs::path install = root / "install";
     fs::path staging = root / "staging";
@@ -128,14 +136,16 @@ TEST_F(ApplyUpdate, ReplacesAndAddsFilesKeepingTheOldOnesInTheBackup) {
     EXPECT_EQ(result.removed_backups, 1);
     EXPECT_EQ(result.backup_dir, backup_dir());
     EXPECT_EQ(snapshot(install / BACKUP_DIR_NAME),
-              (std::map<std::string, std::string>{{backup_dir().filename().string() + "/kestrova-client.exe", "old client"}}));
+              (std::map<std::string, std::string>{
+                  {backup_dir().filename().string() + "/kestrova-client.exe", "old client"}}));
     fs::remove_all(install / BACKUP_DIR_NAME);
-    EXPECT_EQ(snapshot(install), (std::map<std::string, std::string>{
-                                     {"kestrova-client.exe", "new client"},
-                                     {"_internal/lib/新.dll", "new library"},
-                                     {"keep.txt", "untouched"}}));
+    EXPECT_EQ(snapshot(install),
+              (std::map<std::string, std::string>{{"kestrova-client.exe", "new client"},
+                                                  {"_internal/lib/新.dll", "new library"},
+                                                  {"keep.txt", "untouched"}}));
     EXPECT_EQ(fs::last_write_time(install / "kestrova-client.exe"), staged_time);
-    EXPECT_NE(fs::status(install / "kestrova-client.exe").permissions() & fs::perms::owner_exec, fs::perms::none);
+    EXPECT_NE(fs::status(install / "kestrova-client.exe").permissions() & fs::perms::owner_exec,
+              fs::perms::none);
 }
 
 struct StagedProblem {
@@ -146,7 +156,8 @@ struct StagedProblem {
 
 void PrintTo(const StagedProblem& problem, std::ostream* out) { *out << problem.name; }
 
-class StagedFileProblem : public ApplyUpdate, public ::testing::WithParamInterface<StagedProblem> {};
+class StagedFileProblem : public ApplyUpdate,
+                          public ::testing::WithParamInterface<StagedProblem> {};
 
 TEST_P(StagedFileProblem, StopsBeforeAnythingChanges) {
     write_file(install / "a.dll", "old a");
@@ -163,19 +174,21 @@ TEST_P(StagedFileProblem, StopsBeforeAnythingChanges) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, StagedFileProblem,
-    ::testing::Values(
-        StagedProblem{"Missing", [](const fs::path& p) { fs::remove(p); }, "missing staged file: b.dll"},
-        StagedProblem{"Folder",
-                      [](const fs::path& p) {
-                          fs::remove(p);
-                          fs::create_directories(p);
-                      },
-                      "missing staged file: b.dll"},
-        StagedProblem{"OneByteMore", [](const fs::path& p) { write_file(p, "new b!"); },
-                      "staged file size mismatch: b.dll"},
-        StagedProblem{"SameSizeOtherBytes", [](const fs::path& p) { write_file(p, "new B"); },
-                      "staged file sha256 mismatch: b.dll"}),
-    [](const auto& info) { return std::string(info.param.name); });
+    ::testing::Values(StagedProblem{"Missing", [](const fs::path& p) { fs::remove(p); },
+                                    "missing staged file: b.dll"},
+                      StagedProblem{"Folder",
+                                    [](const fs::path& p) {
+                                        fs::remove(p);
+                                        fs::create_directories(p);
+                                    },
+                                    "missing staged file: b.dll"},
+                      StagedProblem{"OneByteMore",
+                                    [](const fs::path& p) { write_file(p, "new b!"); },
+                                    "staged file size mismatch: b.dll"},
+                      StagedProblem{"SameSizeOtherBytes",
+                                    [](const fs::path& p) { write_file(p, "new B"); },
+                                    "staged file sha256 mismatch: b.dll"}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(ApplyUpdate, AnUnsafeManifestChangesNothing) {
     write_file(install / "a.dll", "old a");
@@ -183,7 +196,8 @@ TEST_F(ApplyUpdate, AnUnsafeManifestChangesNothing) {
     Json manifest = manifest_to_dict("0.2.76", files);
     manifest["removed_files"] = Json::array({"../outside.txt"});
     save_manifest(manifest_path, manifest);
-    EXPECT_THROW(apply_update_from_staging(install, staging, manifest_path), ManifestValidationError);
+    EXPECT_THROW(apply_update_from_staging(install, staging, manifest_path),
+                 ManifestValidationError);
     EXPECT_EQ(read_file(install / "a.dll"), "old a");
     EXPECT_FALSE(fs::exists(install / BACKUP_DIR_NAME));
 }
@@ -201,9 +215,9 @@ TEST_F(ApplyUpdate, DeletesRemovedFilesAndTheTestMarkerButLeavesFolders) {
     EXPECT_FALSE(fs::exists(install / "old.dll"));
     EXPECT_FALSE(fs::exists(install / LOCAL_TEST_RELEASE_MARKER));
     EXPECT_EQ(read_file(install / "plugins" / "p.dll"), "plugin");
-    EXPECT_EQ(snapshot(result.backup_dir), (std::map<std::string, std::string>{
-                                               {"old.dll", "old dll"},
-                                               {std::string(LOCAL_TEST_RELEASE_MARKER), "test build"}}));
+    EXPECT_EQ(snapshot(result.backup_dir),
+              (std::map<std::string, std::string>{
+                  {"old.dll", "old dll"}, {std::string(LOCAL_TEST_RELEASE_MARKER), "test build"}}));
 }
 
 TEST_F(ApplyUpdate, ACopyFailureMidwayRestoresTheExactBytesOfEveryEarlierFile) {
@@ -255,7 +269,9 @@ TEST_F(ApplyUpdate, AFailureAfterADeletionBringsTheDeletedFileBack) {
     write_file(install / "old.dll", "old dll");
     write_file(install / LOCAL_TEST_RELEASE_MARKER, "test build");
     removed = {"old.dll"};
-    disk.fail_remove_of = [](const fs::path& target) { return target.filename() == LOCAL_TEST_RELEASE_MARKER; };
+    disk.fail_remove_of = [](const fs::path& target) {
+        return target.filename() == LOCAL_TEST_RELEASE_MARKER;
+    };
 
     EXPECT_NE(apply_error().find("injected remove failure"), std::string::npos);
     EXPECT_EQ(read_file(install / "old.dll"), "old dll");
@@ -284,7 +300,9 @@ TEST_F(ApplyUpdate, APathListedTwiceKeepsItsOriginalBackup) {
     stage("a.dll", "new a");
     files.push_back(files.back());
     stage("b.dll", "new b");
-    disk.fail_copy_to = [](const fs::path& target) { return target.filename() == "b.dll" && target.parent_path().filename() == "install"; };
+    disk.fail_copy_to = [](const fs::path& target) {
+        return target.filename() == "b.dll" && target.parent_path().filename() == "install";
+    };
     EXPECT_NE(apply_error(), "<no error>");
     EXPECT_EQ(read_file(install / "a.dll"), "old a");
 }
@@ -297,7 +315,9 @@ TEST_F(ApplyUpdate, RunsInTheSameSecondKeepSeparateBackupsAndRollBackOnlyTheirOw
 
     files.clear();
     stage("b.dll", "new b");
-    disk.fail_copy_to = [](const fs::path& target) { return target.filename() == "b.dll" && target.parent_path().filename() == "install"; };
+    disk.fail_copy_to = [](const fs::path& target) {
+        return target.filename() == "b.dll" && target.parent_path().filename() == "install";
+    };
     EXPECT_NE(apply_error(), "<no error>");
     // The first run's backup of a.dll must not be "restored" over the current version.
     EXPECT_EQ(read_file(install / "a.dll"), "version 2");
@@ -317,8 +337,8 @@ TEST_F(ApplyUpdate, ABackupRootElsewhereGetsCopiesThatSurviveTheReplacement) {
     stage("a.dll", "new a");
     save_manifest(manifest_path, manifest_to_dict("0.2.76", files));
 
-    const ApplyResult result = apply_update_from_staging(install, staging, manifest_path, backup_root,
-                                                         ApplyServices{&clock, &disk});
+    const ApplyResult result = apply_update_from_staging(install, staging, manifest_path,
+                                                         backup_root, ApplyServices{&clock, &disk});
     const std::string backed_up = read_file(result.backup_dir / "a.dll");
     fs::remove_all(backup_root);
     EXPECT_EQ(result.backup_dir.parent_path(), fs::weakly_canonical(backup_root));

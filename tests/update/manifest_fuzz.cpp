@@ -14,10 +14,11 @@ namespace {
 using namespace kestrova::update;
 
 void require_safe(const std::string& path) {
-    const bool safe = !path.empty() && !is_unsafe_manifest_path(path) && path.find('\\') == std::string::npos &&
-                      !path.starts_with('/') && path.find("//") == std::string::npos &&
-                      path != ".." && !path.starts_with("../") && !path.ends_with("/..") &&
-                      path.find("/../") == std::string::npos && normalize_manifest_path(path) == path;
+    const bool safe =
+        !path.empty() && !is_unsafe_manifest_path(path) && path.find('\\') == std::string::npos &&
+        !path.starts_with('/') && path.find("//") == std::string::npos && path != ".." &&
+        !path.starts_with("../") && !path.ends_with("/..") &&
+        path.find("/../") == std::string::npos && normalize_manifest_path(path) == path;
     if (!safe) __builtin_trap();
 }
 
@@ -45,7 +46,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     guarded([&] {
         const UpdateRoute route = load_update_route(document);
         for (const ReleaseFile& file : route.normal_files) require_safe(file.path);
-        for (const ComponentUpdate& component : route.component_updates) require_safe(component.path);
+        for (const ComponentUpdate& component : route.component_updates)
+            require_safe(component.path);
         for (const std::string& path : route.removed_files) require_safe(path);
         (void)route_to_dict(route).dump();
     });

@@ -64,8 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectedPath{"it's/..", "unsafe manifest path: \"it's/..\""}));
 
 TEST(ValidateManifest, NormalisesEveryFieldAndKeepsTheOrder) {
-    const Json manifest = {{"files", Json::array({entry("b\\x.dll", " " + std::string(64, 'A') + " ", "12"),
-                                                  Json{{"path", "a.exe"}, {"sha256", DIGEST}}})}};
+    const Json manifest = {
+        {"files", Json::array({entry("b\\x.dll", " " + std::string(64, 'A') + " ", "12"),
+                               Json{{"path", "a.exe"}, {"sha256", DIGEST}}})}};
     const auto files = validate_manifest(manifest);
     ASSERT_EQ(files.size(), 2u);
     EXPECT_EQ(files[0], (ReleaseFile{"b/x.dll", DIGEST, 12, "https://x/a"}));
@@ -74,26 +75,34 @@ TEST(ValidateManifest, NormalisesEveryFieldAndKeepsTheOrder) {
 }
 
 TEST(ValidateManifest, RejectsBadDigestsSizesAndEntries) {
-    EXPECT_EQ(validation_error([] { validate_manifest(manifest_of(entry("a.dll", std::string(63, 'a')))); }),
+    EXPECT_EQ(validation_error(
+                  [] { validate_manifest(manifest_of(entry("a.dll", std::string(63, 'a')))); }),
               "invalid sha256 for a.dll");
-    EXPECT_EQ(validation_error([] { validate_manifest(manifest_of(entry("a.dll", std::string(63, 'a') + "g"))); }),
+    EXPECT_EQ(validation_error([] {
+                  validate_manifest(manifest_of(entry("a.dll", std::string(63, 'a') + "g")));
+              }),
               "invalid sha256 for a.dll");
     for (const Json& size : {Json(-1), Json("abc"), Json(1.5), Json(true), Json::array()}) {
-        EXPECT_EQ(validation_error([&] { validate_manifest(manifest_of(entry("a.dll", DIGEST, size))); }),
-                  "invalid size for a.dll")
+        EXPECT_EQ(
+            validation_error([&] { validate_manifest(manifest_of(entry("a.dll", DIGEST, size))); }),
+            "invalid size for a.dll")
             << size.dump();
     }
     EXPECT_EQ(validation_error([] { validate_manifest(manifest_of("a.dll")); }),
               "manifest file entry must be an object");
     // The first bad entry stops the check: later good ones do not hide it.
-    const Json mixed = {{"files", Json::array({entry("ok.dll"), entry("../bad"), entry("ok2.dll")})}};
-    EXPECT_EQ(validation_error([&] { validate_manifest(mixed); }), "unsafe manifest path: '../bad'");
+    const Json mixed = {
+        {"files", Json::array({entry("ok.dll"), entry("../bad"), entry("ok2.dll")})}};
+    EXPECT_EQ(validation_error([&] { validate_manifest(mixed); }),
+              "unsafe manifest path: '../bad'");
 }
 
 TEST(ValidateRemovedPaths, NormalisesAndRejectsUnsafePaths) {
     EXPECT_EQ(validate_removed_paths(Json::array({"old\\a.dll", "./b"})),
               (std::vector<std::string>{"old/a.dll", "b"}));
-    EXPECT_EQ(validation_error([] { validate_removed_paths(Json::array({"a", nullptr})); }),
+    EXPECT_EQ(validation_error([] {
+                  validate_removed_paths(Json::array({"a", nullptr}));
+              }),
               "unsafe removed path: ''");
     EXPECT_EQ(validation_error([] { validate_removed_paths(Json::array({"D:\\x"})); }),
               "unsafe removed path: 'D:/x'");
@@ -111,16 +120,18 @@ Json dir_component(const Json& path, const Json& delta_url) {
 }
 
 TEST(LoadUpdateRoute, ReadsEveryPartAndCarriesUnknownKeys) {
-    const Json route = {
-        {"from_version", "0.2.70"},
-        {"to_version", "0.2.75"},
-        {"requires_component_update", true},
-        {"normal_files", Json::array({entry("kestrova-client.exe")})},
-        {"component_updates",
-         Json::array({dir_component("_internal\\lib\\", " https://d/lib.json "),
-                      Json{{"type", " file "}, {"path", "KestrovaUpdater.exe"}, {"sha256", DIGEST},
-                           {"size", 5}, {"url", "https://u"}}})},
-        {"removed_files", Json::array({"old.dll"})}};
+    const Json route = {{"from_version", "0.2.70"},
+                        {"to_version", "0.2.75"},
+                        {"requires_component_update", true},
+                        {"normal_files", Json::array({entry("kestrova-client.exe")})},
+                        {"component_updates",
+                         Json::array({dir_component("_internal\\lib\\", " https://d/lib.json "),
+                                      Json{{"type", " file "},
+                                           {"path", "KestrovaUpdater.exe"},
+                                           {"sha256", DIGEST},
+                                           {"size", 5},
+                                           {"url", "https://u"}}})},
+                        {"removed_files", Json::array({"old.dll"})}};
     const UpdateRoute loaded = load_update_route(route);
     EXPECT_EQ(loaded.from_version, "0.2.70");
     EXPECT_EQ(loaded.to_version, "0.2.75");
@@ -130,7 +141,8 @@ TEST(LoadUpdateRoute, ReadsEveryPartAndCarriesUnknownKeys) {
     EXPECT_EQ(loaded.component_updates[0].delta_url, "https://d/lib.json");
     EXPECT_EQ(loaded.component_updates[0].document["bucket_id"], 7);
     EXPECT_EQ(loaded.component_updates[1].type, "file");
-    EXPECT_EQ(loaded.component_updates[1].file, (ReleaseFile{"KestrovaUpdater.exe", DIGEST, 5, "https://u"}));
+    EXPECT_EQ(loaded.component_updates[1].file,
+              (ReleaseFile{"KestrovaUpdater.exe", DIGEST, 5, "https://u"}));
     EXPECT_EQ(loaded.removed_files, std::vector<std::string>{"old.dll"});
 
     const Json written = route_to_dict(loaded);
@@ -168,7 +180,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, RejectedRoute,
     ::testing::Values(
         RouteCase{{{"component_updates", Json::object()}}, "component_updates must be a list"},
-        RouteCase{{{"component_updates", Json::array({"x"})}}, "component update entry must be an object"},
+        RouteCase{{{"component_updates", Json::array({"x"})}},
+                  "component update entry must be an object"},
         RouteCase{{{"component_updates", Json::array({Json{{"type", "zip"}, {"path", "a"}}})}},
                   "invalid component update type: 'zip'"},
         RouteCase{{{"component_updates", Json::array({dir_component("_internal/lib", "  ")})}},
@@ -179,14 +192,18 @@ INSTANTIATE_TEST_SUITE_P(
                     Json::array({Json{{"type", "file"}, {"path", "u.exe"}, {"sha256", "x"}}})}},
                   "invalid sha256 for u.exe"},
         RouteCase{{{"normal_files", Json::array({entry("C:x")})}}, "unsafe manifest path: 'C:x'"},
-        RouteCase{{{"removed_files", Json::array({"../../x"})}}, "unsafe removed path: '../../x'"}));
+        RouteCase{{{"removed_files", Json::array({"../../x"})}},
+                  "unsafe removed path: '../../x'"}));
 
 TEST(LoadDeltaList, ValidatesFilesAndRemovals) {
-    const DeltaList delta = load_delta_list(
-        {{"files", Json::array({entry("_internal/lib/a.dll")})}, {"removed_files", Json::array({"_internal/lib/b.dll"})}});
+    const DeltaList delta =
+        load_delta_list({{"files", Json::array({entry("_internal/lib/a.dll")})},
+                         {"removed_files", Json::array({"_internal/lib/b.dll"})}});
     ASSERT_EQ(delta.files.size(), 1u);
     EXPECT_EQ(delta.removed_files, std::vector<std::string>{"_internal/lib/b.dll"});
-    EXPECT_EQ(validation_error([] { load_delta_list({{"removed_files", Json::array({"/"})}}); }),
+    EXPECT_EQ(validation_error([] {
+                  load_delta_list({{"removed_files", Json::array({"/"})}});
+              }),
               "unsafe removed path: ''");
 }
 

@@ -27,15 +27,19 @@ TEST_P(PathBelow, AnswersThePartBelowTheRootOrNothing) {
 INSTANTIATE_TEST_SUITE_P(
     Windows, PathBelow,
     ::testing::Values(
-        BelowCase{PathStyle::windows, "C:\\Program Files\\Kestrova", "c:/program files/KESTROVA/bin/App.exe", "bin/App.exe"},
+        BelowCase{PathStyle::windows, "C:\\Program Files\\Kestrova",
+                  "c:/program files/KESTROVA/bin/App.exe", "bin/App.exe"},
         BelowCase{PathStyle::windows, "C:\\Kestrova", "C:\\Kestrova", ""},
         BelowCase{PathStyle::windows, "C:\\Kestrova", "D:\\Kestrova\\a.dll", std::nullopt},
         BelowCase{PathStyle::windows, "C:\\Kestrova", "C:\\KestrovaData\\a.dll", std::nullopt},
-        BelowCase{PathStyle::windows, "C:\\Kestrova", "C:\\Kestrova\\..\\Windows\\a.dll", std::nullopt},
+        BelowCase{PathStyle::windows, "C:\\Kestrova", "C:\\Kestrova\\..\\Windows\\a.dll",
+                  std::nullopt},
         BelowCase{PathStyle::windows, "C:\\Kestrova", "C:\\Kestrova\\sub\\..\\a.dll", "a.dll"},
         BelowCase{PathStyle::windows, "C:\\Kestrova", "\\\\?\\C:\\Kestrova\\a.dll", "a.dll"},
-        BelowCase{PathStyle::windows, "\\\\Server\\Share\\K", "\\\\?\\UNC\\server\\share\\k\\a.dll", "a.dll"},
-        BelowCase{PathStyle::windows, "\\\\server\\share\\K", "\\\\server\\other\\K\\a.dll", std::nullopt},
+        BelowCase{PathStyle::windows, "\\\\Server\\Share\\K", "\\\\?\\UNC\\server\\share\\k\\a.dll",
+                  "a.dll"},
+        BelowCase{PathStyle::windows, "\\\\server\\share\\K", "\\\\server\\other\\K\\a.dll",
+                  std::nullopt},
         BelowCase{PathStyle::windows, "C:\\Ärger", "c:\\ärger\\Ωmega\\x", "Ωmega/x"},
         BelowCase{PathStyle::windows, "C:\\Пути", "c:\\пути\\файл", "файл"},
         BelowCase{PathStyle::windows, "C:\\安装", "C:\\安装\\更新.dll", "更新.dll"},
@@ -43,12 +47,13 @@ INSTANTIATE_TEST_SUITE_P(
 
 INSTANTIATE_TEST_SUITE_P(
     Posix, PathBelow,
-    ::testing::Values(BelowCase{PathStyle::posix, "/opt/kestrova", "/opt/kestrova/bin/app", "bin/app"},
-                      BelowCase{PathStyle::posix, "/opt/kestrova", "/opt/Kestrova/bin/app", std::nullopt},
-                      BelowCase{PathStyle::posix, "/opt/kestrova", "/opt/kestrova-old/app", std::nullopt},
-                      BelowCase{PathStyle::posix, "/opt/kestrova", "/opt/kestrova/../etc/passwd", std::nullopt},
-                      BelowCase{PathStyle::posix, "/opt/kestrova/", "/opt//kestrova/./a", "a"},
-                      BelowCase{PathStyle::posix, "/opt/kestrova", "C:\\opt\\kestrova\\a", std::nullopt}));
+    ::testing::Values(
+        BelowCase{PathStyle::posix, "/opt/kestrova", "/opt/kestrova/bin/app", "bin/app"},
+        BelowCase{PathStyle::posix, "/opt/kestrova", "/opt/Kestrova/bin/app", std::nullopt},
+        BelowCase{PathStyle::posix, "/opt/kestrova", "/opt/kestrova-old/app", std::nullopt},
+        BelowCase{PathStyle::posix, "/opt/kestrova", "/opt/kestrova/../etc/passwd", std::nullopt},
+        BelowCase{PathStyle::posix, "/opt/kestrova/", "/opt//kestrova/./a", "a"},
+        BelowCase{PathStyle::posix, "/opt/kestrova", "C:\\opt\\kestrova\\a", std::nullopt}));
 
 TEST(SameFileName, FoldsCaseOnlyUnderWindowsRules) {
     EXPECT_TRUE(same_file_name("KestrovaUpdater.EXE", "kestrovaupdater.exe", PathStyle::windows));

@@ -19,11 +19,12 @@ using test::write_file;
 const std::string DIGEST = "ab" + std::string(62, 'c');
 
 TEST(IsExcludedReleasePath, CoversUserDataMarkersLogsAndBuildByProducts) {
-    for (const char* path : {"client.db", "data/client.db", "Client.DB", ".secret_key", "client.key",
-                             ".local_test_release", "fapiao_pdf/2026/a.pdf", "help_wendang/x.docx",
-                             "chrome_tax_profile/Default/Cookies", "app.LOG", "x.tmp",
-                             "kestrova-client.exe.update.tmp", "CMakeFiles/app.dir/main.cpp.o",
-                             "main.obj", "app.ilk", "pch.pch", "h.gch"}) {
+    for (const char* path :
+         {"client.db", "data/client.db", "Client.DB", ".secret_key", "client.key",
+          ".local_test_release", "fapiao_pdf/2026/a.pdf", "help_wendang/x.docx",
+          "chrome_tax_profile/Default/Cookies", "app.LOG", "x.tmp",
+          "kestrova-client.exe.update.tmp", "CMakeFiles/app.dir/main.cpp.o", "main.obj", "app.ilk",
+          "pch.pch", "h.gch"}) {
         EXPECT_TRUE(is_excluded_release_path(path)) << path;
     }
     for (const char* path : {"kestrova-client.exe", "_internal/Qt6Core.dll", "client.db.txt",

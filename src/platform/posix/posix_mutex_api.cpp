@@ -28,8 +28,8 @@ std::filesystem::path runtime_directory() {
 std::string lock_file_name(const std::string& name) {
     std::string file;
     for (const char c : name) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-                           c == '-' || c == '_' || c == '.';
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+                           (c >= '0' && c <= '9') || c == '-' || c == '_' || c == '.';
         file += plain ? c : '_';
     }
     return file + ".lock";
@@ -38,7 +38,7 @@ std::string lock_file_name(const std::string& name) {
 // An advisory file lock held for as long as the descriptor stays open; the kernel drops it when
 // the process ends, so a crashed client never blocks the next start.
 class PosixMutexApi final : public WindowsMutexApi {
-public:
+  public:
     MutexHandle create_mutex(const std::string& name) override {
         last_error_ = 0;
         const std::filesystem::path path = runtime_directory() / lock_file_name(name);
@@ -62,14 +62,18 @@ public:
     bool release_mutex(MutexHandle handle) override {
         return ::flock(static_cast<int>(handle - 1), LOCK_UN) == 0;
     }
-    bool close_handle(MutexHandle handle) override { return ::close(static_cast<int>(handle - 1)) == 0; }
+    bool close_handle(MutexHandle handle) override {
+        return ::close(static_cast<int>(handle - 1)) == 0;
+    }
 
-private:
+  private:
     std::uint32_t last_error_ = 0;
 };
 
 }  // namespace
 
-std::shared_ptr<WindowsMutexApi> make_system_mutex_api() { return std::make_shared<PosixMutexApi>(); }
+std::shared_ptr<WindowsMutexApi> make_system_mutex_api() {
+    return std::make_shared<PosixMutexApi>();
+}
 
 }  // namespace kestrova::platform

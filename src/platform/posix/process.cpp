@@ -23,7 +23,8 @@ char linux_process_state(std::int64_t pid) {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string text;
     if (!std::getline(stat, text)) return '\0';
-    // The command name in parentheses may itself hold blanks or ")": the state follows the last ")".
+    // The command name in parentheses may itself hold blanks or ")": the state follows the last
+    // ")".
     const std::size_t close = text.rfind(')');
     if (close == std::string::npos || close + 2 >= text.size()) return '\0';
     return text[close + 2];
@@ -77,7 +78,8 @@ bool wait_for_process_exit(std::int64_t pid, std::chrono::milliseconds timeout) 
         const auto left =
             std::chrono::duration_cast<std::chrono::milliseconds>(deadline - SteadyClock::now());
         pollfd entry{fd, POLLIN, 0};
-        const int ready = ::poll(&entry, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
+        const int ready =
+            ::poll(&entry, 1, static_cast<int>(std::max<std::int64_t>(0, left.count())));
         if (ready > 0) {
             ended = true;
             break;

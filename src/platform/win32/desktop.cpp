@@ -1,6 +1,7 @@
 #include "platform/desktop.h"
 
 #include <windows.h>
+// shellapi.h needs windows.h first.
 #include <shellapi.h>
 
 #include <vector>
@@ -26,7 +27,8 @@ std::string host_name() {
 std::filesystem::path install_directory() {
     std::vector<wchar_t> buffer(MAX_PATH);
     while (true) {
-        const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        const DWORD length =
+            GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) return std::filesystem::current_path();
         if (length < buffer.size()) {
             return std::filesystem::path(std::wstring(buffer.data(), length)).parent_path();

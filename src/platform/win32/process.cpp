@@ -22,9 +22,9 @@ bool wait_for_process_exit(std::int64_t pid, std::chrono::milliseconds timeout) 
         // A process we may not open still runs; an unknown id has ended.
         return GetLastError() != ERROR_ACCESS_DENIED;
     }
-    const DWORD milliseconds =
-        timeout.count() >= static_cast<long long>(INFINITE) ? INFINITE - 1
-                                                             : static_cast<DWORD>(timeout.count());
+    const DWORD milliseconds = timeout.count() >= static_cast<long long>(INFINITE)
+                                   ? INFINITE - 1
+                                   : static_cast<DWORD>(timeout.count());
     const DWORD result = WaitForSingleObject(process, milliseconds);
     CloseHandle(process);
     // WAIT_FAILED leaves the question open; answering "still running" keeps the files untouched.

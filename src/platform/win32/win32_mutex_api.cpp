@@ -15,7 +15,7 @@ std::wstring wide(const std::string& utf8) {
 }
 
 class Win32MutexApi final : public WindowsMutexApi {
-public:
+  public:
     MutexHandle create_mutex(const std::string& name) override {
         HANDLE handle = CreateMutexW(nullptr, TRUE, wide(name).c_str());
         last_error_ = GetLastError();
@@ -29,13 +29,15 @@ public:
         return CloseHandle(reinterpret_cast<HANDLE>(handle)) != 0;
     }
 
-private:
+  private:
     // Read right after CreateMutexW, before anything else can overwrite the thread's error.
     std::uint32_t last_error_ = 0;
 };
 
 }  // namespace
 
-std::shared_ptr<WindowsMutexApi> make_system_mutex_api() { return std::make_shared<Win32MutexApi>(); }
+std::shared_ptr<WindowsMutexApi> make_system_mutex_api() {
+    return std::make_shared<Win32MutexApi>();
+}
 
 }  // namespace kestrova::platform
