@@ -69,12 +69,6 @@ fs::path startup_data_dir(std::string_view data_dir_arg, const BuildFacts& build
     return resolved_from_environment(build, environment);
 }
 
-fs::path main_window_data_dir(std::string_view data_dir_arg, const BuildFacts& build,
-                              const core::EnvironmentReader& environment) {
-    if (!data_dir_arg.empty()) return core::path_from_utf8(data_dir_arg);
-    return resolved_from_environment(build, environment);
-}
-
 std::optional<fs::path> legacy_frozen_data_dir(const BuildFacts& build) {
     if (!build.packaged_build) return std::nullopt;
     return build.install_dir;

@@ -29,10 +29,6 @@ BuildFacts this_build();
 std::filesystem::path startup_data_dir(std::string_view data_dir_arg, const BuildFacts& build,
                                        const core::EnvironmentReader& environment);
 
-// The main-window entry's resolution: a non-empty --data-dir is used verbatim.
-std::filesystem::path main_window_data_dir(std::string_view data_dir_arg, const BuildFacts& build,
-                                           const core::EnvironmentReader& environment);
-
 // The install directory in a packaged build; nothing in a development build.
 std::optional<std::filesystem::path> legacy_frozen_data_dir(const BuildFacts& build);
 

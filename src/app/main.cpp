@@ -17,6 +17,7 @@
 #include "app/qt_startup_feedback.h"
 #include "app/startup_sequence.h"
 #include "app/update_shell.h"
+#include "core/data_dir_layout.h"
 #include "core/logging.h"
 #include "platform/desktop.h"
 
@@ -45,12 +46,10 @@ app::StartupCollaborators production_collaborators() {
                              app::StartupFeedback& feedback) {
         app::start_update_from_shell(decision, data_dir, feedback, shell);
     };
-    c.load_main_window = [] {
-        return [](const std::vector<std::string>& args, app::MainWindowOptions options) {
-            return app::run_main_window_entry(args, std::move(options),
-                                              app::run_main_window_if_display);
-        };
+    c.open_log_file = [](const std::filesystem::path& data_dir) {
+        core::enable_file_log(core::client_log_path(data_dir));
     };
+    c.load_main_window = [] { return app::MainWindowRunner(app::run_main_window_if_display); };
     return c;
 }
 

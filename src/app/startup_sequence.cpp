@@ -6,31 +6,40 @@
 #include "core/data_dir_layout.h"
 #include "core/paths.h"
 #include "core/service_urls.h"
+#include "core/version.h"
 #include "store/client_store.h"
 
 namespace kestrova::app {
 namespace {
 
-// Until the main window takes over, every way out closes the start-up window and releases the
-// lock.
-class StartupExit {
+// Releases the lock however start-up and the main window end.
+class LockRelease {
   public:
-    StartupExit(std::shared_ptr<platform::SingleInstanceLock> lock, StartupFeedback& feedback)
-        : lock_(std::move(lock)), feedback_(feedback) {}
-    ~StartupExit() {
-        if (!handed_over_) {
-            feedback_.close();
-            lock_->release();
-        }
-    }
-    StartupExit(const StartupExit&) = delete;
-    StartupExit& operator=(const StartupExit&) = delete;
-    void hand_over() { handed_over_ = true; }
+    explicit LockRelease(std::shared_ptr<platform::SingleInstanceLock> lock)
+        : lock_(std::move(lock)) {}
+    ~LockRelease() { lock_->release(); }
+    LockRelease(const LockRelease&) = delete;
+    LockRelease& operator=(const LockRelease&) = delete;
 
   private:
     std::shared_ptr<platform::SingleInstanceLock> lock_;
+};
+
+// Closes the start-up window on every way out before the main window opens.
+class FeedbackClose {
+  public:
+    explicit FeedbackClose(StartupFeedback& feedback) : feedback_(feedback) {}
+    ~FeedbackClose() { close(); }
+    FeedbackClose(const FeedbackClose&) = delete;
+    FeedbackClose& operator=(const FeedbackClose&) = delete;
+    void close() {
+        if (open_) feedback_.close();
+        open_ = false;
+    }
+
+  private:
     StartupFeedback& feedback_;
-    bool handed_over_ = false;
+    bool open_ = true;
 };
 
 }  // namespace
@@ -46,23 +55,20 @@ int run_startup(const std::vector<std::string>& args, StartupCollaborators c) {
         c.already_running_message();
         return 1;
     }
+    const LockRelease release_lock(lock);
 
-    std::unique_ptr<StartupFeedback> feedback;
-    try {
-        feedback = c.make_feedback();
-    } catch (...) {
-        lock->release();
-        throw;
-    }
-    StartupExit exit_guard(lock, *feedback);
+    const std::unique_ptr<StartupFeedback> feedback = c.make_feedback();
+    FeedbackClose close_feedback(*feedback);
 
     const auto data_dir = startup_data_dir(command_line.data_dir, c.build, c.environment);
+    if (c.open_log_file) c.open_log_file(data_dir);
+    spdlog::info("kestrova-client {} starting; data directory: {}", core::VERSION,
+                 core::path_to_utf8(data_dir));
     feedback->show(STARTING_MESSAGE);
     feedback->update("正在读取本地配置...");
     if (command_line.data_dir.empty()) {
         migrate_legacy_data_dir(legacy_frozen_data_dir(c.build), data_dir);
     }
-    spdlog::info("data directory: {}", core::path_to_utf8(data_dir));
     store::ClientStore store(core::database_path(data_dir));
     std::string base_url = store.load_session().base_url;
     if (base_url.empty()) base_url = core::default_client_api_base_url();
@@ -72,21 +78,9 @@ int run_startup(const std::vector<std::string>& args, StartupCollaborators c) {
     if (handle_startup_update(decision, data_dir, *feedback, c.start_update)) return 0;
 
     feedback->update("正在打开主窗口...");
-    feedback->close();
-    exit_guard.hand_over();
-    MainWindowEntry main_window;
-    try {
-        main_window = c.load_main_window();
-    } catch (...) {
-        lock->release();
-        throw;
-    }
-    MainWindowOptions options;
-    options.single_instance_lock = lock;
-    options.lock_already_acquired = true;
-    options.already_running_message = c.already_running_message;
-    options.startup_update_checked = true;
-    return main_window(args, options);
+    close_feedback.close();
+    const MainWindowRunner run_main_window = c.load_main_window();
+    return run_main_window(store, true);
 }
 
 }  // namespace kestrova::app

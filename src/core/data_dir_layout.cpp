@@ -10,6 +10,18 @@ std::filesystem::path database_path(const std::filesystem::path& data_dir) {
     return data_dir / DATABASE_FILE_NAME;
 }
 
+std::filesystem::path logs_dir(const std::filesystem::path& data_dir) {
+    return data_dir / LOGS_DIR_NAME;
+}
+
+std::filesystem::path client_log_path(const std::filesystem::path& data_dir) {
+    return logs_dir(data_dir) / CLIENT_LOG_FILE_NAME;
+}
+
+std::filesystem::path updater_log_path(const std::filesystem::path& data_dir) {
+    return logs_dir(data_dir) / UPDATER_LOG_FILE_NAME;
+}
+
 std::filesystem::path invoice_pdf_root(const std::filesystem::path& data_dir) {
     return data_dir / INVOICE_PDF_DIR_NAME;
 }

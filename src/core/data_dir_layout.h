@@ -13,8 +13,17 @@ inline constexpr const char* BROWSER_PROFILE_DIR_NAME = "chrome_tax_profile";
 inline constexpr const char* SUPPORT_DIR_NAME = "support";
 inline constexpr const char* SUPPORT_QR_FILE_NAME = "wechat_qr.png";
 inline constexpr const char* UPDATES_DIR_NAME = "updates";
+inline constexpr const char* LOGS_DIR_NAME = "logs";
+inline constexpr const char* CLIENT_LOG_FILE_NAME = "client.log";
+inline constexpr const char* UPDATER_LOG_FILE_NAME = "updater.log";
 
 std::filesystem::path database_path(const std::filesystem::path& data_dir);
+
+// The folder of the diagnostic logs, the client's log file in it, and the one the update wizard
+// and the command-line updater write.
+std::filesystem::path logs_dir(const std::filesystem::path& data_dir);
+std::filesystem::path client_log_path(const std::filesystem::path& data_dir);
+std::filesystem::path updater_log_path(const std::filesystem::path& data_dir);
 
 // The folder of issued invoice PDFs.
 std::filesystem::path invoice_pdf_root(const std::filesystem::path& data_dir);

@@ -46,5 +46,22 @@ TEST_F(ClientProgram, WithoutADisplayStartUpStillOpensTheStore) {
     EXPECT_TRUE(std::filesystem::exists(data / ".secret_key"));
 }
 
+// The log file is opened as soon as the data directory is known, and start-up resolves that
+// directory once, not again for the main window.
+TEST_F(ClientProgram, StartUpLogsToTheDataDirectoryAndResolvesItOnce) {
+    const RunResult result = run_client({"--data-dir", data.path().string()});
+    EXPECT_EQ(result.status, 0);
+    const std::string log = read_file(data / "logs" / "client.log");
+    const auto count = [&log](const std::string& needle) {
+        std::size_t found = 0;
+        for (auto at = log.find(needle); at != std::string::npos; at = log.find(needle, at + 1)) {
+            ++found;
+        }
+        return found;
+    };
+    EXPECT_EQ(count("data directory: " + data.path().string()), 1u) << log;
+    EXPECT_EQ(count("no display: the main window cannot open"), 1u) << log;
+}
+
 }  // namespace
 }  // namespace kestrova::test

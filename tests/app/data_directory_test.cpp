@@ -27,8 +27,7 @@ struct ResolutionCase {
     const char* argument;
     std::map<std::string, std::string> environment;
     bool packaged;
-    std::string startup_expected;
-    std::string main_window_expected;
+    std::string expected;
 };
 
 class DataDirResolution : public ::testing::TestWithParam<ResolutionCase> {};
@@ -41,54 +40,40 @@ TEST_P(DataDirResolution, FollowsArgumentThenEnvironmentThenBuild) {
     const auto expected = [](const std::string& text) {
         return text.starts_with("~/") ? core::home_directory() / text.substr(2) : fs::path(text);
     };
-    EXPECT_EQ(startup_data_dir(c.argument, build, env), expected(c.startup_expected));
-    EXPECT_EQ(main_window_data_dir(c.argument, build, env), expected(c.main_window_expected));
+    EXPECT_EQ(startup_data_dir(c.argument, build, env), expected(c.expected));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, DataDirResolution,
-    ::testing::Values(ResolutionCase{"argument_trimmed_at_startup_verbatim_in_main_window",
-                                     " /data/x ",
-                                     {},
-                                     false,
-                                     "/data/x",
-                                     " /data/x "},
-                      ResolutionCase{"argument_beats_environment",
-                                     "/data/arg",
-                                     {{"KESTROVA_CLIENT_DATA_DIR", "/data/env"}},
-                                     true,
-                                     "/data/arg",
-                                     "/data/arg"},
-                      ResolutionCase{"environment_tilde_expanded",
-                                     "",
-                                     {{"KESTROVA_CLIENT_DATA_DIR", " ~/kd "}},
-                                     false,
-                                     "~/kd",
-                                     "~/kd"},
-                      ResolutionCase{"environment_exact",
-                                     "",
-                                     {{"KESTROVA_CLIENT_DATA_DIR", "/data/env"}},
-                                     true,
-                                     "/data/env",
-                                     "/data/env"},
-                      ResolutionCase{"packaged_appdata",
-                                     "",
-                                     {{"APPDATA", " /users/u/AppData/Roaming "}},
-                                     true,
-                                     "/users/u/AppData/Roaming/Kestrova/ClientData",
-                                     "/users/u/AppData/Roaming/Kestrova/ClientData"},
-                      ResolutionCase{"blank_argument_uses_environment",
-                                     "  ",
-                                     {{"KESTROVA_CLIENT_DATA_DIR", "/data/env"}},
-                                     false,
-                                     "/data/env",
-                                     "  "},
-                      ResolutionCase{"development_source_root",
-                                     "",
-                                     {{"APPDATA", "/ignored"}},
-                                     false,
-                                     "/src/root",
-                                     "/src/root"}),
+    ::testing::Values(
+        ResolutionCase{"argument_trimmed", " /data/x ", {}, false, "/data/x"},
+        ResolutionCase{"argument_beats_environment",
+                       "/data/arg",
+                       {{"KESTROVA_CLIENT_DATA_DIR", "/data/env"}},
+                       true,
+                       "/data/arg"},
+        ResolutionCase{"environment_tilde_expanded",
+                       "",
+                       {{"KESTROVA_CLIENT_DATA_DIR", " ~/kd "}},
+                       false,
+                       "~/kd"},
+        ResolutionCase{"environment_exact",
+                       "",
+                       {{"KESTROVA_CLIENT_DATA_DIR", "/data/env"}},
+                       true,
+                       "/data/env"},
+        ResolutionCase{"packaged_appdata",
+                       "",
+                       {{"APPDATA", " /users/u/AppData/Roaming "}},
+                       true,
+                       "/users/u/AppData/Roaming/Kestrova/ClientData"},
+        ResolutionCase{"blank_argument_uses_environment",
+                       "  ",
+                       {{"KESTROVA_CLIENT_DATA_DIR", "/data/env"}},
+                       false,
+                       "/data/env"},
+        ResolutionCase{
+            "development_source_root", "", {{"APPDATA", "/ignored"}}, false, "/src/root"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST(DataDirResolution, PackagedWithoutAppdataUsesTheHomeFolder) {

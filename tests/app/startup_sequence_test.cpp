@@ -25,7 +25,10 @@ class StartupSequence : public ::testing::Test {
                                 R"(","minimum_supported_version":")" + VERSION_TEXT + R"("})";
     bool answer_yes = false;
     bool fetch_fails = false;
-    std::optional<MainWindowOptions> main_window_options;
+    // What the main window was given, and whether the lock was still held while it ran.
+    std::optional<fs::path> main_window_db;
+    std::optional<bool> main_window_update_checked;
+    std::vector<std::string> mutex_calls_while_window_ran;
 
     StartupCollaborators collaborators() {
         StartupCollaborators c;
@@ -43,12 +46,14 @@ class StartupSequence : public ::testing::Test {
         c.start_update = [this](const core::UpdateDecision& d, const fs::path&, StartupFeedback&) {
             events.push_back("start update " + d.latest_version);
         };
-        c.load_main_window = [this]() -> MainWindowEntry {
+        c.open_log_file = [this](const fs::path& dir) { events.push_back("log " + dir.string()); };
+        c.load_main_window = [this]() -> MainWindowRunner {
             events.push_back("load main window");
-            return [this](const std::vector<std::string>&, MainWindowOptions options) {
+            return [this](store::ClientStore& store, bool startup_update_checked) {
                 events.push_back("main window");
-                main_window_options = options;
-                options.single_instance_lock->release();
+                main_window_db = store.db_path();
+                main_window_update_checked = startup_update_checked;
+                mutex_calls_while_window_ran = mutex->calls;
                 return 0;
             };
         };
@@ -64,18 +69,29 @@ class StartupSequence : public ::testing::Test {
     }
 };
 
-TEST_F(StartupSequence, NoUpdateHandsTheLockToTheMainWindow) {
+TEST_F(StartupSequence, NoUpdateOpensTheMainWindowOnTheSameStoreWhileHoldingTheLock) {
     store::ClientStore(data_dir / "client.db")
         .save_session("https://saved.test", "u", "", "", "", "", false);
     EXPECT_EQ(start(), 0);
-    EXPECT_EQ(events,
-              (std::vector<std::string>{"feedback created", "show 正在启动客户端...",
-                                        "status 正在读取本地配置...", "status 正在检查更新...",
-                                        "fetch https://saved.test", "status 正在打开主窗口...",
-                                        "close", "load main window", "main window"}));
-    ASSERT_TRUE(main_window_options.has_value());
-    EXPECT_TRUE(main_window_options->lock_already_acquired);
-    EXPECT_TRUE(main_window_options->startup_update_checked);
+    EXPECT_EQ(events, (std::vector<std::string>{
+                          "feedback created", "log " + data_dir.string(), "show 正在启动客户端...",
+                          "status 正在读取本地配置...", "status 正在检查更新...",
+                          "fetch https://saved.test", "status 正在打开主窗口...", "close",
+                          "load main window", "main window"}));
+    EXPECT_EQ(main_window_db, data_dir / "client.db");
+    EXPECT_EQ(main_window_update_checked, true);
+    EXPECT_EQ(mutex_calls_while_window_ran, (std::vector<std::string>{"create Local\\T"}));
+    EXPECT_EQ(mutex->calls,
+              (std::vector<std::string>{"create Local\\T", "release 42", "close 42"}));
+}
+
+TEST_F(StartupSequence, AMainWindowThatFailsStillReleasesTheLock) {
+    auto c = collaborators();
+    c.load_main_window = []() -> MainWindowRunner {
+        return [](store::ClientStore&, bool) -> int { throw std::runtime_error("window failed"); };
+    };
+    EXPECT_THROW(run_startup({"kestrova-client", "--data-dir", data_dir.string()}, std::move(c)),
+                 std::runtime_error);
     EXPECT_EQ(mutex->calls,
               (std::vector<std::string>{"create Local\\T", "release 42", "close 42"}));
 }
