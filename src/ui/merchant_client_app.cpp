@@ -12,8 +12,10 @@
 #include <spdlog/spdlog.h>
 
 #include "api/api_error.h"
+#include "core/data_dir_layout.h"
 #include "core/paths.h"
 #include "core/service_urls.h"
+#include "core/text.h"
 #include "core/version.h"
 #include "platform/desktop.h"
 #include "ui/account_dialogs.h"
@@ -57,6 +59,9 @@ AppEnvironment production_app_environment() {
         std::thread(std::move(job)).detach();
     };
     env.open_url = [](const std::string& url) { platform::open_url(url); };
+    env.open_folder = [](const std::filesystem::path& folder) {
+        return platform::open_url(core::path_to_utf8(folder));
+    };
     env.local_hour_minute = [] {
         return to_utf8(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm")));
     };
@@ -211,6 +216,11 @@ void MerchantClientApp::login() {
         store_.save_session(endpoint.base_url, input.username, input.password, reply.device_id,
                             reply.device_token, reply.account_username, remember);
     } catch (const api::MerchantClientApiError& error) {
+        // The service's text, with the typed password blanked in case a service quotes it.
+        spdlog::warn("login as {} refused: {}", input.username,
+                     input.password.size() < 4
+                         ? std::string(error.what())
+                         : core::replace_all(error.what(), input.password, "******"));
         env_.messages->error(this, "登录失败", error.what());
         return;
     } catch (const std::exception& error) {
@@ -220,6 +230,8 @@ void MerchantClientApp::login() {
         return;
     }
     reload_session();
+    spdlog::info("logged in as {} at {} (device {})", input.username, endpoint.base_url,
+                 session_.device_id);
     show_main();
     if (env_.hooks.start_workers_after_update_check) {
         env_.hooks.start_workers_after_update_check(*this);
@@ -374,9 +386,22 @@ void MerchantClientApp::refresh_support_contact_display() {
 }
 
 void MerchantClientApp::show_support_contact_dialog() {
-    SupportContactDialog dialog(store_.get_support_contact(),
-                                load_support_contact_qr_pixmap(data_dir_), this);
+    SupportContactDialog dialog(
+        store_.get_support_contact(), load_support_contact_qr_pixmap(data_dir_),
+        [this](QWidget* parent) { open_log_folder(parent); }, this);
     dialog.exec();
+}
+
+void MerchantClientApp::open_log_folder(QWidget* parent) {
+    const std::filesystem::path folder = core::logs_dir(data_dir_);
+    std::error_code error;
+    std::filesystem::create_directories(folder, error);
+    if (!error && env_.open_folder && env_.open_folder(folder)) {
+        return;
+    }
+    const std::string shown = core::path_to_utf8(folder);
+    spdlog::warn("log folder {} not opened{}", shown, error ? ": " + error.message() : "");
+    env_.messages->warning(parent, "无法打开日志文件夹", "日志文件夹：" + shown);
 }
 
 void MerchantClientApp::start_support_contact_sync() {

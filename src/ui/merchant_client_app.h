@@ -64,6 +64,8 @@ struct AppEnvironment {
     // Runs the job on a background thread that does not hold the process open.
     std::function<void(std::function<void()>)> run_in_background;
     std::function<void(const std::string&)> open_url;
+    // Shows a folder in the desktop's file manager; false when that failed.
+    std::function<bool(const std::filesystem::path&)> open_folder;
     // "HH:MM" of the local time, for the last-sync indicator.
     std::function<std::string()> local_hour_minute;
     std::map<std::string, SectionFactory> sections;
@@ -118,6 +120,9 @@ class MerchantClientApp final : public QWidget {
     void render_sidebar_announcements();
     void refresh_support_contact_display();
     void show_support_contact_dialog();
+    // The folder of the log files (created when missing), in the file manager; when that fails,
+    // a warning over `parent` names the folder.
+    void open_log_folder(QWidget* parent);
     void start_support_contact_sync();
 
     LoginPage* login_page() const;

@@ -17,6 +17,7 @@ namespace kestrova::ui {
 
 SupportContactDialog::SupportContactDialog(const SupportContact& raw,
                                            const std::optional<QPixmap>& qr_image,
+                                           std::function<void(QWidget* dialog)> open_log_folder,
                                            QWidget* main_window)
     : QDialog(main_window) {
     const SupportContact contact = store::normalize_support_contact(nlohmann::json(raw));
@@ -68,12 +69,25 @@ SupportContactDialog::SupportContactDialog(const SupportContact& raw,
     }
     layout->addLayout(row);
 
+    auto* buttons = new QHBoxLayout();
+    auto* logs = new QPushButton(QStringLiteral("打开日志文件夹"), this);
+    logs->setObjectName(QStringLiteral("open_log_folder"));
+    logs->setAutoDefault(false);
+    set_widget_style(logs, styles::SECONDARY_BUTTON);
+    connect(logs, &QPushButton::clicked, this, [this, open = std::move(open_log_folder)] {
+        if (open) {
+            open(this);
+        }
+    });
     auto* ok = new QPushButton(QStringLiteral("确定"), this);
     set_widget_style(ok, styles::PRIMARY_BUTTON);
     ok->setDefault(true);
     ok->setFocus();
-    layout->addWidget(ok, 0, Qt::AlignRight);
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    buttons->addWidget(logs);
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    layout->addLayout(buttons);
 
     const QSize hint = sizeHint();
     const int width = std::clamp(hint.width() + 24, 620, 780);

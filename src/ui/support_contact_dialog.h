@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 
 #include <QDialog>
@@ -10,10 +11,12 @@
 namespace kestrova::ui {
 
 // "联系客服": QQ and WeChat (and the note) on the left, the cached WeChat QR image on the right
-// when it loads; "确定", Enter and Escape close it.
+// when it loads; "确定", Enter and Escape close it. "打开日志文件夹" shows support staff the
+// client's log files (the dialog is handed in as the parent of any message).
 class SupportContactDialog final : public QDialog {
   public:
     SupportContactDialog(const SupportContact& contact, const std::optional<QPixmap>& qr_image,
+                         std::function<void(QWidget* dialog)> open_log_folder,
                          QWidget* main_window);
 };
 

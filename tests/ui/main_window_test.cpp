@@ -1,10 +1,13 @@
 #include <memory>
 #include <string>
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -375,6 +378,37 @@ TEST_F(MainWindowTest, SupportLineOnTheLoginPageFollowsTheSync) {
     app->process_ui_queue();
     EXPECT_EQ(to_utf8(app->login_page()->support_label()->text()),
               std::string("客服QQ：123456    微信号：") + store::DEFAULT_SUPPORT_WECHAT);
+}
+
+// "联系客服" opens the dialog; its "打开日志文件夹" shows the data directory's log folder, or names
+// it in a warning when the file manager cannot be started.
+TEST_F(MainWindowTest, SupportDialogOpensTheLogFolder) {
+    auto app = open_window();
+    const auto click_log_button_in_dialog = [] {
+        QTimer::singleShot(0, [] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            EXPECT_EQ(dialog->windowTitle(), QStringLiteral("联系客服"));
+            auto* button = dialog->findChild<QPushButton*>(QStringLiteral("open_log_folder"));
+            ASSERT_NE(button, nullptr);
+            EXPECT_EQ(button->text(), QStringLiteral("打开日志文件夹"));
+            button->click();
+            dialog->accept();
+        });
+    };
+    click_log_button_in_dialog();
+    app->show_support_contact_dialog();
+    const std::filesystem::path logs = dir_ / "logs";
+    EXPECT_EQ(environment_.opened_folders, std::vector<std::filesystem::path>{logs});
+    EXPECT_TRUE(std::filesystem::is_directory(logs));
+    EXPECT_TRUE(environment_.messages.shown.empty());
+
+    environment_.folders_open = false;
+    click_log_button_in_dialog();
+    app->show_support_contact_dialog();
+    ASSERT_EQ(environment_.messages.shown.size(), 1u);
+    EXPECT_EQ(environment_.messages.last().title, "无法打开日志文件夹");
+    EXPECT_EQ(environment_.messages.last().text, "日志文件夹：" + logs.string());
 }
 
 }  // namespace

@@ -61,6 +61,10 @@ AppEnvironment TestEnvironment::make() {
     env.brand_dir = brand_dir;
     env.run_in_background = [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
     env.open_url = [this](const std::string& url) { opened_urls.push_back(url); };
+    env.open_folder = [this](const std::filesystem::path& folder) {
+        opened_folders.push_back(folder);
+        return folders_open;
+    };
     env.local_hour_minute = [] { return std::string("09:41"); };
     env.hooks.start_workers_after_update_check = [this](MerchantClientApp&) {
         ++workers_requested;

@@ -59,6 +59,8 @@ struct TestEnvironment {
     RecordingPresenter messages;
     std::vector<std::function<void()>> jobs;
     std::vector<std::string> opened_urls;
+    std::vector<std::filesystem::path> opened_folders;
+    bool folders_open = true;  // what the file manager answers
     int workers_requested = 0;
     std::filesystem::path brand_dir;
 };

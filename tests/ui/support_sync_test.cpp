@@ -139,7 +139,7 @@ TEST_F(SupportSyncTest, AFailedFetchKeepsTheStoredContactAndPostsNothing) {
 
 TEST_F(SupportSyncTest, DialogShowsTheQrColumnOnlyWithACachedImage) {
     const SupportContact contact{"10001", "kefu", "", "", "工作日 9:00-18:00", ""};
-    SupportContactDialog without(contact, std::nullopt, nullptr);
+    SupportContactDialog without(contact, std::nullopt, nullptr, nullptr);
     EXPECT_EQ(without.findChild<QLabel*>(QStringLiteral("support_qq"))->text(),
               QStringLiteral("客服QQ：10001"));
     EXPECT_EQ(without.findChild<QLabel*>(QStringLiteral("support_wechat"))->text(),
@@ -150,7 +150,8 @@ TEST_F(SupportSyncTest, DialogShowsTheQrColumnOnlyWithACachedImage) {
     EXPECT_LE(without.width(), 780);
 
     run();
-    SupportContactDialog with(contact, load_support_contact_qr_pixmap(dir_.path()), nullptr);
+    SupportContactDialog with(contact, load_support_contact_qr_pixmap(dir_.path()), nullptr,
+                              nullptr);
     EXPECT_NE(with.findChild<QLabel*>(QStringLiteral("support_qr")), nullptr);
 }
 
