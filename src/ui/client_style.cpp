@@ -7,12 +7,12 @@
 #include <QImage>
 #include <QStringList>
 #include <QStyle>
-#include <QStyleFactory>
 #include <QWidget>
 
 #include "core/paths.h"
 #include "kestrova/build_config.h"
 #include "platform/desktop.h"
+#include "ui/indicator_style.h"
 #include "ui/logic/palette.h"
 #include "ui/logic/style_sheet.h"
 
@@ -54,8 +54,10 @@ QFont client_font(int point_size, bool bold) {
 }
 
 void configure_client_style(QApplication& application) {
-    if (QStyle* fusion = QStyleFactory::create(QStringLiteral("Fusion"))) {
-        application.setStyle(fusion);
+    // The application owns its style (beneath the style sheet's once there is one): installed
+    // once, kept on later calls.
+    if (application.findChild<IndicatorStyle*>() == nullptr) {
+        application.setStyle(new IndicatorStyle());
     }
     application.setFont(client_font(UI_FONT_SIZE));
     const QString sheet = to_qstring(build_client_style_sheet());

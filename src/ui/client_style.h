@@ -16,7 +16,7 @@ namespace kestrova::ui {
 // The client font at a size (points), with the CJK fall-backs behind "Microsoft YaHei UI".
 QFont client_font(int point_size, bool bold = false);
 
-// Installs the Fusion style, the default font and the style sheet; idempotent.
+// Installs the Fusion-based indicator style, the default font and the style sheet; idempotent.
 void configure_client_style(QApplication& application);
 
 // Gives the widget one of the named looks of ui/logic/style_sheet.h.

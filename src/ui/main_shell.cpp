@@ -12,6 +12,7 @@
 #include "ui/logic/client_session.h"
 #include "ui/logic/palette.h"
 #include "ui/logic/style_sheet.h"
+#include "ui/nav_icons.h"
 
 namespace kestrova::ui {
 
@@ -22,6 +23,8 @@ constexpr int STATUS_BAR_HEIGHT = 52;
 constexpr int LOGO_WIDTH = 168;
 constexpr int LOGO_HEIGHT = 54;
 constexpr int ANNOUNCEMENT_WRAP = 172;
+// Icons of the buttons not selected: quieter than their labels.
+constexpr const char* NAV_ICON_COLOR = UI_MUTED;
 
 QLabel* colored_label(const QString& text, const char* color, QWidget* parent) {
     auto* label = new QLabel(text, parent);
@@ -99,9 +102,10 @@ QWidget* MainShell::build_sidebar() {
 
     for (const auto& item : client_main_nav_items) {
         const std::string key(item.key);
-        auto* button = new QPushButton(
-            to_qstring(std::string(item.icon) + "  " + std::string(item.label)), sidebar);
+        auto* button = new QPushButton(to_qstring(" " + std::string(item.label)), sidebar);
         button->setObjectName(to_qstring("nav_" + key));
+        button->setIconSize(QSize(NAV_ICON_SIZE, NAV_ICON_SIZE));
+        button->setIcon(navigation_icon(key, QColor(QString::fromUtf8(NAV_ICON_COLOR))));
         button->setFlat(true);
         button->setCursor(Qt::PointingHandCursor);
         set_widget_style(button, styles::NAV_BUTTON);
@@ -188,7 +192,10 @@ void MainShell::show_section(const std::string& key) {
     current_ = key;
     section_area_->setCurrentWidget(widget->second);
     for (const auto& [nav_key, button] : nav_buttons_) {
-        set_widget_style(button, nav_key == key ? styles::NAV_SELECTED_BUTTON : styles::NAV_BUTTON);
+        const bool selected = nav_key == key;
+        set_widget_style(button, selected ? styles::NAV_SELECTED_BUTTON : styles::NAV_BUTTON);
+        button->setIcon(navigation_icon(
+            nav_key, QColor(QString::fromUtf8(selected ? UI_ON_PRIMARY : NAV_ICON_COLOR))));
     }
     if (ClientSection* shown = section(key)) {
         shown->show();

@@ -195,7 +195,8 @@ TEST_F(MainWindowTest, SavedCredentialsOpenTheShellOnTheTasksSection) {
     MainShell& shell = *app->main_shell();
     EXPECT_EQ(shell.current_section(), "tasks");
     EXPECT_EQ(to_utf8(shell.account_label()->text()), std::string("当前账号：") + ACCOUNT);
-    EXPECT_EQ(to_utf8(shell.nav_button("manual")->text()), "＋  手动新增");
+    EXPECT_EQ(to_utf8(shell.nav_button("manual")->text().trimmed()), "手动新增");
+    EXPECT_FALSE(shell.nav_button("manual")->icon().isNull());
 
     // Sections not built yet say so.
     shell.nav_button("history")->click();

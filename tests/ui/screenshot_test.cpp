@@ -1,5 +1,6 @@
-// Renders the login page and the main shell under a real X server (Xvfb) into PNG files in the
-// build tree, for a person to look at, and checks that Chinese text is drawn with real glyphs.
+// Renders the login page, the main shell and the support dialog under a real X server (Xvfb) into
+// PNG files in the build tree, for a person to look at, and checks that Chinese text is drawn with
+// real glyphs.
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "ui/login_page.h"
 #include "ui/main_shell.h"
 #include "ui/merchant_client_app.h"
+#include "ui/support_contact_dialog.h"
 
 namespace kestrova::ui {
 namespace {
@@ -108,6 +110,10 @@ TEST_F(ScreenshotTest, LoginPageAndShellDrawChineseText) {
     ASSERT_TRUE(shell.save(QString::fromStdString((screenshot_dir() / "shell.png").string())));
     expect_real_glyphs(app->main_shell()->logout_button());
     expect_real_glyphs(app->main_shell()->nav_button("tasks"));
+
+    SupportContactDialog support(store_.get_support_contact(), std::nullopt, nullptr, app.get());
+    const QImage dialog = grab_shown(support);
+    ASSERT_TRUE(dialog.save(QString::fromStdString((screenshot_dir() / "support.png").string())));
 }
 
 }  // namespace

@@ -10,18 +10,18 @@
 // The main window's navigation, login fields and service-root rules.
 namespace kestrova::ui {
 
+// Each item's icon is drawn for its key (ui/nav_icons.h).
 struct NavItem {
     std::string_view key;
     std::string_view label;
-    std::string_view icon;
 };
 
 inline constexpr std::array<NavItem, 5> client_main_nav_items{{
-    {"manual", "手动新增", "＋"},
-    {"review", "待审核申请", "▤"},
-    {"tasks", "开票任务", "▣"},
-    {"history", "历史订单", "◌"},
-    {"settings", "设置", "◇"},
+    {"manual", "手动新增"},
+    {"review", "待审核申请"},
+    {"tasks", "开票任务"},
+    {"history", "历史订单"},
+    {"settings", "设置"},
 }};
 
 struct LoginField {

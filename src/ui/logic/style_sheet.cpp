@@ -72,15 +72,9 @@ std::string build_client_style_sheet() {
         "}}\n"
         "QLabel[{p}=\"{card_title_name}\"] {{ color: {text}; background: {surface}; "
         "font-size: {card}pt; font-weight: bold; }}\n"
+        // The indicators themselves are painted by the widget style (ui/indicator_style.h): a
+        // rule here would replace the tick with a plain filled square.
         "QCheckBox:disabled, QRadioButton:disabled {{ color: {muted}; }}\n"
-        "QCheckBox::indicator, QRadioButton::indicator {{ background: {surface}; "
-        "border: 1px solid {primary}; width: 13px; height: 13px; }}\n"
-        "QRadioButton::indicator {{ border-radius: 7px; }}\n"
-        "QCheckBox::indicator:checked, QRadioButton::indicator:checked {{ background: {primary}; "
-        "}}\n"
-        "QCheckBox::indicator:pressed, QRadioButton::indicator:pressed {{ background: {soft}; }}\n"
-        "QCheckBox::indicator:disabled, QRadioButton::indicator:disabled {{ background: {row_alt}; "
-        "}}\n"
         "QLineEdit, QPlainTextEdit, QTextEdit, QSpinBox {{ background: {surface}; color: {text}; "
         "border: 1px solid {border}; border-radius: 3px; padding: 4px; }}\n"
         // Masked entries show "*" for every character.
@@ -119,10 +113,9 @@ std::string build_client_style_sheet() {
         fmt::arg("status_name", styles::STATUS_LABEL), fmt::arg("title_name", styles::TITLE_LABEL),
         fmt::arg("title", UI_TITLE_FONT_SIZE),
         fmt::arg("card_title_name", styles::CARD_TITLE_LABEL),
-        fmt::arg("card", UI_CARD_TITLE_FONT_SIZE), fmt::arg("primary", UI_PRIMARY),
-        fmt::arg("soft", UI_PRIMARY_SOFT), fmt::arg("row_alt", UI_ROW_ALT),
-        fmt::arg("focus", UI_FOCUS_BORDER), fmt::arg("selected", UI_SELECTED),
-        fmt::arg("pressed", UI_PRESSED));
+        fmt::arg("card", UI_CARD_TITLE_FONT_SIZE), fmt::arg("soft", UI_PRIMARY_SOFT),
+        fmt::arg("row_alt", UI_ROW_ALT), fmt::arg("focus", UI_FOCUS_BORDER),
+        fmt::arg("selected", UI_SELECTED), fmt::arg("pressed", UI_PRESSED));
 
     const ButtonLook looks[] = {
         {styles::PRIMARY_BUTTON, UI_ON_PRIMARY, UI_PRIMARY, UI_PRIMARY, 16, 8, UI_PRIMARY_DARK,
