@@ -1,28 +1,77 @@
 #!/usr/bin/env bash
-# The run command: builds the client, starts the sandbox service on 127.0.0.1 with its demo account
-# (demo / demo123; the service state is kept in build/demo/sandbox-state.json) and starts the client
-# against it with a data directory of its own (build/demo-data). Without a display the client runs
-# under Xvfb.
+# The run command: builds the client and starts, on 127.0.0.1, everything a merchant's day needs:
+#   - the tax-site sandbox (sandbox/taxsite), the stand-in for the e-tax site;
+#   - a mail server that keeps every mail it receives (sandbox/mail) as .eml files in build/demo/mail;
+#   - the service sandbox with the demo merchant (demo / demo123), whose tax region points at the
+#     tax-site sandbox and whose buyers send a new invoice request every 20 to 60 seconds; its state
+#     is kept in build/demo/sandbox-state.json;
+#   - the client on the service sandbox, with its data in build/demo-data (logs in its logs/).
+# Without a display the client runs under Xvfb. Ending the client ends the sandboxes.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="$ROOT/build/demo"
 DATA_DIR="${KESTROVA_DEMO_DATA_DIR:-$ROOT/build/demo-data}"
+PYTHON=/usr/bin/python3  # Debian's, which has aiosmtpd
 
 "$ROOT/scripts/bootstrap.sh"
 cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_BUILD_TESTS=OFF >/dev/null
 cmake --build "$BUILD_DIR" --parallel --target kestrova-client
 
-SANDBOX_LOG="$BUILD_DIR/sandbox-service.log"
-coproc SANDBOX { exec python3 "$ROOT/sandbox/service/server.py" --demo --state-file "$BUILD_DIR/sandbox-state.json" 2>"$SANDBOX_LOG"; }
-trap 'kill "$SANDBOX_PID" 2>/dev/null || true' EXIT
-read -r -t 20 ADDRESSES <&"${SANDBOX[0]}" || { echo "the sandbox service did not start; see $SANDBOX_LOG" >&2; exit 1; }
-SERVICE_URL="$(python3 -c 'import json,sys; print(json.loads(sys.argv[1])["http_url"])' "$ADDRESSES")"
-echo "sandbox service: $SERVICE_URL (log: $SANDBOX_LOG)"
-echo "data directory:  $DATA_DIR"
-echo "demo account:    demo / demo123"
+PIDS=()
+stop_sandboxes() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+}
+trap stop_sandboxes EXIT
+
+# start NAME COMMAND...: runs the command in the background, its output in build/demo/NAME.out
+# and its errors in build/demo/NAME.log; waits for its first line (its address) and leaves that
+# line in STARTED.
+start() {
+  local name=$1 out="$BUILD_DIR/$1.out" log="$BUILD_DIR/$1.log" deadline=$((SECONDS + 30))
+  shift
+  : >"$out"
+  "$@" >"$out" 2>"$log" &
+  local pid=$!
+  PIDS+=("$pid")
+  until [ "$(wc -l <"$out")" -ge 1 ]; do
+    if ! kill -0 "$pid" 2>/dev/null || [ "$SECONDS" -ge "$deadline" ]; then
+      echo "demo: $name did not start; see $log" >&2
+      cat "$log" >&2
+      exit 1
+    fi
+    sleep 0.1
+  done
+  STARTED="$(head -n 1 "$out")"
+}
+json_field() { "$PYTHON" -c 'import json,sys; print(json.loads(sys.argv[1])[sys.argv[2]])' "$1" "$2"; }
+
+mkdir -p "$BUILD_DIR" "$DATA_DIR"
+start taxsite "$PYTHON" "$ROOT/sandbox/taxsite/server.py"
+TAXSITE_URL="$STARTED"
+start mail "$PYTHON" "$ROOT/sandbox/mail/server.py" --maildir "$BUILD_DIR/mail" --tls-dir "$BUILD_DIR/mail-tls"
+MAIL="$STARTED"
+start service "$PYTHON" "$ROOT/sandbox/service/server.py" --demo \
+  --state-file "$BUILD_DIR/sandbox-state.json" --taxsite-url "$TAXSITE_URL"
+SERVICE="$STARTED"
+SERVICE_URL="$(json_field "$SERVICE" http_url)"
+MAIL_PORT="$(json_field "$MAIL" port)"
+
+# The client trusts the system's roots and the mail server's own authority.
+TRUST="$BUILD_DIR/trust.pem"
+cat /etc/ssl/certs/ca-certificates.crt "$(json_field "$MAIL" ca_file)" >"$TRUST" 2>/dev/null ||
+  cp "$(json_field "$MAIL" ca_file)" "$TRUST"
+
+cat <<SUMMARY
+service sandbox:  $SERVICE_URL  (state: $BUILD_DIR/sandbox-state.json, log: $BUILD_DIR/service.log)
+                  buyer requests every 20-60 s; off: curl -d '{"enabled": false}' $SERVICE_URL/__sandbox__/buyer_requests
+tax-site sandbox: $TAXSITE_URL  (the demo merchant's tax region)
+mail server:      127.0.0.1:$MAIL_PORT, implicit TLS, any login; mails kept in $BUILD_DIR/mail/
+client data:      $DATA_DIR  (log: $DATA_DIR/logs/client.log)
+demo account:     demo / demo123
+SUMMARY
 
 export CLIENT_API_BASE_URL="$SERVICE_URL"
-mkdir -p "$DATA_DIR"
+export SSL_CERT_FILE="$TRUST"
 CLIENT=("$BUILD_DIR/src/app/kestrova-client" --data-dir "$DATA_DIR")
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "no display: running the client under Xvfb"

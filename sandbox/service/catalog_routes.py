@@ -306,8 +306,7 @@ def manual_task_create(state, request, account):
 
 @route("GET", "/api/client/tax-regions/")
 def tax_regions(state, request, account):
-    with state.lock:
-        return {"regions": copy.deepcopy(state.data["regions"])}
+    return {"regions": state.tax_regions()}
 
 
 @route("GET", "/api/client/sidebar-announcements/")

@@ -20,6 +20,9 @@
     POST long_poll_seconds    how long a wait is held: {"seconds": S}
     GET  objects              the objects stored by the object-storage endpoint
     GET  reset_code?email=E   the password-reset code mailed to E
+    GET  buyer_requests       the demo buyers' producer: {"enabled", "min_seconds", "max_seconds", ...}
+    POST buyer_requests       switches it: {"enabled": true|false, "min_seconds": S, "max_seconds": S}
+                              (see buyer_requests.py; only with --demo)
 """
 
 import json
@@ -31,19 +34,25 @@ import request_routes
 from state import new_account
 
 
+# The demo merchant is one of the tax-site sandbox's taxpayers (same name, number and bank), and
+# its products name that taxpayer's catalogue entries, so its invoices can be issued there.
 DEMO_ACCOUNT = {
     "username": "demo", "password": "demo123", "email": "demo@example.cn", "phone": "13800000000",
-    "subjects": [{"name": "合肥示例科技有限公司", "tax_id": "91340100MA2N0DEMO1", "province": "安徽",
-                  "bank_name": "中国工商银行合肥分行", "bank_account": "1302000000000000001",
-                  "contact_name": "王经理", "contact_phone": "0551-60000000"}],
-    "products": [{"name": "技术服务费", "search_keyword": "技术服务", "unit": "项", "default_quantity": "1",
-                  "default_unit_price": "", "allow_amount_edit": True}],
+    "subjects": [{"name": "合肥启明信息技术有限公司", "tax_id": "91340100MA2QM0002Y", "province": "安徽",
+                  "bank_name": "中国工商银行合肥高新区支行", "bank_account": "1302010109000012345",
+                  "contact_name": "王经理", "contact_phone": "0551-65550000"}],
+    "products": [{"name": "软件开发服务", "search_keyword": "*信息技术服务*软件开发服务", "unit": "项",
+                  "default_quantity": "1", "default_unit_price": "", "allow_amount_edit": True},
+                 {"name": "咨询服务", "search_keyword": "*现代服务*咨询服务", "unit": "次",
+                  "default_quantity": "1", "default_unit_price": "500", "allow_quantity_edit": True}],
     "qrcodes": [{"name": "前台收银", "subject_index": 0, "product_index": 0}],
-    "buyers": [{"name": "上海示例贸易有限公司", "tax_id": "91310000MA1DEMO002", "email": "finance@example.cn"}],
+    "buyers": [{"name": "上海明远贸易有限公司", "tax_id": "91310000MA1MY0001A",
+                "email": "finance@mingyuan.example.com"}],
 }
 DEMO_REQUESTS = [
-    ({"name": "上海示例贸易有限公司", "tax_id": "91310000MA1DEMO002", "email": "finance@example.cn"}, "1280.00"),
-    ({"name": "北京示例咨询有限公司", "tax_id": "91110000MA0DEMO003", "email": "ap@example.cn"}, "399.50"),
+    ({"name": "上海明远贸易有限公司", "tax_id": "91310000MA1MY0001A", "email": "finance@mingyuan.example.com"},
+     "1280.00"),
+    ({"name": "南京云帆科技有限公司", "tax_id": "91320100MA1YF0003C", "email": "ap@yunfan.example.com"}, "399.50"),
 ]
 
 
@@ -89,10 +98,23 @@ def seed_demo(sandbox):
     ids = seed(sandbox, DEMO_ACCOUNT)
     account = sandbox.state.account(DEMO_ACCOUNT["username"])
     for buyer, amount in DEMO_REQUESTS:
-        line = {"product_id": ids["products"][0], "product_name": "技术服务费", "search_keyword": "技术服务",
-                "spec": "", "unit": "项", "quantity": "1", "unit_price": amount, "amount": amount}
+        product = DEMO_ACCOUNT["products"][0]
+        line = {"product_id": ids["products"][0], "product_name": product["name"],
+                "search_keyword": product["search_keyword"], "spec": "", "unit": product["unit"], "quantity": "1",
+                "unit_price": amount, "amount": amount}
         request_routes.create_request(sandbox.state, account, ids["subjects"][0], buyer, amount, [line])
     sandbox.state.save()
+
+
+def buyer_requests(sandbox, method, payload):
+    producer = sandbox.buyer_requests
+    if method == "GET":
+        return producer.settings() if producer else {"enabled": False, "produced": 0}
+    if method != "POST":
+        raise ControlError("unknown control request %s buyer_requests" % method)
+    if producer is None:
+        raise ControlError("no buyer requests without --demo")
+    return producer.configure(payload)
 
 
 def task_status(sandbox, payload):
@@ -131,6 +153,8 @@ def handle(sandbox, method, name, query, body):
         if method == "GET" and name == "objects":
             with state.lock:
                 return 200, {"objects": dict(state.data["objects"].get("stored", {}))}
+        if name == "buyer_requests":
+            return 200, buyer_requests(sandbox, method, payload)
         if method == "GET" and name == "reset_code":
             with state.lock:
                 return 200, {"code": state.data["reset_codes"].get(params.get("email", "").lower(), "")}

@@ -23,6 +23,7 @@ sys.dont_write_bytecode = True  # keep the source tree clean when run from it
 import control  # noqa: E402 - after the bytecode switch
 import faults  # noqa: E402
 import routes  # noqa: E402
+from buyer_requests import BuyerRequestProducer  # noqa: E402
 from recorder import RequestRecorder  # noqa: E402
 from state import ServiceState  # noqa: E402
 
@@ -38,6 +39,8 @@ class Sandbox:
         self.faults = faults.FaultTable()
         # The plain-HTTP address: scan links of QR codes made through the control interface.
         self.base_url = ""
+        # With --demo: the demo merchant's buyers, sending requests now and then.
+        self.buyer_requests = None
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -146,12 +149,24 @@ def main(argv=None):
     parser.add_argument("--state-file", help="JSON file the state is loaded from and saved to")
     parser.add_argument("--verbose", action="store_true", help="log every request to stderr")
     parser.add_argument("--demo", action="store_true",
-                        help="start with the demo account (demo / demo123), its records and two buyer requests")
+                        help="start with the demo account (demo / demo123), its records and two buyer requests; "
+                             "its buyers then keep sending requests (see buyer_requests.py)")
+    parser.add_argument("--buyer-request-seconds", default="20-60", metavar="MIN-MAX",
+                        help="with --demo: seconds between two buyer requests, drawn from MIN to MAX (default 20-60)")
+    parser.add_argument("--taxsite-url", default="",
+                        help="the address of the tax-site sandbox: every tax region's site points there")
     args = parser.parse_args(argv)
     if bool(args.cert) != bool(args.key):
         parser.error("--cert and --key go together")
+    try:
+        low, high = (float(part) for part in args.buyer_request_seconds.split("-"))
+        if not 0 <= low <= high:
+            raise ValueError
+    except ValueError:
+        parser.error("--buyer-request-seconds takes MIN-MAX with 0 <= MIN <= MAX")
 
     sandbox = Sandbox(args.state_file)
+    sandbox.state.tax_site_url = args.taxsite_url.rstrip("/") + "/" if args.taxsite_url else ""
     servers = [PlainServer(sandbox, args.verbose)]
     if args.cert:
         servers.append(TlsServer(sandbox, args.verbose, args.cert, args.key))
@@ -159,8 +174,11 @@ def main(argv=None):
     if len(servers) > 1:
         addresses["https_url"] = "https://127.0.0.1:%d" % servers[1].server_address[1]
     sandbox.base_url = addresses["http_url"]
-    if args.demo and sandbox.state.account(control.DEMO_ACCOUNT["username"]) is None:
-        control.seed_demo(sandbox)
+    if args.demo:
+        if sandbox.state.account(control.DEMO_ACCOUNT["username"]) is None:
+            control.seed_demo(sandbox)
+        sandbox.buyer_requests = BuyerRequestProducer(sandbox.state, control.DEMO_ACCOUNT["username"], low, high)
+        sandbox.buyer_requests.start()
     for server in servers[1:]:
         threading.Thread(target=server.serve_forever, daemon=True).start()
     print(json.dumps(addresses), flush=True)

@@ -78,6 +78,9 @@ class ServiceState:
         self.lock = threading.RLock()
         self.changed = threading.Condition(self.lock)
         self.state_file = state_file
+        # When set, every tax region's site is this address (the local tax-site sandbox); kept
+        # apart from the saved data, so the regions' own addresses stay in the state file.
+        self.tax_site_url = ""
         self.data = {
             "latest_version": copy.deepcopy(DEFAULT_LATEST_VERSION),
             "regions": copy.deepcopy(DEFAULT_REGIONS),
@@ -126,6 +129,14 @@ class ServiceState:
     def set_latest_version(self, value):
         with self.lock:
             self.data["latest_version"] = copy.deepcopy(value)
+
+    def tax_regions(self):
+        with self.lock:
+            regions = copy.deepcopy(self.data["regions"])
+        if self.tax_site_url:
+            for region in regions:
+                region["tax_url"] = self.tax_site_url
+        return regions
 
     def account(self, username):
         return self.data["accounts"].get(username)

@@ -158,6 +158,94 @@ class SandboxDemo(unittest.TestCase):
         self.assertEqual(status, 200)
         self.assertEqual(len(reply["requests"]), 2)
 
+    def pending(self, sandbox):
+        return sandbox.call("GET", "/api/client/requests/pending/")[1]["requests"]
+
+    def wait_for_pending(self, sandbox, count):
+        deadline = time.monotonic() + 30
+        while len(self.pending(sandbox)) < count:
+            self.assertLess(time.monotonic(), deadline, "no buyer request arrived")
+            time.sleep(0.05)
+
+    def test_buyers_keep_sending_requests_until_switched_off(self):
+        sandbox = Sandbox("--demo", "--buyer-request-seconds", "0.05-0.1")
+        self.addCleanup(sandbox.close)
+        sandbox.login("demo", "demo123")
+        self.wait_for_pending(sandbox, 4)
+        settings = sandbox.control("buyer_requests", {"enabled": False})
+        self.assertFalse(settings["enabled"])
+        stopped_at = len(self.pending(sandbox))
+        time.sleep(0.5)
+        self.assertEqual(len(self.pending(sandbox)), stopped_at)
+        self.assertEqual(sandbox.control("buyer_requests")["produced"], stopped_at - 2)
+        sandbox.control("buyer_requests", {"enabled": True})
+        self.wait_for_pending(sandbox, stopped_at + 1)
+
+    def test_the_default_pace_is_twenty_to_sixty_seconds(self):
+        sandbox = Sandbox("--demo")
+        self.addCleanup(sandbox.close)
+        settings = sandbox.control("buyer_requests")
+        self.assertEqual((settings["enabled"], settings["min_seconds"], settings["max_seconds"]),
+                         (True, 20, 60))
+        for bad in ({"enabled": "no"}, {"min_seconds": 5, "max_seconds": 1}):
+            status, _ = sandbox.call("POST", "/__sandbox__/buyer_requests", bad)
+            self.assertEqual(status, 400, bad)
+
+    def test_without_the_demo_no_buyer_sends_anything(self):
+        sandbox = Sandbox()
+        self.addCleanup(sandbox.close)
+        self.assertFalse(sandbox.control("buyer_requests")["enabled"])
+        status, _ = sandbox.call("POST", "/__sandbox__/buyer_requests", {"enabled": True})
+        self.assertEqual(status, 400)
+
+    def test_the_tax_regions_point_at_the_local_tax_site(self):
+        sandbox = Sandbox("--demo", "--taxsite-url", "http://127.0.0.1:8765")
+        self.addCleanup(sandbox.close)
+        sandbox.login("demo", "demo123")
+        regions = sandbox.call("GET", "/api/client/tax-regions/")[1]["regions"]
+        self.assertIn("安徽", [region["province"] for region in regions])
+        self.assertEqual({region["tax_url"] for region in regions}, {"http://127.0.0.1:8765/"})
+        subjects = sandbox.call("GET", "/api/client/subjects/")[1]["subjects"]
+        self.assertEqual([subject["province"] for subject in subjects], ["安徽"])
+
+
+class BuyerRequestContents(unittest.TestCase):
+    """What the producer makes, without a server: requests a merchant could approve as they are."""
+
+    def test_requests_name_the_merchants_subject_and_products_with_matching_amounts(self):
+        import random
+        from decimal import Decimal
+
+        import buyer_requests
+        import control
+        from server import Sandbox as ServiceSandbox
+
+        sandbox = ServiceSandbox()
+        control.seed_demo(sandbox)
+        account = sandbox.state.account("demo")
+        producer = buyer_requests.BuyerRequestProducer(sandbox.state, "demo", rng=random.Random(7))
+        products = {product["public_id"]: product for product in account["products"].values()}
+        seen_products = set()
+        for _ in range(200):
+            request = producer.produce_one()
+            self.assertEqual(request["invoice_subject"]["name"], "合肥启明信息技术有限公司")
+            self.assertRegex(request["buyer"]["tax_id"], r"^[0-9A-Z]{18}$")
+            self.assertTrue(request["buyer"]["name"].endswith("有限公司"))
+            self.assertIn("@", request["buyer"]["email"])
+            (line,) = request["items"]
+            product = products[line["product_id"]]
+            seen_products.add(product["name"])
+            self.assertEqual((line["product_name"], line["search_keyword"], line["unit"]),
+                             (product["name"], product["search_keyword"], product["unit"]))
+            self.assertEqual(Decimal(line["quantity"]) * Decimal(line["unit_price"]), Decimal(line["amount"]))
+            self.assertEqual(line["amount"], request["total_amount"])
+            self.assertRegex(line["amount"], r"^[1-9][0-9]*\.[0-9]{2}$")
+            if product["default_unit_price"]:
+                self.assertEqual(Decimal(line["unit_price"]), Decimal(product["default_unit_price"]))
+        self.assertEqual(seen_products, {"软件开发服务", "咨询服务"})
+        self.assertEqual(producer.settings()["produced"], 200)
+        self.assertEqual(len(account["requests"]), 202)
+
 
 class SandboxStateFile(unittest.TestCase):
     def test_the_state_survives_a_restart(self):
