@@ -4,11 +4,11 @@
 #include <mutex>
 
 #include <spdlog/sinks/dist_sink.h>
-#include <spdlog/sinks/rotating_file_sink.h>
 #include <spdlog/sinks/stdout_color_sinks.h>
 #include <spdlog/spdlog.h>
 
 #include "core/paths.h"
+#include "core/rotating_log_file.h"
 
 namespace kestrova::core {
 namespace {
@@ -57,8 +57,7 @@ bool enable_file_log(const std::filesystem::path& log_file) {
     spdlog::sink_ptr file;
     try {
         std::filesystem::create_directories(log_file.parent_path());
-        file = std::make_shared<spdlog::sinks::rotating_file_sink_mt>(
-            path_to_utf8(log_file), LOG_FILE_MAX_BYTES, LOG_FILES_KEPT - 1);
+        file = std::make_shared<RotatingLogFile>(log_file, LOG_FILE_MAX_BYTES, LOG_FILES_KEPT);
         // Members added later do not inherit the logger's pattern.
         file->set_pattern(LINE_PATTERN);
     } catch (const std::exception& error) {

@@ -47,7 +47,7 @@ class LogFile : public ::testing::Test {
 };
 
 TEST_F(LogFile, LinesReachTheFileAtOnceInTheSupportFormat) {
-    const fs::path file = client_log_path(dir.path());
+    const fs::path file = client_log_path(dir / "张三的数据");
     ASSERT_TRUE(enable_file_log(file));
     spdlog::info("data directory: {}", "D:\\数据");
     // No flush and no shutdown: a crash right after a line must not lose it.
@@ -74,6 +74,18 @@ TEST_F(LogFile, AFileThatCannotBeOpenedLeavesTheLogOnStderr) {
     test::write_file(dir / "logs", "a file where the folder belongs");
     EXPECT_FALSE(enable_file_log(client_log_path(dir.path())));
     spdlog::info("still logging");  // neither throws nor crashes
+}
+
+TEST_F(LogFile, AnExistingFileIsContinuedAndCountsTowardsItsSize) {
+    const fs::path file = client_log_path(dir.path());
+    fs::create_directories(file.parent_path());
+    test::write_file(file, std::string(LOG_FILE_MAX_BYTES - 10, '.') + "\n");
+    ASSERT_TRUE(enable_file_log(file));
+    spdlog::info("the first line of this run");
+    // The earlier run's lines moved aside whole; the new line starts the fresh file.
+    EXPECT_EQ(fs::file_size(file.parent_path() / "client.1.log"), LOG_FILE_MAX_BYTES - 9);
+    EXPECT_TRUE(contains(test::read_file(file), "the first line of this run"));
+    EXPECT_LT(fs::file_size(file), 200u);
 }
 
 TEST_F(LogFile, RotatesAtFiveMegabytesAndKeepsFiveFiles) {
