@@ -374,7 +374,7 @@ TEST_F(MainWindowTest, SupportLineOnTheLoginPageFollowsTheSync) {
     app->ui_queue().post(sync::UiMessageKind::support_contact_synced);
     app->process_ui_queue();
     EXPECT_EQ(to_utf8(app->login_page()->support_label()->text()),
-              std::string("客服QQ：123456    微信号：") + store::DEFAULT_SUPPORT_WECHAT);
+              support_contact_line(SupportContact{.qq = "123456"}));
 }
 
 }  // namespace
