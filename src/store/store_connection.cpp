@@ -1,14 +1,31 @@
 #include "store/store_connection.h"
 
+#include <chrono>
+#include <thread>
+
 #include <spdlog/spdlog.h>
+#include <sqlite3.h>
 
 #include "core/paths.h"
 
 namespace kestrova::store {
 
+namespace {
+
+// Waits for a lock in steps of a millisecond, for BUSY_TIMEOUT_MS steps at least. SQLite's own
+// wait backs off to 100 ms sleeps, so a writer that takes the lock again right after its commit
+// (a merge between two of its transactions) would keep a waiting writer out for its whole run.
+int wait_for_lock(void*, int attempts) {
+    if (attempts >= BUSY_TIMEOUT_MS) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
+}  // namespace
+
 StoreConnection::StoreConnection(const std::filesystem::path& db_path, Mode mode)
-    : db_(core::path_to_utf8(db_path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-          BUSY_TIMEOUT_MS) {
+    : db_(core::path_to_utf8(db_path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {
+    sqlite3_busy_handler(db_.getHandle(), wait_for_lock, nullptr);
     begin(mode);
 }
 

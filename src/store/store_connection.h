@@ -1,10 +1,12 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 
@@ -20,6 +22,9 @@ namespace kestrova::store {
 
 // How long a statement waits for a lock held by another connection before it fails.
 inline constexpr int BUSY_TIMEOUT_MS = 5000;
+
+// The pause between two transactions of a long write, in which a waiting writer takes the lock.
+inline constexpr std::chrono::milliseconds CHUNK_PAUSE{3};
 
 // One store operation: a new connection, one transaction, closed at scope end. commit() must be
 // called for the work to count; leaving the scope without it (an error) rolls everything back.
@@ -86,7 +91,11 @@ void write_in_chunks(const std::filesystem::path& db_path, const char* operation
     try {
         StoreConnection connection(db_path, StoreConnection::Mode::write);
         for (std::size_t first = 0; first < count; first += chunk_size) {
-            if (first > 0) connection.begin(StoreConnection::Mode::write);
+            if (first > 0) {
+                // Room for a waiting writer (it looks for the lock every millisecond).
+                std::this_thread::sleep_for(CHUNK_PAUSE);
+                connection.begin(StoreConnection::Mode::write);
+            }
             work(connection, first, std::min(count, first + chunk_size));
             connection.commit();
         }
