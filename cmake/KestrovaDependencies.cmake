@@ -27,4 +27,15 @@ if(KESTROVA_PACKAGED_BUILD)
 else()
   set(KESTROVA_PACKAGED_BUILD_VALUE false)
 endif()
+# The support contact shown to merchants until the service sends its own: configured per build,
+# empty by default (an empty value is not shown). Written into a C++ string literal.
+set(KESTROVA_SUPPORT_QQ "" CACHE STRING "Support QQ number shown when the service gives none")
+set(KESTROVA_SUPPORT_WECHAT "" CACHE STRING "Support WeChat id shown when the service gives none")
+set(KESTROVA_SUPPORT_WECHAT_QR_URL "" CACHE STRING
+  "Address of the support WeChat QR image used when the service gives none")
+foreach(name KESTROVA_SUPPORT_QQ KESTROVA_SUPPORT_WECHAT KESTROVA_SUPPORT_WECHAT_QR_URL)
+  string(REPLACE "\\" "\\\\" literal "${${name}}")
+  string(REPLACE "\"" "\\\"" literal "${literal}")
+  set(${name}_LITERAL "${literal}")
+endforeach()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/build_config.h.in ${PROJECT_BINARY_DIR}/generated/kestrova/build_config.h @ONLY)

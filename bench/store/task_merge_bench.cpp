@@ -56,6 +56,14 @@ json merge_batch(int table_size) {
     return batch;
 }
 
+// The records the API client hands over for a batch.
+std::vector<kestrova::model::InvoiceTask> task_records(const json& batch) {
+    std::vector<kestrova::model::InvoiceTask> tasks;
+    tasks.reserve(batch.size());
+    for (const json& task : batch) tasks.push_back(task.get<kestrova::model::InvoiceTask>());
+    return tasks;
+}
+
 // A database file with table_size tasks, 95% of them finished; built once per size.
 // One database file per table size with 95% of its tasks finished, built once.
 const kestrova::bench::BenchDir& template_db(int table_size) {
@@ -67,7 +75,7 @@ const kestrova::bench::BenchDir& template_db(int table_size) {
     json tasks = json::array();
     for (int i = 0; i < table_size; ++i)
         tasks.push_back(service_task(i, i % 20 == 0 ? "pending" : "success"));
-    store.upsert_invoice_tasks(tasks);
+    store.upsert_invoice_tasks(task_records(tasks));
     return *dir;
 }
 
@@ -75,8 +83,12 @@ const kestrova::bench::BenchDir& template_db(int table_size) {
 class BenchCopy {
   public:
     explicit BenchCopy(int table_size) {
-        fs::copy_file(template_db(table_size).db(), dir_.db());
-        fs::copy_file(template_db(table_size).path() / ".secret_key", dir_.path() / ".secret_key");
+        const kestrova::bench::BenchDir& source = template_db(table_size);
+        // Committed pages may still sit in the write-ahead log: the copy takes it along.
+        for (const char* name : {"client.db", "client.db-wal", ".secret_key"}) {
+            if (fs::exists(source.path() / name))
+                fs::copy_file(source.path() / name, dir_.path() / name);
+        }
     }
     fs::path db() const { return dir_.db(); }
 
@@ -98,7 +110,7 @@ void reset_peak_memory() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
 void BM_StoreMerge(benchmark::State& state) {
     const int table_size = static_cast<int>(state.range(0));
-    const json batch = merge_batch(table_size);
+    const std::vector<kestrova::model::InvoiceTask> batch = task_records(merge_batch(table_size));
     double peak_growth_kb = 0;
     double sqlite_peak_kb = 0;
     for (auto _ : state) {

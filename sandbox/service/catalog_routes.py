@@ -315,7 +315,17 @@ def announcements(state, request, account):
         return {"announcements": copy.deepcopy(state.data["announcements"])}
 
 
-@route("GET", "/api/client/support-contact/")
+@route("GET", "/api/client/support-contact/", auth=False)
 def support_contact(state, request, account):
+    """The contact as configured; a QR address given as a path is served by this sandbox."""
     with state.lock:
-        return {"contact": copy.deepcopy(state.data["support_contact"])}
+        contact = copy.deepcopy(state.data["support_contact"])
+    qr_url = contact.get("wechat_qr_url", "")
+    if isinstance(qr_url, str) and qr_url.startswith("/"):
+        contact["wechat_qr_url"] = request.base_url + qr_url
+    return {"contact": contact}
+
+
+@route("GET", "/support/wechat-qr.png", auth=False)
+def support_qr_image(state, request, account):
+    return RawReply("image/png", png_image(42, 42, "support"))

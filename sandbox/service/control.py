@@ -18,6 +18,8 @@
     POST ai                   the recognition's behaviour: {"mode": "succeeded"|"failed"|"busy",
                               "running_polls": N, "result": {...} or null}
     POST long_poll_seconds    how long a wait is held: {"seconds": S}
+    POST support_contact      replaces the support contact answer (a QR address that is a path,
+                              such as /support/wechat-qr.png, is served by the sandbox)
     GET  objects              the objects stored by the object-storage endpoint
     GET  reset_code?email=E   the password-reset code mailed to E
     GET  buyer_requests       the demo buyers' producer: {"enabled", "min_seconds", "max_seconds", ...}
@@ -31,7 +33,7 @@ from urllib.parse import parse_qsl
 import account_routes
 import catalog_routes
 import request_routes
-from state import new_account
+from state import DEMO_SUPPORT_CONTACT, new_account
 
 
 # The demo merchant is one of the tax-site sandbox's taxpayers (same name, number and bank), and
@@ -103,6 +105,8 @@ def seed_demo(sandbox):
                 "search_keyword": product["search_keyword"], "spec": "", "unit": product["unit"], "quantity": "1",
                 "unit_price": amount, "amount": amount}
         request_routes.create_request(sandbox.state, account, ids["subjects"][0], buyer, amount, [line])
+    with sandbox.state.lock:
+        sandbox.state.data["support_contact"] = dict(DEMO_SUPPORT_CONTACT)
     sandbox.state.save()
 
 
@@ -201,6 +205,10 @@ def post(sandbox, name, payload):
     if name == "ai":
         with state.lock:
             state.data["ai"].update({key: payload[key] for key in ("mode", "running_polls", "result") if key in payload})
+        return {"ok": True}
+    if name == "support_contact":
+        with state.lock:
+            state.data["support_contact"] = dict(payload)
         return {"ok": True}
     if name == "long_poll_seconds":
         with state.lock:

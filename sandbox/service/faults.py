@@ -19,6 +19,8 @@ KINDS = (
     "stall_body",   # sends the headers and part of a body, then waits "delay" seconds
     "huge",         # a 2xx body of "size" bytes, with or without Content-Length ("send_length")
     "redirect",     # status (default 302) sending the client on to "location"
+    "drip",         # a 2xx reply whose "body" arrives one byte every "interval" seconds (default 1)
+    "endless",      # a chunked 2xx reply that sends a chunk every "interval" seconds and never ends
 )
 
 
@@ -39,13 +41,14 @@ class Fault:
         self.size = int(spec.get("size", 0))
         self.send_length = bool(spec.get("send_length", True))
         self.location = spec.get("location", "")
+        self.interval = float(spec.get("interval", 1))
 
     def matches(self, method, path):
         return (self.path == "*" or self.path == path) and (self.method is None or self.method == method)
 
     def apply(self, handler):
         """Answers the request; False when the normal reply is to follow."""
-        if self.delay and self.kind != "stall_body":
+        if self.delay and self.kind not in ("stall_body", "drip", "endless"):
             time.sleep(self.delay)
         if self.kind == "slow":
             return False
@@ -72,6 +75,10 @@ class Fault:
             time.sleep(self.delay)
         elif self.kind == "huge":
             self._send_huge(handler)
+        elif self.kind == "drip":
+            self._send_drip(handler)
+        elif self.kind == "endless":
+            self._send_endless(handler)
         elif self.kind == "redirect":
             handler.send_response(self.status or 302)
             handler.send_header("Location", self.location)
@@ -95,6 +102,36 @@ class Fault:
                 left -= len(piece)
         except OSError:
             pass  # the client gave up, as it should
+
+
+    def _send_drip(self, handler):
+        data = (self.body or "{}").encode("utf-8")
+        handler.send_response(self.status or 200)
+        handler.send_header("Content-Type", "application/json")
+        handler.send_header("Content-Length", str(len(data)))
+        handler.end_headers()
+        try:
+            for index in range(len(data)):
+                handler.wfile.write(data[index:index + 1])
+                handler.wfile.flush()
+                time.sleep(self.interval)
+        except OSError:
+            pass  # the client gave up
+
+    def _send_endless(self, handler):
+        handler.protocol_version = "HTTP/1.1"
+        handler.send_response(self.status or 200)
+        handler.send_header("Content-Type", "application/json")
+        handler.send_header("Transfer-Encoding", "chunked")
+        handler.end_headers()
+        try:
+            handler.wfile.write(b"1\r\n[\r\n")
+            while True:
+                handler.wfile.write(b"1\r\n \r\n")
+                handler.wfile.flush()
+                time.sleep(self.interval)
+        except OSError:
+            pass  # the client gave up
 
 
 class FaultTable:

@@ -53,6 +53,14 @@ DEFAULT_SUPPORT_CONTACT = {
     "note": "工作日 9:00-18:00", "updated_at": "2026-01-01T00:00:00+00:00",
 }
 
+# What the demo shows as the support contact (the client itself has none built in); the QR
+# address is a path of this sandbox, answered with its own address.
+DEMO_SUPPORT_CONTACT = {
+    "qq": "800000000", "wechat": "kestrova-demo", "wechat_qr_url": "/support/wechat-qr.png",
+    "config_version": "1", "note": "演示环境：工作日 9:00-18:00",
+    "updated_at": "2026-01-01T00:00:00+00:00",
+}
+
 PASSWORD_CHANGED_MESSAGE = "账号密码已修改，请重新登录。"
 NOT_LOGGED_IN_MESSAGE = "设备未登录或登录已失效，请重新登录。"
 

@@ -209,6 +209,19 @@ class SandboxDemo(unittest.TestCase):
         self.assertEqual([subject["province"] for subject in subjects], ["安徽"])
 
 
+    def test_the_demo_support_contact_is_served_before_login_with_its_qr_image(self):
+        sandbox = Sandbox("--demo")
+        self.addCleanup(sandbox.close)
+        status, reply = sandbox.call("GET", "/api/client/support-contact/")
+        self.assertEqual(status, 200)
+        contact = reply["contact"]
+        self.assertTrue(contact["qq"] and contact["wechat"])
+        self.assertEqual(contact["wechat_qr_url"], sandbox.url + "/support/wechat-qr.png")
+        with urllib.request.urlopen(contact["wechat_qr_url"], timeout=30) as image:
+            self.assertEqual(image.headers["Content-Type"], "image/png")
+            self.assertTrue(image.read().startswith(b"\x89PNG"))
+
+
 class BuyerRequestContents(unittest.TestCase):
     """What the producer makes, without a server: requests a merchant could approve as they are."""
 

@@ -1,5 +1,5 @@
 #include "api/merchant_client_api.h"
-#include "api/reply_members.h"
+#include "model/record_reading.h"
 
 namespace kestrova::api {
 
@@ -14,14 +14,14 @@ LoginResult MerchantClientApi::login(const LoginForm& form) const {
 }
 
 AccountProfile MerchantClientApi::fetch_account_profile() const {
-    return detail::object_member<AccountProfile>(_request("GET", "/api/client/account/profile/"),
-                                                 "profile");
+    return model::reading::record_of<AccountProfile>(
+        _request("GET", "/api/client/account/profile/"), "profile");
 }
 
 AccountProfile MerchantClientApi::save_account_profile(const std::string& phone,
                                                        const std::string& email) const {
     const ordered_json body{{"phone", phone}, {"email", email}};
-    return detail::object_member<AccountProfile>(
+    return model::reading::record_of<AccountProfile>(
         _request("POST", "/api/client/account/profile/", body), "profile");
 }
 

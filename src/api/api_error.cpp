@@ -6,6 +6,22 @@
 #include "core/text.h"
 
 namespace kestrova::api {
+namespace {
+
+ApiErrorKind kind_of_text(std::string_view text) {
+    if (text.starts_with(NETWORK_FAILURE_PREFIX)) return ApiErrorKind::network;
+    if (is_password_changed_error(text)) return ApiErrorKind::password_changed;
+    return ApiErrorKind::service_refusal;
+}
+
+}  // namespace
+
+MerchantClientApiError::MerchantClientApiError(ApiErrorKind kind, const std::string& message,
+                                               long http_status)
+    : std::runtime_error(message), kind_(kind), http_status_(http_status) {}
+
+MerchantClientApiError::MerchantClientApiError(const std::string& message)
+    : MerchantClientApiError(kind_of_text(message), message) {}
 
 std::string client_visible_api_error_message(std::string_view text) {
     static constexpr std::array<std::string_view, 10> NETWORK_MARKERS = {
@@ -24,8 +40,23 @@ std::string client_visible_api_error_message(std::string_view text) {
     return trimmed;
 }
 
+std::string client_visible_api_error_message(const MerchantClientApiError& error) {
+    switch (error.kind()) {
+        case ApiErrorKind::network:
+        case ApiErrorKind::timeout:
+        case ApiErrorKind::cancelled:
+            return SERVER_NO_RESPONSE_MESSAGE;
+        default:
+            return client_visible_api_error_message(error.what());
+    }
+}
+
 bool is_password_changed_error(std::string_view text) {
     return core::contains(text, "password_changed") || core::contains(text, "账号密码已修改");
+}
+
+bool is_password_changed_error(const MerchantClientApiError& error) {
+    return error.kind() == ApiErrorKind::password_changed;
 }
 
 }  // namespace kestrova::api

@@ -1,6 +1,6 @@
 #include "api/merchant_client_api.h"
-#include "api/reply_members.h"
 #include "api/wire_format.h"
+#include "model/record_reading.h"
 
 namespace kestrova::api {
 
@@ -14,7 +14,7 @@ std::vector<BuyerSuggestion> MerchantClientApi::manual_entry_buyer_search(
     const std::string& query) const {
     const auto reply =
         _request("GET", path_with_query("/api/client/manual-entry/buyers/search/", {{"q", query}}));
-    return detail::list_member<BuyerSuggestion>(reply, "results");
+    return model::reading::records_of<BuyerSuggestion>(reply, "results");
 }
 
 AiJobCreated MerchantClientApi::manual_entry_ai_job_create(const std::string& raw_text) const {
@@ -25,22 +25,22 @@ AiJobCreated MerchantClientApi::manual_entry_ai_job_create(const std::string& ra
 
 AiJob MerchantClientApi::manual_entry_ai_job_detail(const std::string& job_id) const {
     const auto reply = _request("GET", "/api/client/manual-entry/ai/jobs/" + path_id(job_id) + "/");
-    return detail::object_member<AiJob>(reply, "job");
+    return model::reading::record_of<AiJob>(reply, "job");
 }
 
-InvoiceTask MerchantClientApi::manual_entry_task_create(const ManualTaskDraft& draft) const {
-    return detail::object_member<InvoiceTask>(
+model::InvoiceTask MerchantClientApi::manual_entry_task_create(const ManualTaskDraft& draft) const {
+    return model::reading::record_of<model::InvoiceTask>(
         _request("POST", "/api/client/manual-entry/tasks/create/", draft), "task");
 }
 
-std::vector<InvoiceSubject> MerchantClientApi::fetch_subjects() const {
-    return detail::list_member<InvoiceSubject>(_request("GET", "/api/client/subjects/"),
-                                               "subjects");
+std::vector<model::InvoiceSubject> MerchantClientApi::fetch_subjects() const {
+    return model::reading::records_of<model::InvoiceSubject>(
+        _request("GET", "/api/client/subjects/"), "subjects");
 }
 
-InvoiceSubject MerchantClientApi::save_subject(const SubjectDraft& draft) const {
-    return detail::object_member<InvoiceSubject>(
-        _request("POST", "/api/client/subjects/save/", draft), "subject");
+model::InvoiceSubject MerchantClientApi::save_subject(const model::InvoiceSubject& subject) const {
+    return model::reading::record_of<model::InvoiceSubject>(
+        _request("POST", "/api/client/subjects/save/", subject_save_body(subject)), "subject");
 }
 
 void MerchantClientApi::update_subject(const std::string& subject_id, const std::string& bank_name,
@@ -60,26 +60,28 @@ void MerchantClientApi::delete_subject(const std::string& subject_id) const {
     _request("POST", "/api/client/subjects/delete/", ordered_json{{"subject_id", subject_id}});
 }
 
-std::vector<Product> MerchantClientApi::fetch_products() const {
-    return detail::list_member<Product>(_request("GET", "/api/client/products/"), "products");
+std::vector<model::Product> MerchantClientApi::fetch_products() const {
+    return model::reading::records_of<model::Product>(_request("GET", "/api/client/products/"),
+                                                      "products");
 }
 
-Product MerchantClientApi::save_product(const ProductDraft& draft) const {
-    return detail::object_member<Product>(_request("POST", "/api/client/products/save/", draft),
-                                          "product");
+model::Product MerchantClientApi::save_product(const model::Product& product) const {
+    return model::reading::record_of<model::Product>(
+        _request("POST", "/api/client/products/save/", product_save_body(product)), "product");
 }
 
 void MerchantClientApi::delete_product(const std::string& product_id) const {
     _request("POST", "/api/client/products/delete/", ordered_json{{"product_id", product_id}});
 }
 
-std::vector<QrCode> MerchantClientApi::fetch_qrcodes() const {
-    return detail::list_member<QrCode>(_request("GET", "/api/client/qrcodes/"), "qrcodes");
+std::vector<model::QrCode> MerchantClientApi::fetch_qrcodes() const {
+    return model::reading::records_of<model::QrCode>(_request("GET", "/api/client/qrcodes/"),
+                                                     "qrcodes");
 }
 
-QrCode MerchantClientApi::save_qrcode(const QrCodeDraft& draft) const {
-    return detail::object_member<QrCode>(_request("POST", "/api/client/qrcodes/save/", draft),
-                                         "qrcode");
+model::QrCode MerchantClientApi::save_qrcode(const model::QrCode& qrcode) const {
+    return model::reading::record_of<model::QrCode>(
+        _request("POST", "/api/client/qrcodes/save/", qrcode_save_body(qrcode)), "qrcode");
 }
 
 void MerchantClientApi::delete_qrcode(const std::string& qrcode_id) const {
@@ -90,18 +92,19 @@ std::string MerchantClientApi::download_qrcode_png(const std::string& qrcode_id)
     return _download("/api/client/qrcodes/" + path_id(qrcode_id) + "/download/");
 }
 
-std::vector<TaxRegion> MerchantClientApi::fetch_tax_regions() const {
-    return detail::list_member<TaxRegion>(_request("GET", "/api/client/tax-regions/"), "regions");
+std::vector<model::TaxRegion> MerchantClientApi::fetch_tax_regions() const {
+    return model::reading::records_of<model::TaxRegion>(_request("GET", "/api/client/tax-regions/"),
+                                                        "regions");
 }
 
-std::vector<SidebarAnnouncement> MerchantClientApi::fetch_sidebar_announcements() const {
-    return detail::list_member<SidebarAnnouncement>(
+std::vector<model::SidebarAnnouncement> MerchantClientApi::fetch_sidebar_announcements() const {
+    return model::reading::records_of<model::SidebarAnnouncement>(
         _request("GET", "/api/client/sidebar-announcements/"), "announcements");
 }
 
-SupportContact MerchantClientApi::fetch_support_contact() const {
-    return detail::object_member<SupportContact>(_request("GET", "/api/client/support-contact/"),
-                                                 "contact");
+model::SupportContact MerchantClientApi::fetch_support_contact() const {
+    return model::reading::record_of<model::SupportContact>(
+        _request("GET", "/api/client/support-contact/"), "contact");
 }
 
 }  // namespace kestrova::api

@@ -1,21 +1,23 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
+#include "api/api_error.h"
 #include "api/http_exchange.h"
 
 // Shared steps of the client's exchanges (internal to the api module).
 namespace kestrova::api::detail {
 
-// The text of a success reply that is not the JSON the caller expects.
-inline constexpr const char* INVALID_REPLY_MESSAGE = "服务器返回的数据格式错误";
+// perform_http_exchange with its failures raised as MerchantClientApiError: the prefix followed
+// by the transport's description, of the kind the failure was (network, time-out, cancelled).
+HttpReply exchange(const HttpRequest& request,
+                   std::string_view failure_prefix = NETWORK_FAILURE_PREFIX);
 
-// perform_http_exchange with network failures raised as MerchantClientApiError "网络连接失败: ...".
-HttpReply exchange(const HttpRequest& request);
-
-// A success reply's body as a JSON object; anything else is a MerchantClientApiError.
+// A success reply's body as a JSON object; anything else (also a document nested deeper than the
+// client reads) is a malformed-reply MerchantClientApiError.
 nlohmann::json reply_object(const std::string& body);
 
 bool is_success(long status);

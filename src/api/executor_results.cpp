@@ -20,11 +20,12 @@ OkReply post_result(const MerchantClientApi& api, const std::string& path,
     request.has_body = true;
     request.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     request.timeout_seconds = api.timeout;
+    request.stop = api.stop;
     const HttpReply reply = detail::exchange(request);
     if (!detail::is_success(reply.status)) {
         std::string message = "HTTP Error " + std::to_string(reply.status);
         if (!reply.reason.empty()) message += ": " + reply.reason;
-        throw MerchantClientApiError(message);
+        throw MerchantClientApiError(ApiErrorKind::http_status, message, reply.status);
     }
     return detail::reply_object(reply.body).get<OkReply>();
 }

@@ -23,6 +23,9 @@ void ensure_curl_initialised() {
 struct CurlDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
+struct MultiDeleter {
+    void operator()(CURLM* handle) const { curl_multi_cleanup(handle); }
+};
 struct HeaderListDeleter {
     void operator()(curl_slist* list) const { curl_slist_free_all(list); }
 };
@@ -52,11 +55,13 @@ std::string reason_phrase(const std::string& status_line) {
 }
 
 // Bounds every stall of an exchange: once connected, the transfer fails when no byte moves in
-// either direction for the whole time-out (connecting has its own bound).
+// either direction for the whole time-out (the whole exchange has the same bound besides). Also
+// ends the transfer when a stop is requested.
 struct IdleWatch {
     using Clock = std::chrono::steady_clock;
     CURL* curl = nullptr;
     Clock::duration limit{};
+    std::stop_token stop{};
     Clock::time_point started = Clock::now();
     Clock::time_point last_progress = started;
     bool connected = false;
@@ -67,6 +72,7 @@ struct IdleWatch {
 
 int watch_progress(void* user, curl_off_t, curl_off_t down_now, curl_off_t, curl_off_t up_now) {
     auto* watch = static_cast<IdleWatch*>(user);
+    if (watch->stop.stop_requested()) return 1;  // makes libcurl abort the transfer
     const auto now = IdleWatch::Clock::now();
     if (!watch->connected) {
         curl_off_t ready_after_us = 0;
@@ -115,21 +121,59 @@ std::string no_proxy_list() {
 }
 
 void check(CURLcode code) {
-    if (code != CURLE_OK) throw HttpNetworkError(curl_easy_strerror(code));
+    if (code != CURLE_OK) throw HttpNetworkError(HttpFailure::network, curl_easy_strerror(code));
+}
+
+HttpNetworkError cancelled_error() {
+    return HttpNetworkError(HttpFailure::cancelled, "request cancelled");
+}
+
+// Runs the transfer on a multi handle so that a stop request wakes the wait at once instead of at
+// the next progress call. Answers the transfer's result, or nothing when the stop came first.
+std::optional<CURLcode> run_transfer(CURL* curl, const std::stop_token& stop) {
+    std::unique_ptr<CURLM, MultiDeleter> multi(curl_multi_init());
+    if (!multi) throw HttpNetworkError(HttpFailure::network, "cannot create an HTTP handle");
+    if (curl_multi_add_handle(multi.get(), curl) != CURLM_OK)
+        throw HttpNetworkError(HttpFailure::network, "cannot start the HTTP transfer");
+    struct Detach {
+        CURLM* multi;
+        CURL* curl;
+        ~Detach() { curl_multi_remove_handle(multi, curl); }
+    } detach{multi.get(), curl};
+    CURLM* waker = multi.get();
+    const std::stop_callback wake(stop, [waker] { curl_multi_wakeup(waker); });
+    constexpr int POLL_MS = 1000;  // the progress watch runs at least this often
+    int running = 1;
+    while (true) {
+        if (curl_multi_perform(multi.get(), &running) != CURLM_OK)
+            throw HttpNetworkError(HttpFailure::network, "HTTP transfer failed");
+        if (running == 0) break;
+        if (stop.stop_requested()) return std::nullopt;
+        if (curl_multi_poll(multi.get(), nullptr, 0, POLL_MS, nullptr) != CURLM_OK)
+            throw HttpNetworkError(HttpFailure::network, "HTTP transfer failed");
+    }
+    int left = 0;
+    while (CURLMsg* message = curl_multi_info_read(multi.get(), &left)) {
+        if (message->msg == CURLMSG_DONE && message->easy_handle == curl)
+            return message->data.result;
+    }
+    throw HttpNetworkError(HttpFailure::network, "HTTP transfer ended without a result");
 }
 
 }  // namespace
 
 HttpReply perform_http_exchange(const HttpRequest& request) {
     ensure_curl_initialised();
+    if (request.stop.stop_requested()) throw cancelled_error();
     std::unique_ptr<CURL, CurlDeleter> handle(curl_easy_init());
-    if (!handle) throw HttpNetworkError("cannot create an HTTP handle");
+    if (!handle) throw HttpNetworkError(HttpFailure::network, "cannot create an HTTP handle");
     CURL* curl = handle.get();
 
     std::unique_ptr<curl_slist, HeaderListDeleter> headers;
     auto add_header = [&headers](const std::string& line) {
         curl_slist* extended = curl_slist_append(headers.get(), line.c_str());
-        if (extended == nullptr) throw HttpNetworkError("out of memory building headers");
+        if (extended == nullptr)
+            throw HttpNetworkError(HttpFailure::network, "out of memory building headers");
         headers.release();
         headers.reset(extended);
     };
@@ -157,9 +201,10 @@ HttpReply perform_http_exchange(const HttpRequest& request) {
     // A new connection per call: nothing is kept for a later exchange.
     check(curl_easy_setopt(curl, CURLOPT_FRESH_CONNECT, 1L));
     check(curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L));
-    // The time-out bounds connecting and every stall; a slow but steady reply may take longer.
-    check(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, timeout));
-    IdleWatch idle{.curl = curl, .limit = std::chrono::seconds(timeout)};
+    // The time-out bounds the whole exchange (a reply dripping a byte a second, or a chunked one
+    // that never ends, fails at it) and, once connected, every stall.
+    check(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, timeout * 1000L));
+    IdleWatch idle{.curl = curl, .limit = std::chrono::seconds(timeout), .stop = request.stop};
     check(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, watch_progress));
     check(curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &idle));
     check(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
@@ -195,14 +240,17 @@ HttpReply perform_http_exchange(const HttpRequest& request) {
                              static_cast<curl_off_t>(request.has_body ? request.body.size() : 0)));
     }
 
-    const CURLcode result = curl_easy_perform(curl);
+    const std::optional<CURLcode> outcome = run_transfer(curl, request.stop);
+    if (!outcome || request.stop.stop_requested()) throw cancelled_error();
+    const CURLcode result = *outcome;
     if (sink.oversized || result == CURLE_FILESIZE_EXCEEDED) {
-        throw HttpNetworkError("reply larger than " + std::to_string(MAX_REPLY_BYTES) +
-                               " bytes refused");
+        throw HttpNetworkError(
+            HttpFailure::network,
+            "reply larger than " + std::to_string(MAX_REPLY_BYTES) + " bytes refused");
     }
     if (idle.expired) {
-        throw HttpNetworkError("Operation timed out: no data for " + std::to_string(timeout) +
-                               " seconds");
+        throw HttpNetworkError(HttpFailure::timeout, "Operation timed out: no data for " +
+                                                         std::to_string(timeout) + " seconds");
     }
     if (result != CURLE_OK) {
         std::string description = curl_easy_strerror(result);
@@ -210,7 +258,9 @@ HttpReply perform_http_exchange(const HttpRequest& request) {
         while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r'))
             detail.pop_back();
         if (!detail.empty()) description += " (" + detail + ")";
-        throw HttpNetworkError(description);
+        throw HttpNetworkError(
+            result == CURLE_OPERATION_TIMEDOUT ? HttpFailure::timeout : HttpFailure::network,
+            description);
     }
     HttpReply reply;
     check(curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &reply.status));

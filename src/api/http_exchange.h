@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <stdexcept>
+#include <stop_token>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,11 +25,14 @@ struct HttpRequest {
     HeaderList headers;
     bool has_body = false;
     std::string body;
-    // Seconds allowed for connecting and for every stall while sending or waiting for data.
+    // Seconds allowed for the whole exchange, and for every stall while sending or waiting for
+    // data within it.
     int timeout_seconds = 30;
     // Only for requests that carry no credentials (public downloads): service calls never follow
     // a redirect, which would resend the device headers to another host.
     bool follow_redirects = false;
+    // The exchange is abandoned as soon as a stop is requested.
+    std::stop_token stop{};
 };
 
 struct HttpReply {
@@ -37,10 +41,23 @@ struct HttpReply {
     std::string body;
 };
 
-// The exchange could not be completed (resolution, connection, TLS, time-out, oversized reply).
-// The text is the transport's description and never contains header values.
+// Why an exchange could not be completed.
+enum class HttpFailure {
+    network,    // resolution, connection, TLS, a dropped connection, an oversized reply
+    timeout,    // no complete reply within the time-out, or a stall as long as it
+    cancelled,  // a stop was requested
+};
+
+// The exchange could not be completed. The text is the transport's description and never
+// contains header values.
 class HttpNetworkError : public std::runtime_error {
-    using std::runtime_error::runtime_error;
+  public:
+    HttpNetworkError(HttpFailure failure, const std::string& description)
+        : std::runtime_error(description), failure_(failure) {}
+    HttpFailure failure() const { return failure_; }
+
+  private:
+    HttpFailure failure_;
 };
 
 // Any HTTP status is a reply; only network-level failures throw HttpNetworkError.

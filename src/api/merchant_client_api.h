@@ -1,7 +1,7 @@
 #pragma once
 
 #include <filesystem>
-#include <optional>
+#include <stop_token>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -12,18 +12,33 @@
 #include "api/http_exchange.h"
 #include "api/payloads.h"
 #include "api/records.h"
+#include "model/email_config.h"
+#include "model/invoice_request.h"
+#include "model/invoice_subject.h"
+#include "model/invoice_task.h"
+#include "model/official_email_quota.h"
+#include "model/product.h"
+#include "model/qr_code.h"
+#include "model/review_payload.h"
+#include "model/sidebar_announcement.h"
+#include "model/support_contact.h"
+#include "model/tax_region.h"
 
 namespace kestrova::api {
 
 // The service client: the connection parameters of one caller and one operation per endpoint.
 // A plain value, immutable in use; every call opens its own connection and blocks until the
-// reply or the time-out. Every failure is a MerchantClientApiError.
+// reply, the time-out (which bounds the whole call) or a stop request. Every failure is a
+// MerchantClientApiError; the records returned are those of the model library.
 struct MerchantClientApi {
     std::string base_url{};
     std::string device_id{};
     std::string device_token{};
     std::string client_version{};
     int timeout = 30;
+    // Every call of this client, the long poll and uploads included, ends at once with a
+    // cancelled error when a stop is requested.
+    std::stop_token stop{};
 
     // base_url without trailing "/" followed by path unchanged.
     std::string _url(std::string_view path) const;
@@ -51,21 +66,26 @@ struct MerchantClientApi {
     void confirm_password_reset_code(const PasswordResetConfirmation& confirmation) const;
 
     // Invoice requests. An empty subject id means every subject.
-    std::vector<InvoiceRequest> pending_requests(const std::string& subject_id = {}) const;
+    std::vector<model::InvoiceRequest> pending_requests(const std::string& subject_id = {}) const;
     // Long poll: the service holds the call until new requests arrive or its wait ends.
-    std::vector<InvoiceRequest> wait_notifications(const std::string& subject_id = {}) const;
-    // The request as the service stored it.
-    InvoiceRequest save_request(const std::string& request_id, const ReviewPayload& review) const;
-    // The task the approval created.
-    InvoiceTask approve_request(const std::string& request_id, const ReviewPayload& review,
-                                const std::optional<QueuedApproval>& queued = std::nullopt) const;
+    std::vector<model::InvoiceRequest> wait_notifications(const std::string& subject_id = {}) const;
+    // The request as the service stored it. The body is the review's members present, then
+    // request_id.
+    model::InvoiceRequest save_request(const std::string& request_id,
+                                       const model::ReviewPayload& review) const;
+    // The task the approval created. Sent directly: the review and request_id.
+    model::InvoiceTask approve_request(const std::string& request_id,
+                                       const model::ReviewPayload& review) const;
+    // Sent from the approval queue: also its local_operation_id and attempts.
+    model::InvoiceTask approve_request(const model::QueuedApproval& approval) const;
     void delete_request(const std::string& request_id) const;
 
     // Invoice tasks.
-    std::vector<InvoiceTask> pull_tasks(int days = 30, const std::string& subject_id = {}) const;
-    std::vector<InvoiceTask> pull_waiting_tasks(const std::string& subject_id = {}) const;
-    TaskEvents task_events(const std::string& last_event_id = {}) const;
-    std::vector<InvoiceTask> reconcile_tasks(const std::vector<std::string>& task_ids) const;
+    std::vector<model::InvoiceTask> pull_tasks(int days = 30,
+                                               const std::string& subject_id = {}) const;
+    std::vector<model::InvoiceTask> pull_waiting_tasks(const std::string& subject_id = {}) const;
+    model::TaskEventFeed task_events(const std::string& last_event_id = {}) const;
+    std::vector<model::InvoiceTask> reconcile_tasks(const std::vector<std::string>& task_ids) const;
     OkReply save_task(const std::string& task_id, const TaskEdit& edit) const;
     // The result upload's own exchanges: device headers always sent (empty when unset); an HTTP
     // error status fails with "HTTP Error {code}" without reading the body.
@@ -80,39 +100,42 @@ struct MerchantClientApi {
     std::vector<BuyerSuggestion> manual_entry_buyer_search(const std::string& query) const;
     AiJobCreated manual_entry_ai_job_create(const std::string& raw_text) const;
     AiJob manual_entry_ai_job_detail(const std::string& job_id) const;
-    InvoiceTask manual_entry_task_create(const ManualTaskDraft& draft) const;
+    model::InvoiceTask manual_entry_task_create(const ManualTaskDraft& draft) const;
 
-    // Invoice subjects, products and QR codes.
-    std::vector<InvoiceSubject> fetch_subjects() const;
-    InvoiceSubject save_subject(const SubjectDraft& draft) const;
+    // Invoice subjects, products and QR codes. A save sends the record's editable members, and
+    // its id as `public_id` when it has one (an edit); it answers the record as stored.
+    std::vector<model::InvoiceSubject> fetch_subjects() const;
+    model::InvoiceSubject save_subject(const model::InvoiceSubject& subject) const;
     void update_subject(const std::string& subject_id, const std::string& bank_name,
                         const std::string& bank_account, bool bank_info_preset = false) const;
     void set_default_subject(const std::string& subject_id) const;
     void delete_subject(const std::string& subject_id) const;
-    std::vector<Product> fetch_products() const;
-    Product save_product(const ProductDraft& draft) const;
+    std::vector<model::Product> fetch_products() const;
+    model::Product save_product(const model::Product& product) const;
     void delete_product(const std::string& product_id) const;
-    std::vector<QrCode> fetch_qrcodes() const;
-    QrCode save_qrcode(const QrCodeDraft& draft) const;
+    std::vector<model::QrCode> fetch_qrcodes() const;
+    model::QrCode save_qrcode(const model::QrCode& qrcode) const;
     void delete_qrcode(const std::string& qrcode_id) const;
     // The PNG bytes.
     std::string download_qrcode_png(const std::string& qrcode_id) const;
 
     // Tax regions, e-mail configuration and the official mailbox.
-    std::vector<TaxRegion> fetch_tax_regions() const;
+    std::vector<model::TaxRegion> fetch_tax_regions() const;
     EmailConfigs fetch_email_configs() const;
-    EmailConfig save_email_config(const EmailConfigDraft& draft) const;
-    OfficialEmailQuota official_email_quota() const;
+    // Sends provider, address, server, port and use_ssl (never a password, which the record has
+    // none of); answers the stored configuration.
+    model::CloudEmailConfig save_email_config(const model::CloudEmailConfig& config) const;
+    model::OfficialEmailQuota official_email_quota() const;
     OfficialEmailReservation official_email_preflight(
         const std::vector<std::string>& task_ids) const;
     UploadAuthorization authorize_official_email_upload(const UploadRequest& upload) const;
-    OfficialEmailQuota complete_official_email_upload(const std::string& task_id,
-                                                      const std::string& key) const;
+    model::OfficialEmailQuota complete_official_email_upload(const std::string& task_id,
+                                                             const std::string& key) const;
     ResendPreparation prepare_official_email_resend(const std::string& task_id,
                                                     const std::string& recipient,
                                                     const std::string& delivery_type) const;
     UploadAuthorization authorize_official_email_resend_upload(const UploadRequest& upload) const;
-    OfficialEmailQuota complete_official_email_resend_upload(
+    model::OfficialEmailQuota complete_official_email_resend_upload(
         const std::string& task_id, const std::string& key, const std::string& recipient,
         const std::string& reservation_id, const std::string& delivery_type) const;
     // Posts the file straight to object storage as a multipart form (no service headers); the
@@ -123,8 +146,9 @@ struct MerchantClientApi {
                                         const std::filesystem::path& file_path) const;
 
     // Announcements and support.
-    std::vector<SidebarAnnouncement> fetch_sidebar_announcements() const;
-    SupportContact fetch_support_contact() const;
+    std::vector<model::SidebarAnnouncement> fetch_sidebar_announcements() const;
+    // Normalised: trimmed, with the configured defaults for empty members.
+    model::SupportContact fetch_support_contact() const;
 };
 
 }  // namespace kestrova::api

@@ -1,5 +1,5 @@
 #include "api/merchant_client_api.h"
-#include "api/reply_members.h"
+#include "model/record_reading.h"
 
 namespace kestrova::api {
 
@@ -9,13 +9,14 @@ EmailConfigs MerchantClientApi::fetch_email_configs() const {
     return _request("GET", "/api/client/email-config/").get<EmailConfigs>();
 }
 
-EmailConfig MerchantClientApi::save_email_config(const EmailConfigDraft& draft) const {
-    return detail::object_member<EmailConfig>(_request("POST", "/api/client/email-config/", draft),
-                                              "config");
+model::CloudEmailConfig MerchantClientApi::save_email_config(
+    const model::CloudEmailConfig& config) const {
+    return model::reading::record_of<model::CloudEmailConfig>(
+        _request("POST", "/api/client/email-config/", email_config_save_body(config)), "config");
 }
 
-OfficialEmailQuota MerchantClientApi::official_email_quota() const {
-    return detail::object_member<OfficialEmailQuota>(
+model::OfficialEmailQuota MerchantClientApi::official_email_quota() const {
+    return model::reading::record_of<model::OfficialEmailQuota>(
         _request("GET", "/api/client/official-email/quota/"), "quota");
 }
 
@@ -28,14 +29,14 @@ OfficialEmailReservation MerchantClientApi::official_email_preflight(
 
 UploadAuthorization MerchantClientApi::authorize_official_email_upload(
     const UploadRequest& upload) const {
-    return detail::object_member<UploadAuthorization>(
+    return model::reading::record_of<UploadAuthorization>(
         _request("POST", "/api/client/official-email/uploads/authorize/", upload), "upload");
 }
 
-OfficialEmailQuota MerchantClientApi::complete_official_email_upload(const std::string& task_id,
-                                                                     const std::string& key) const {
+model::OfficialEmailQuota MerchantClientApi::complete_official_email_upload(
+    const std::string& task_id, const std::string& key) const {
     const ordered_json body{{"task_id", task_id}, {"key", key}};
-    return detail::object_member<OfficialEmailQuota>(
+    return model::reading::record_of<model::OfficialEmailQuota>(
         _request("POST", "/api/client/official-email/uploads/complete/", body), "quota");
 }
 
@@ -50,11 +51,11 @@ ResendPreparation MerchantClientApi::prepare_official_email_resend(
 
 UploadAuthorization MerchantClientApi::authorize_official_email_resend_upload(
     const UploadRequest& upload) const {
-    return detail::object_member<UploadAuthorization>(
+    return model::reading::record_of<UploadAuthorization>(
         _request("POST", "/api/client/official-email/resend/uploads/authorize/", upload), "upload");
 }
 
-OfficialEmailQuota MerchantClientApi::complete_official_email_resend_upload(
+model::OfficialEmailQuota MerchantClientApi::complete_official_email_resend_upload(
     const std::string& task_id, const std::string& key, const std::string& recipient,
     const std::string& reservation_id, const std::string& delivery_type) const {
     const ordered_json body{{"task_id", task_id},
@@ -62,7 +63,7 @@ OfficialEmailQuota MerchantClientApi::complete_official_email_resend_upload(
                             {"recipient", recipient},
                             {"reservation_id", reservation_id},
                             {"delivery_type", delivery_type}};
-    return detail::object_member<OfficialEmailQuota>(
+    return model::reading::record_of<model::OfficialEmailQuota>(
         _request("POST", "/api/client/official-email/resend/uploads/complete/", body), "quota");
 }
 

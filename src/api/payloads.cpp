@@ -27,16 +27,6 @@ void to_json(ordered_json& j, const PasswordResetConfirmation& value) {
                      {"new_password_confirm", value.new_password_confirm}};
 }
 
-void to_json(ordered_json& j, const ReviewPayload& value) {
-    j = ordered_json{{"buyer_name", value.buyer_name},
-                     {"buyer_tax_id", value.buyer_tax_id},
-                     {"buyer_email", value.buyer_email},
-                     {"buyer_phone", value.buyer_phone},
-                     {"total_amount", value.total_amount},
-                     {"note", value.note},
-                     {"items", value.items}};
-}
-
 void to_json(ordered_json& j, const TaskEdit& value) {
     j = ordered_json{{"buyer_name", value.buyer_name},
                      {"buyer_tax_id", value.buyer_tax_id},
@@ -63,53 +53,64 @@ void to_json(ordered_json& j, const ManualTaskDraft& value) {
     if (!value.ai_log_id.empty()) j["ai_log_id"] = value.ai_log_id;
 }
 
-void to_json(ordered_json& j, const SubjectDraft& value) {
-    j = ordered_json{{"name", value.name},
-                     {"province", value.province},
-                     {"bank_name", value.bank_name},
-                     {"bank_account", value.bank_account},
-                     {"tax_id", value.tax_id},
-                     {"contact_name", value.contact_name},
-                     {"contact_phone", value.contact_phone},
-                     {"bank_info_preset", value.bank_info_preset}};
-    if (!value.public_id.empty()) j["public_id"] = value.public_id;
-}
-
-void to_json(ordered_json& j, const ProductDraft& value) {
-    j = ordered_json{{"name", value.name},
-                     {"search_keyword", value.search_keyword},
-                     {"spec", value.spec},
-                     {"unit", value.unit},
-                     {"default_quantity", value.default_quantity},
-                     {"default_unit_price", value.default_unit_price},
-                     {"allow_quantity_edit", value.allow_quantity_edit},
-                     {"allow_price_edit", value.allow_price_edit},
-                     {"allow_amount_edit", value.allow_amount_edit}};
-    if (!value.public_id.empty()) j["public_id"] = value.public_id;
-}
-
-void to_json(ordered_json& j, const QrCodeDraft& value) {
-    j = ordered_json{{"name", value.name},
-                     {"invoice_subject_id", value.invoice_subject_id},
-                     {"default_product_id", value.default_product_id},
-                     {"allow_buyer_email_blank", value.allow_buyer_email_blank}};
-    if (!value.public_id.empty()) j["public_id"] = value.public_id;
-}
-
-void to_json(ordered_json& j, const EmailConfigDraft& value) {
-    j = ordered_json{{"provider", value.provider},
-                     {"email_address", value.email_address},
-                     {"smtp_server", value.smtp_server},
-                     {"smtp_port", value.smtp_port},
-                     {"use_ssl", value.use_ssl}};
-}
-
 void to_json(ordered_json& j, const UploadRequest& value) {
     j = ordered_json{{"task_id", value.task_id},
                      {"file_name", value.file_name},
                      {"file_size", value.file_size},
                      {"sha256", value.sha256},
                      {"reservation_id", value.reservation_id}};
+}
+
+namespace {
+
+void add_public_id(ordered_json& body, const std::string& id) {
+    if (!id.empty()) body["public_id"] = id;
+}
+
+}  // namespace
+
+ordered_json subject_save_body(const model::InvoiceSubject& subject) {
+    ordered_json body{{"name", subject.name},
+                      {"province", subject.province},
+                      {"bank_name", subject.bank_name},
+                      {"bank_account", subject.bank_account},
+                      {"tax_id", subject.tax_id},
+                      {"contact_name", subject.contact_name},
+                      {"contact_phone", subject.contact_phone},
+                      {"bank_info_preset", subject.bank_info_preset}};
+    add_public_id(body, subject.id);
+    return body;
+}
+
+ordered_json product_save_body(const model::Product& product) {
+    ordered_json body{{"name", product.name},
+                      {"search_keyword", product.search_keyword},
+                      {"spec", product.spec},
+                      {"unit", product.unit},
+                      {"default_quantity", product.default_quantity},
+                      {"default_unit_price", product.default_unit_price},
+                      {"allow_quantity_edit", product.allow_quantity_edit},
+                      {"allow_price_edit", product.allow_price_edit},
+                      {"allow_amount_edit", product.allow_amount_edit}};
+    add_public_id(body, product.id);
+    return body;
+}
+
+ordered_json qrcode_save_body(const model::QrCode& qrcode) {
+    ordered_json body{{"name", qrcode.name},
+                      {"invoice_subject_id", qrcode.invoice_subject_id},
+                      {"default_product_id", qrcode.default_product_id},
+                      {"allow_buyer_email_blank", qrcode.allow_buyer_email_blank}};
+    add_public_id(body, qrcode.id);
+    return body;
+}
+
+ordered_json email_config_save_body(const model::CloudEmailConfig& config) {
+    return ordered_json{{"provider", config.provider},
+                        {"email_address", config.email_address},
+                        {"smtp_server", config.smtp_server},
+                        {"smtp_port", config.smtp_port},
+                        {"use_ssl", config.use_ssl}};
 }
 
 }  // namespace kestrova::api

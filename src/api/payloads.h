@@ -1,13 +1,16 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
-#include "api/records.h"
+#include "model/email_config.h"
+#include "model/invoice_line.h"
+#include "model/invoice_subject.h"
+#include "model/product.h"
+#include "model/qr_code.h"
 
 // What the client sends: the bodies of the service's write operations. Each to_json writes the
 // members in the order the service documents them; decimals are strings, flags booleans.
@@ -36,31 +39,13 @@ struct PasswordResetConfirmation {
     std::string new_password_confirm{};
 };
 
-// The reviewed content of a request that saving and approving send.
-struct ReviewPayload {
-    std::string buyer_name{};
-    std::string buyer_tax_id{};
-    std::string buyer_email{};
-    std::string buyer_phone{};
-    std::string total_amount{};
-    std::string note{};
-    std::vector<InvoiceLine> items{};
-};
-
-// An approval resent from the local queue: identifies itself so that the service creates no
-// second task.
-struct QueuedApproval {
-    std::string local_operation_id{};
-    std::int64_t attempts = 0;
-};
-
 struct TaskEdit {
     std::string buyer_name{};
     std::string buyer_tax_id{};
     std::string buyer_email{};
     std::string total_amount{};
     std::string note{};
-    std::vector<InvoiceLine> items{};
+    std::vector<model::InvoiceLine> items{};
 };
 
 struct ResultLogEntry {
@@ -75,53 +60,10 @@ struct ManualTaskDraft {
     std::string buyer_tax_id{};
     std::string buyer_email{};
     std::string total_amount{};
-    std::vector<InvoiceLine> items{};
+    std::vector<model::InvoiceLine> items{};
     std::string source{};  // "client_ai" or "client_manual"
     std::string note{};
     std::string ai_log_id{};  // sent only when not empty
-};
-
-struct SubjectDraft {
-    std::string name{};
-    std::string province{};
-    std::string bank_name{};
-    std::string bank_account{};
-    std::string tax_id{};
-    std::string contact_name{};
-    std::string contact_phone{};
-    bool bank_info_preset = false;
-    std::string public_id{};  // set when editing an existing subject
-};
-
-struct ProductDraft {
-    std::string name{};
-    std::string search_keyword{};
-    std::string spec{};
-    std::string unit{};
-    std::string default_quantity{};
-    std::string default_unit_price{};
-    bool allow_quantity_edit = false;
-    bool allow_price_edit = false;
-    bool allow_amount_edit = false;
-    std::string public_id{};  // set when editing
-};
-
-struct QrCodeDraft {
-    std::string name{};
-    std::string invoice_subject_id{};
-    std::string default_product_id{};
-    bool allow_buyer_email_blank = false;
-    std::string public_id{};  // set when editing
-};
-
-// The mailbox settings the service keeps; there is deliberately no password member.
-struct EmailConfigDraft {
-    std::string provider{};
-    std::string email_address{};
-    std::string smtp_server{};
-    // Text as the local configuration keeps it ("465"); empty for the official mailbox.
-    std::string smtp_port{};
-    bool use_ssl = false;
 };
 
 struct UploadRequest {
@@ -135,14 +77,17 @@ struct UploadRequest {
 void to_json(nlohmann::ordered_json& j, const RegistrationForm& value);
 void to_json(nlohmann::ordered_json& j, const LoginForm& value);
 void to_json(nlohmann::ordered_json& j, const PasswordResetConfirmation& value);
-void to_json(nlohmann::ordered_json& j, const ReviewPayload& value);
 void to_json(nlohmann::ordered_json& j, const TaskEdit& value);
 void to_json(nlohmann::ordered_json& j, const ResultLogEntry& value);
 void to_json(nlohmann::ordered_json& j, const ManualTaskDraft& value);
-void to_json(nlohmann::ordered_json& j, const SubjectDraft& value);
-void to_json(nlohmann::ordered_json& j, const ProductDraft& value);
-void to_json(nlohmann::ordered_json& j, const QrCodeDraft& value);
-void to_json(nlohmann::ordered_json& j, const EmailConfigDraft& value);
 void to_json(nlohmann::ordered_json& j, const UploadRequest& value);
+
+// The bodies of the saves of the service's records: their editable members in the service's
+// order, then `public_id` when the record has an id (an edit). The e-mail configuration's body
+// has no password member at all.
+nlohmann::ordered_json subject_save_body(const model::InvoiceSubject& subject);
+nlohmann::ordered_json product_save_body(const model::Product& product);
+nlohmann::ordered_json qrcode_save_body(const model::QrCode& qrcode);
+nlohmann::ordered_json email_config_save_body(const model::CloudEmailConfig& config);
 
 }  // namespace kestrova::api

@@ -10,6 +10,7 @@
 
 #include "api/exchange.h"
 #include "api/merchant_client_api.h"
+#include "core/json_depth.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/uuid.h"
@@ -99,19 +100,18 @@ nlohmann::json MerchantClientApi::upload_file_to_qiniu(
     request.body = qiniu_form_body(boundary, upload_token, key,
                                    core::path_to_utf8(file_path.filename()), content);
     request.timeout_seconds = std::max(timeout, MINIMUM_UPLOAD_TIMEOUT_SECONDS);
-    HttpReply reply;
-    try {
-        reply = perform_http_exchange(request);
-    } catch (const HttpNetworkError& error) {
-        throw MerchantClientApiError(std::string("七牛上传网络失败: ") + error.what());
-    }
+    request.stop = stop;
+    const HttpReply reply = detail::exchange(request, "七牛上传网络失败: ");
     if (!detail::is_success(reply.status)) {
-        throw MerchantClientApiError("七牛上传失败 HTTP " + std::to_string(reply.status) + ": " +
-                                     core::sanitize_utf8(reply.body));
+        throw MerchantClientApiError(ApiErrorKind::http_status,
+                                     "七牛上传失败 HTTP " + std::to_string(reply.status) + ": " +
+                                         core::sanitize_utf8(reply.body),
+                                     reply.status);
     }
     if (reply.body.empty()) return nlohmann::json::object();
-    nlohmann::json value = nlohmann::json::parse(reply.body, nullptr, false);
-    if (value.is_discarded()) throw MerchantClientApiError(detail::INVALID_REPLY_MESSAGE);
+    nlohmann::json value = core::parse_bounded_json(reply.body);
+    if (value.is_discarded())
+        throw MerchantClientApiError(ApiErrorKind::malformed_reply, INVALID_REPLY_MESSAGE);
     return value;
 }
 

@@ -7,162 +7,19 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/invoice_line.h"
+#include "model/email_config.h"
+#include "model/invoice_subject.h"
+#include "model/official_email_quota.h"
+#include "model/product.h"
+#include "model/qr_code.h"
 
-// The records the service's replies carry, as the client reads them. Members the service leaves
-// out read as empty; alternative member names the service uses are folded into one field.
+// The shapes of replies that only the API client reads; the service's records themselves are
+// those of the model library. Members the service leaves out read as empty.
 namespace kestrova::api {
 
-using core::InvoiceLine;
-
-// The invoice subject as embedded in requests and tasks; `id` is its `id` or else `public_id`.
-struct SubjectSummary {
-    std::string id{};
-    std::string name{};
-    std::string tax_id{};
-    std::string province{};
-    std::string bank_name{};
-    std::string bank_account{};
-    bool bank_info_preset = false;
-    bool operator==(const SubjectSummary&) const = default;
-};
-
-struct Buyer {
-    std::string name{};
-    std::string tax_id{};
-    std::string email{};
-    std::string phone{};
-    bool operator==(const Buyer&) const = default;
-};
-
-struct InvoiceRequest {
-    std::string id{};
-    SubjectSummary invoice_subject{};
-    Buyer buyer{};
-    std::string total_amount{};
-    std::string note{};
-    std::vector<InvoiceLine> items{};
-    std::string created_at{};
-    std::string account_username{};
-    // The object exactly as received: the store keeps it whole, unknown members included.
-    nlohmann::json source = nlohmann::json::object();
-};
-
-struct InvoiceTask {
-    std::string task_id{};
-    std::string status{};
-    SubjectSummary invoice_subject{};
-    std::string buyer_name{};
-    std::string buyer_tax_id{};
-    std::string buyer_email{};
-    std::string total_amount{};
-    std::string note{};
-    std::vector<InvoiceLine> items{};
-    std::string invoice_number{};
-    std::string local_pdf_path{};  // `local_pdf_path`, else `local_path`
-    std::string failure_reason{};
-    std::string created_at{};
-    std::string finished_at{};
-    std::string updated_at{};
-};
-
-struct TaskEvent {
-    std::string task_id{};
-    std::string status{};
-    std::string updated_at{};
-    std::string finished_at{};
-    std::string invoice_number{};
-    std::string failure_reason{};
-};
-
-struct TaskEvents {
-    std::vector<TaskEvent> events{};
-    std::string latest_event_id{};
-    bool need_reconcile = false;
-};
-
-struct InvoiceSubject {
-    std::string public_id{};
-    std::string name{};
-    std::string tax_id{};
-    std::string province{};
-    std::string bank_name{};
-    std::string bank_account{};
-    bool bank_info_preset = false;
-    std::string contact_name{};
-    std::string contact_phone{};
-    bool is_default = false;
-};
-
-struct Product {
-    std::string public_id{};  // `public_id`, else `id`
-    std::string name{};
-    std::string search_keyword{};
-    std::string spec{};
-    std::string unit{};
-    std::string default_quantity{};
-    std::string default_unit_price{};
-    bool allow_quantity_edit = false;
-    bool allow_price_edit = false;
-    bool allow_amount_edit = false;
-};
-
-struct QrCode {
-    std::string public_id{};  // `public_id`, else `id`
-    std::string name{};
-    std::string invoice_subject_id{};
-    std::string invoice_subject_name{};
-    std::string default_product_id{};
-    std::string default_product_name{};
-    bool allow_buyer_email_blank = false;
-    std::string scan_url{};
-};
-
-struct TaxRegion {
-    std::string province{};
-    std::string tax_url{};
-};
-
-struct SidebarAnnouncement {
-    std::string id{};  // `id`, else `public_id`
-    std::string title{};
-    std::string url{};
-    bool is_pinned = false;
-    std::int64_t pin_order = 0;
-    std::string active_until{};
-    std::string published_at{};
-};
-
-struct SupportContact {
-    std::string qq{};
-    std::string wechat{};          // `wechat`, else `wechat_id`
-    std::string wechat_qr_url{};   // `wechat_qr_url`, else `qr_url`
-    std::string config_version{};  // `config_version`, else `version`
-    std::string note{};
-    std::string updated_at{};  // `updated_at`, else `synced_at`
-};
-
-// The counts the caller stores as text: an absent count stays absent (shown as "--" or stored
-// empty), which a zero would hide.
-struct OfficialEmailQuota {
-    std::optional<std::int64_t> remaining_count{};
-    std::int64_t pending_delivery_count = 0;  // 0 when absent
-    std::optional<std::int64_t> pdf_max_bytes{};
-};
-
-// An e-mail configuration as exchanged with the service: never with a password.
-struct EmailConfig {
-    std::string provider{};
-    std::string email_address{};
-    std::string smtp_server{};
-    std::string smtp_port{};  // text, as the local configuration keeps it; empty when unset
-    bool use_ssl = false;
-    bool is_active = false;
-};
-
 struct EmailConfigs {
-    std::vector<EmailConfig> configs{};
-    EmailConfig config{};  // the active one
+    std::vector<model::CloudEmailConfig> configs{};
+    model::CloudEmailConfig config{};  // the active one; empty members when the reply has none
 };
 
 struct LoginResult {
@@ -185,9 +42,9 @@ struct AiPolicy {
 };
 
 struct ManualEntryBootstrap {
-    std::vector<InvoiceSubject> subjects{};
-    std::vector<Product> products{};
-    std::vector<QrCode> qrcodes{};
+    std::vector<model::InvoiceSubject> subjects{};
+    std::vector<model::Product> products{};
+    std::vector<model::QrCode> qrcodes{};
     AiPolicy ai_policy{};
 };
 
@@ -213,7 +70,7 @@ struct AiJob {
 struct OfficialEmailReservation {
     std::string reservation_id{};
     std::int64_t reserved_count = 0;
-    OfficialEmailQuota quota{};
+    model::OfficialEmailQuota quota{};
 };
 
 struct UploadAuthorization {
@@ -225,7 +82,7 @@ struct UploadAuthorization {
 struct ResendPreparation {
     std::string status{};  // "queued" or "upload_required"
     std::string reservation_id{};
-    OfficialEmailQuota quota{};
+    model::OfficialEmailQuota quota{};
 };
 
 // The `ok`/`error` answer of task saves and result uploads.
@@ -234,20 +91,6 @@ struct OkReply {
     std::string error{};
 };
 
-void from_json(const nlohmann::json& j, SubjectSummary& value);
-void from_json(const nlohmann::json& j, Buyer& value);
-void from_json(const nlohmann::json& j, InvoiceRequest& value);
-void from_json(const nlohmann::json& j, InvoiceTask& value);
-void from_json(const nlohmann::json& j, TaskEvent& value);
-void from_json(const nlohmann::json& j, TaskEvents& value);
-void from_json(const nlohmann::json& j, InvoiceSubject& value);
-void from_json(const nlohmann::json& j, Product& value);
-void from_json(const nlohmann::json& j, QrCode& value);
-void from_json(const nlohmann::json& j, TaxRegion& value);
-void from_json(const nlohmann::json& j, SidebarAnnouncement& value);
-void from_json(const nlohmann::json& j, SupportContact& value);
-void from_json(const nlohmann::json& j, OfficialEmailQuota& value);
-void from_json(const nlohmann::json& j, EmailConfig& value);
 void from_json(const nlohmann::json& j, EmailConfigs& value);
 void from_json(const nlohmann::json& j, LoginResult& value);
 void from_json(const nlohmann::json& j, AccountProfile& value);

@@ -44,7 +44,7 @@ std::string path_id(std::string_view id) {
         const auto byte = static_cast<unsigned char>(c);
         if (byte < 0x20 || byte == 0x7F) unsafe = true;
     }
-    if (unsafe) throw MerchantClientApiError("编号无效，请求未发送");
+    if (unsafe) throw MerchantClientApiError(ApiErrorKind::invalid_request, "编号无效，请求未发送");
     return std::string(id);
 }
 

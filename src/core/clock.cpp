@@ -1,5 +1,7 @@
 #include "core/clock.h"
 
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <fmt/format.h>
@@ -10,6 +12,23 @@ TimePoint SystemClock::now() const { return std::chrono::system_clock::now(); }
 
 void SystemClock::sleep_for(std::chrono::milliseconds duration) {
     std::this_thread::sleep_for(duration);
+}
+
+bool Clock::sleep_for_unless_stopped(std::chrono::milliseconds duration, std::stop_token stop) {
+    if (stop.stop_requested()) return false;
+    sleep_for(duration);
+    return !stop.stop_requested();
+}
+
+bool SystemClock::sleep_for_unless_stopped(std::chrono::milliseconds duration,
+                                           std::stop_token stop) {
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    std::unique_lock lock(mutex);
+    // Nothing notifies: the wait ends at the time-out or at the stop request, and a spurious
+    // wake-up waits on (the predicate).
+    wake.wait_for(lock, stop, duration, [] { return false; });
+    return !stop.stop_requested();
 }
 
 std::string format_iso_utc(TimePoint time) {

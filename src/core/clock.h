@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <stop_token>
 #include <string>
 
 namespace kestrova::core {
@@ -13,12 +14,18 @@ class Clock {
     virtual ~Clock() = default;
     virtual TimePoint now() const = 0;
     virtual void sleep_for(std::chrono::milliseconds duration) = 0;
+    // Sleeps like sleep_for but returns as soon as stop is requested: true when the whole time
+    // passed, false when stopped (at once when stop was requested before). Clocks that do not
+    // override it (fakes) sleep with sleep_for unless stop was already requested.
+    virtual bool sleep_for_unless_stopped(std::chrono::milliseconds duration, std::stop_token stop);
 };
 
 class SystemClock final : public Clock {
   public:
     TimePoint now() const override;
     void sleep_for(std::chrono::milliseconds duration) override;
+    bool sleep_for_unless_stopped(std::chrono::milliseconds duration,
+                                  std::stop_token stop) override;
 };
 
 // UTC ISO-8601 text with "+00:00", with microseconds only when they are not zero

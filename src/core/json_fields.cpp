@@ -2,6 +2,7 @@
 
 #include <charconv>
 
+#include "core/json_depth.h"
 #include "core/text.h"
 
 namespace kestrova::core {
@@ -15,6 +16,9 @@ std::string json_text(const nlohmann::json& value) {
         case nlohmann::json::value_t::boolean:
             return value.get<bool>() ? "True" : "False";
         default:
+            // Writing a container recurses: one nested deeper than any record of the service has
+            // no text form (and would exhaust the stack).
+            if (json_nesting_exceeds(value)) return "";
             return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     }
 }

@@ -10,7 +10,8 @@
 namespace kestrova::core {
 
 // The text form of a JSON value as the service's records are read: strings unchanged, numbers in
-// their shortest form, booleans "True"/"False", null the empty string, containers as JSON.
+// their shortest form, booleans "True"/"False", null the empty string, containers as JSON
+// (empty for one nested deeper than MAX_JSON_DEPTH).
 std::string json_text(const nlohmann::json& value);
 
 // The member's text form trimmed; empty when the member is missing or null, or obj is no object.

@@ -17,6 +17,11 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string read_key_text(const fs::path& key_path) {
+    // A folder (or anything else that is no file) in the key's place: reading it would fail with a
+    // stream error that names no file.
+    std::error_code error;
+    if (!fs::is_regular_file(key_path, error))
+        throw CryptoError("the key file " + core::path_to_utf8(key_path) + " is not a file");
     std::ifstream file(key_path, std::ios::binary);
     if (!file) throw CryptoError("cannot read the key file " + core::path_to_utf8(key_path));
     std::string text{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};

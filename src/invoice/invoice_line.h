@@ -4,13 +4,13 @@
 #include <string_view>
 #include <vector>
 
-#include "core/invoice_line.h"
+#include "model/invoice_line.h"
 
 namespace kestrova::invoice {
 
-using core::DEFAULT_UNIT;
-using core::invoice_lines_from_json;
-using core::InvoiceLine;
+using model::DEFAULT_UNIT;
+using model::invoice_lines_from_json;
+using model::InvoiceLine;
 
 // The line with product id, name, search keyword, spec and unit trimmed, an empty unit made "项";
 // quantity, unit price and amount are left as they are.

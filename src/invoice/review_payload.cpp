@@ -1,39 +1,37 @@
 #include "invoice/review_payload.h"
 
 #include <array>
+#include <optional>
+#include <string>
 
-#include <nlohmann/json.hpp>
-
-#include "core/json_fields.h"
 #include "core/text.h"
 #include "invoice/decimal.h"
-#include "invoice/record_fields.h"
 
 namespace kestrova::invoice {
 namespace {
 
-// The payload's text keys with the request field each one comes from ("buyer." fields live in the
-// request's buyer record).
+// The payload's text members with the request field each one comes from.
 struct TextKey {
-    const char* payload_key;
-    std::optional<std::string> ReviewFields::*field;
-    const char* request_key;
-    bool in_buyer;
+    std::optional<std::string> ReviewPayload::*payload_field;
+    std::string model::InvoiceRequest::*request_field;
+    std::string model::Buyer::*buyer_field;  // set instead for the buyer's members
 };
 
 constexpr std::array<TextKey, 6> TEXT_KEYS = {{
-    {"buyer_name", &ReviewFields::buyer_name, "name", true},
-    {"buyer_tax_id", &ReviewFields::buyer_tax_id, "tax_id", true},
-    {"buyer_email", &ReviewFields::buyer_email, "email", true},
-    {"buyer_phone", &ReviewFields::buyer_phone, "phone", true},
-    {"total_amount", &ReviewFields::total_amount, "total_amount", false},
-    {"note", &ReviewFields::note, "note", false},
+    {&ReviewPayload::buyer_name, nullptr, &model::Buyer::name},
+    {&ReviewPayload::buyer_tax_id, nullptr, &model::Buyer::tax_id},
+    {&ReviewPayload::buyer_email, nullptr, &model::Buyer::email},
+    {&ReviewPayload::buyer_phone, nullptr, &model::Buyer::phone},
+    {&ReviewPayload::total_amount, &model::InvoiceRequest::total_amount, nullptr},
+    {&ReviewPayload::note, &model::InvoiceRequest::note, nullptr},
 }};
 
-// The request's field for a payload key, trimmed; absent gives "".
-std::string request_text(const nlohmann::json& request, const TextKey& key) {
-    return core::text_field(key.in_buyer ? object_member(request, "buyer") : request,
-                            key.request_key);
+std::string& request_text(model::InvoiceRequest& request, const TextKey& key) {
+    return key.buyer_field ? request.buyer.*key.buyer_field : request.*key.request_field;
+}
+
+const std::string& request_text(const model::InvoiceRequest& request, const TextKey& key) {
+    return key.buyer_field ? request.buyer.*key.buyer_field : request.*key.request_field;
 }
 
 bool texts_match(std::string_view a, std::string_view b) { return core::trim(a) == core::trim(b); }
@@ -47,42 +45,17 @@ bool numbers_match(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-void to_json(nlohmann::json& json, const ReviewPayload& payload) {
-    json = nlohmann::json::object();
-    for (const TextKey& key : TEXT_KEYS) {
-        if (const auto& value = payload.*key.field) json[key.payload_key] = *value;
-    }
-    if (payload.items) json["items"] = *payload.items;
-    if (payload.request_id) json["request_id"] = *payload.request_id;
-    if (payload.local_operation_id) json["local_operation_id"] = *payload.local_operation_id;
-}
-
-void from_json(const nlohmann::json& json, ReviewPayload& payload) {
-    payload = ReviewPayload{};
-    if (!json.is_object()) return;
-    const auto text = [&](const char* key) -> std::optional<std::string> {
-        const auto found = json.find(key);
-        if (found == json.end()) return std::nullopt;
-        return core::json_text(*found);
-    };
-    for (const TextKey& key : TEXT_KEYS) payload.*key.field = text(key.payload_key);
-    const auto items = json.find("items");
-    if (items != json.end() && items->is_array()) payload.items = invoice_lines_from_json(*items);
-    payload.request_id = text("request_id");
-    payload.local_operation_id = text("local_operation_id");
-}
-
 NormalizedLines normalize_review_edit_items(const std::vector<InvoiceLine>& items,
                                             std::string_view total_amount) {
     return normalize_task_edit_items(items, total_amount, true);
 }
 
-ReviewPayload build_review_payload(const nlohmann::json& request,
+ReviewPayload build_review_payload(const model::InvoiceRequest& request,
                                    const ReviewOverrides& overrides) {
     ReviewPayload payload;
     for (const TextKey& key : TEXT_KEYS) {
-        const std::optional<std::string>& given = overrides.*key.field;
-        payload.*key.field = given ? core::trim(*given) : request_text(request, key);
+        const std::optional<std::string>& given = overrides.*key.payload_field;
+        payload.*key.payload_field = core::trim(given ? *given : request_text(request, key));
     }
     std::vector<InvoiceLine> lines;
     if (overrides.items) {
@@ -91,7 +64,7 @@ ReviewPayload build_review_payload(const nlohmann::json& request,
         lines = std::move(normalized.items);
         payload.total_amount = std::move(normalized.total_amount);
     } else {
-        lines = invoice_lines_from_json(member_or_null(request, "items"));
+        lines = request.items;
     }
     for (InvoiceLine& line : lines) {
         line = with_trimmed_texts(std::move(line));
@@ -103,34 +76,28 @@ ReviewPayload build_review_payload(const nlohmann::json& request,
     return payload;
 }
 
-nlohmann::json apply_review_payload_to_request(const nlohmann::json& request,
-                                               const ReviewPayload& payload) {
-    nlohmann::json applied = request.is_object() ? request : nlohmann::json::object();
-    if (!applied.contains("buyer") || !applied["buyer"].is_object()) {
-        applied["buyer"] = nlohmann::json::object();
-    }
+model::InvoiceRequest apply_review_payload_to_request(const model::InvoiceRequest& request,
+                                                      const ReviewPayload& payload) {
+    model::InvoiceRequest applied = request;
     for (const TextKey& key : TEXT_KEYS) {
-        const std::optional<std::string>& value = payload.*key.field;
-        if (!value) continue;
-        nlohmann::json& target = key.in_buyer ? applied["buyer"] : applied;
-        target[key.request_key] = *value;
+        if (const std::optional<std::string>& value = payload.*key.payload_field)
+            request_text(applied, key) = *value;
     }
-    if (payload.items) applied["items"] = *payload.items;
+    if (payload.items) applied.items = *payload.items;
     return applied;
 }
 
-bool request_matches_review_payload(const nlohmann::json& saved_request,
+bool request_matches_review_payload(const model::InvoiceRequest& saved_request,
                                     const ReviewPayload& payload) {
     for (const TextKey& key : TEXT_KEYS) {
-        const std::optional<std::string>& value = payload.*key.field;
+        const std::optional<std::string>& value = payload.*key.payload_field;
         if (!value) continue;
-        const std::string saved = request_text(saved_request, key);
-        const bool is_total = key.field == &ReviewFields::total_amount;
+        const std::string& saved = request_text(saved_request, key);
+        const bool is_total = key.payload_field == &ReviewPayload::total_amount;
         if (!(is_total ? numbers_match(saved, *value) : texts_match(saved, *value))) return false;
     }
     if (!payload.items) return true;
-    const std::vector<InvoiceLine> saved_lines =
-        invoice_lines_from_json(member_or_null(saved_request, "items"));
+    const std::vector<InvoiceLine>& saved_lines = saved_request.items;
     if (saved_lines.size() != payload.items->size()) return false;
     for (std::size_t i = 0; i < saved_lines.size(); ++i) {
         const InvoiceLine& saved = saved_lines[i];

@@ -1,11 +1,10 @@
 #pragma once
 
 #include <string>
-#include <vector>
-
-#include <nlohmann/json_fwd.hpp>
 
 #include "invoice/invoice_line.h"
+#include "model/invoice_request.h"
+#include "model/invoice_task.h"
 
 // The flattened values the review, tasks and history tables show for one request or task. Lines
 // are joined with " / ", decimals in display form.
@@ -40,32 +39,8 @@ struct TaskRow {
     bool operator==(const TaskRow&) const = default;
 };
 
-// The fields of a task record that the task rows show, under the task record's own keys.
-struct TaskFields {
-    std::string buyer_name;
-    std::string buyer_email;
-    std::string total_amount;
-    std::string status;
-    std::string invoice_number;
-    std::string failure_reason;
-    std::string created_at;
-    std::string updated_at;
-    std::string finished_at;
-    std::vector<InvoiceLine> items;
+ReviewRow review_table_values(const model::InvoiceRequest& request);
 
-    bool operator==(const TaskFields&) const = default;
-};
-
-void to_json(nlohmann::json& json, const TaskFields& task);
-// Reads a task record loosely: texts by their text form, a missing key as "", items as
-// invoice_lines_from_json does.
-void from_json(const nlohmann::json& json, TaskFields& task);
-
-// A request record as the service sends it (id, buyer record, items, total_amount).
-ReviewRow review_table_values(const nlohmann::json& request);
-
-TaskRow task_table_values(const TaskFields& task);
-// The same for a task record in its JSON form.
-TaskRow task_table_values(const nlohmann::json& task);
+TaskRow task_table_values(const model::InvoiceTask& task);
 
 }  // namespace kestrova::invoice

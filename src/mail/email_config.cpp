@@ -23,7 +23,7 @@ int parse_port(const std::string& text) {
 
 }  // namespace
 
-SmtpParameters smtp_parameters_from_config(const EmailConfig& config) {
+SmtpParameters smtp_parameters_from_config(const model::EmailConfig& config) {
     SmtpParameters parameters;
     parameters.server = config.email_smtp_server;
     parameters.port = parse_port(config.email_smtp_port);

@@ -3,18 +3,9 @@
 #include <stdexcept>
 #include <string>
 
-namespace kestrova::mail {
+#include "model/email_config.h"
 
-// The e-mail configuration as the store keeps it (all fields text, password decrypted). The mail
-// library reads it only; the store owns the record and hands a copy over.
-struct EmailConfig {
-    std::string email_provider;
-    std::string email_address;
-    std::string email_password;
-    std::string email_smtp_server;
-    std::string email_smtp_port;
-    std::string email_use_ssl = "1";
-};
+namespace kestrova::mail {
 
 inline constexpr int DEFAULT_SMTP_PORT = 465;
 
@@ -38,6 +29,6 @@ class MailConfigError : public std::runtime_error {
 
 // Every caller derives the parameters this way: port 465 when empty, implicit TLS unless
 // email_use_ssl is "0". Throws MailConfigError for a port that is not a whole number in 1..65535.
-SmtpParameters smtp_parameters_from_config(const EmailConfig& config);
+SmtpParameters smtp_parameters_from_config(const model::EmailConfig& config);
 
 }  // namespace kestrova::mail

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -7,15 +8,20 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "crypto/credential_crypto.h"
-#include "store/cache_records.h"
-#include "store/email_records.h"
-#include "store/request_record.h"
+#include "model/email_config.h"
+#include "model/invoice_request.h"
+#include "model/invoice_subject.h"
+#include "model/invoice_task.h"
+#include "model/product.h"
+#include "model/qr_code.h"
+#include "model/review_payload.h"
+#include "model/sidebar_announcement.h"
+#include "model/support_contact.h"
+#include "model/tax_region.h"
 #include "store/store_error.h"
 #include "store/store_values.h"
-#include "store/task_record.h"
+#include "store/upload_queue_records.h"
 
 namespace kestrova::store {
 
@@ -33,23 +39,53 @@ struct SessionRecord {
     bool logged_in() const { return !device_id.empty() && !device_token.empty(); }
 };
 
-struct TaxConfig {
-    std::string province;
-    std::string tax_url;
-};
-
 struct TaskMergeResult {
     int merged = 0;
     std::vector<std::string> skipped;  // why each skipped record was refused
 };
 
+// The editable columns of a task a local edit may change; a member left empty is not written.
+struct TaskFieldUpdate {
+    std::optional<std::string> note{};
+    std::optional<std::string> buyer_name{};
+    std::optional<std::vector<model::InvoiceLine>> items{};
+    std::optional<std::string> buyer_email{};
+    std::optional<std::string> buyer_tax_id{};
+    std::optional<std::string> total_amount{};
+    std::optional<std::string> local_pdf_path{};
+    std::optional<std::string> invoice_subject_name{};
+    std::optional<std::string> invoice_subject_tax_id{};
+    std::optional<std::string> invoice_subject_province{};
+    std::optional<std::string> invoice_subject_bank_name{};
+    std::optional<std::string> invoice_subject_bank_account{};
+};
+
+// A local bank change of an invoice subject waiting for upload.
+struct PendingSubjectUpdate {
+    std::string id;
+    std::string bank_name;
+    std::string bank_account;
+    bool bank_info_preset = false;
+
+    bool operator==(const PendingSubjectUpdate&) const = default;
+};
+
+// Large merges from the service are written this many records per transaction, so no writer
+// holds the database for long and every other writer's wait stays far below the busy time-out.
+inline constexpr std::size_t MERGE_CHUNK_SIZE = 500;
+
 // The client's single access point to client.db. It holds no open connection: every operation
 // opens its own, runs in one transaction and closes it, so any thread may call it and any number
-// of stores may be open on one file.
+// of stores (and processes) may be open on one file. The database runs in WAL mode: read-only
+// operations run in a read transaction, never wait for a writer and never block one.
+//
+// Records come and go as the model library's types. A database failure is a StoreError whose text
+// is fit to show (Chinese, naming the data directory); SQLite's own text goes to the log.
 class ClientStore {
   public:
     // Creates the directory and the key file when missing, then the schema and its migrations.
     // A damaged database or key file throws StoreError naming the file and changes neither.
+    // Switches the database to WAL mode and adds the history index when missing.
     explicit ClientStore(std::filesystem::path db_path);
 
     const std::filesystem::path& db_path() const { return db_path_; }
@@ -67,31 +103,41 @@ class ClientStore {
     void clear_session(bool clear_saved_password = false) const;
     std::string get_or_create_device_uid() const;
     void save_tax_config(const std::string& province, const std::string& tax_url) const;
-    TaxConfig load_tax_config() const;
+    model::TaxConfig load_tax_config() const;
 
     // Invoice requests and the approval queue. An empty subject_id means every invoice subject.
-    // Service records are taken as received; a request without `id` fails the whole call.
-    std::vector<InvoiceRequest> upsert_pending_requests(const nlohmann::json& requests) const;
+    // Requests are stored whole (their `source`); a request without `id` fails the whole call
+    // before anything is stored. Long lists are written MERGE_CHUNK_SIZE requests per
+    // transaction. Answers the requests never seen before, in input order.
+    std::vector<model::InvoiceRequest> upsert_pending_requests(
+        const std::vector<model::InvoiceRequest>& requests) const;
     int mark_missing_pending_requests_synced(const std::set<std::string>& server_request_ids,
                                              const std::string& subject_id = "") const;
     void mark_request_synced(const std::string& request_id) const;
-    std::vector<InvoiceRequest> list_requests(const std::string& subject_id = "") const;
-    std::optional<InvoiceRequest> get_request(const std::string& request_id) const;
-    void update_request_payload(const std::string& request_id, const nlohmann::json& payload) const;
-    std::string queue_approval(const std::string& request_id, const nlohmann::json& payload) const;
+    std::vector<model::InvoiceRequest> list_requests(const std::string& subject_id = "") const;
+    std::optional<model::InvoiceRequest> get_request(const std::string& request_id) const;
+    void update_request_payload(const std::string& request_id,
+                                const model::InvoiceRequest& request) const;
+    // The payload's local_operation_id is used when it has one and the request has no unsent
+    // approval yet; the store sets request_id and local_operation_id in the stored payload.
+    std::string queue_approval(const std::string& request_id,
+                               const model::ReviewPayload& payload) const;
     void update_queued_approval_payload(const std::string& request_id,
-                                        const nlohmann::json& payload) const;
-    std::vector<QueuedApproval> queued_approvals(int limit = 5) const;
+                                        const model::ReviewPayload& payload) const;
+    // Approvals to send (queued or failed), least recently attempted first: a failed send moves
+    // its entry behind the others, so one approval the service keeps refusing never holds up the
+    // rest. At most `limit` of them.
+    std::vector<model::QueuedApproval> queued_approvals(int limit = 5) const;
     void mark_synced(const std::string& local_operation_id) const;
     void mark_failed(const std::string& local_operation_id, const std::string& error) const;
 
     // Invoice tasks: merges from the service, local transitions and edits.
     // A service record without `task_id` throws StoreError and stores nothing.
-    void upsert_invoice_task(const nlohmann::json& task_data) const;
-    // The same merge for a whole list in one transaction; records without `task_id` are skipped
-    // and reported, the others are merged.
-    TaskMergeResult upsert_invoice_tasks(const nlohmann::json& tasks) const;
-    bool apply_task_event(const nlohmann::json& event) const;
+    void upsert_invoice_task(const model::InvoiceTask& task) const;
+    // The same merge for a whole list, MERGE_CHUNK_SIZE tasks per transaction; records without
+    // `task_id` are skipped and reported, the others are merged.
+    TaskMergeResult upsert_invoice_tasks(const std::vector<model::InvoiceTask>& tasks) const;
+    bool apply_task_event(const model::TaskEvent& event) const;
     void mark_task_running(const std::string& task_id) const;
     void mark_task_success(const std::string& task_id, const std::string& invoice_number,
                            const std::string& pdf_path) const;
@@ -100,64 +146,70 @@ class ClientStore {
     void mark_task_synced(const std::string& task_id) const;
     void mark_task_sync_failed(const std::string& task_id, const std::string& error) const;
     void mark_task_edit_sync_failed(const std::string& task_id, const std::string& error) const;
-    // Only the editable columns of a fixed list are taken from fields; others are ignored.
-    void update_task_fields(const std::string& task_id, const nlohmann::json& fields,
+    // Writes the members given; with none given changes nothing (not even updated_at).
+    void update_task_fields(const std::string& task_id, const TaskFieldUpdate& fields,
                             bool mark_pending_sync) const;
     // "pending" or "success"; anything else throws StoreError "不支持的状态: {status}".
     void update_task_status(const std::string& task_id, const std::string& status) const;
 
     // Task queries.
-    std::optional<InvoiceTask> get_task(const std::string& task_id) const;
-    std::vector<InvoiceTask> list_pending_tasks(const std::string& subject_id = "") const;
-    std::vector<InvoiceTask> list_all_tasks(const std::string& subject_id = "") const;
-    std::vector<InvoiceTask> list_history_tasks(const std::string& subject_id = "") const;
+    std::optional<model::InvoiceTask> get_task(const std::string& task_id) const;
+    std::vector<model::InvoiceTask> list_pending_tasks(const std::string& subject_id = "") const;
+    std::vector<model::InvoiceTask> list_all_tasks(const std::string& subject_id = "") const;
+    std::vector<model::InvoiceTask> list_history_tasks(const std::string& subject_id = "") const;
     std::int64_t count_history_tasks(const std::string& subject_id = "",
                                      const std::string& search_field = "buyer_name",
                                      const std::string& keyword = "") const;
-    std::vector<InvoiceTask> list_history_tasks_page(const std::string& subject_id = "",
-                                                     const std::string& search_field = "buyer_name",
-                                                     const std::string& keyword = "", int page = 1,
-                                                     int page_size = 20) const;
-    std::vector<InvoiceTask> list_unsynced_tasks() const;
+    std::vector<model::InvoiceTask> list_history_tasks_page(
+        const std::string& subject_id = "", const std::string& search_field = "buyer_name",
+        const std::string& keyword = "", int page = 1, int page_size = 20) const;
+    std::vector<model::InvoiceTask> list_unsynced_tasks() const;
 
-    // Reference caches. Refreshes only add or change rows; a subject without `public_id` fails the
-    // whole subject refresh. Products and QR codes without an id are skipped.
-    void sync_subject_cache(const nlohmann::json& subjects) const;
-    std::vector<InvoiceSubject> list_cached_subjects() const;
-    std::optional<InvoiceSubject> get_subject_by_name(const std::string& name) const;
+    // Reference caches. Refreshes only add or change rows; a subject without an id fails the
+    // whole subject refresh before anything is written. Products and QR codes without an id are
+    // skipped. Caches not created yet read as empty.
+    void sync_subject_cache(const std::vector<model::InvoiceSubject>& subjects) const;
+    std::vector<model::InvoiceSubject> list_cached_subjects() const;
+    std::optional<model::InvoiceSubject> get_subject_by_name(const std::string& name) const;
     void save_default_subject(const std::string& subject_id) const;
     void update_subject_cache(const std::string& subject_id, const std::string& bank_name,
                               const std::string& bank_account, bool bank_info_preset) const;
     std::vector<PendingSubjectUpdate> get_pending_subject_updates() const;
     void mark_subject_synced(const std::string& subject_id) const;
     void delete_cached_subject(const std::string& subject_id) const;
-    void sync_product_cache(const nlohmann::json& products) const;
-    std::vector<Product> list_cached_products() const;
+    void sync_product_cache(const std::vector<model::Product>& products) const;
+    std::vector<model::Product> list_cached_products() const;
     void delete_cached_product(const std::string& product_id) const;
-    void sync_qrcode_cache(const nlohmann::json& qrcodes) const;
-    std::vector<QrCode> list_cached_qrcodes() const;
+    void sync_qrcode_cache(const std::vector<model::QrCode>& qrcodes) const;
+    std::vector<model::QrCode> list_cached_qrcodes() const;
     void delete_cached_qrcode(const std::string& qrcode_id) const;
-    void sync_tax_regions(const nlohmann::json& regions) const;
-    std::vector<TaxRegion> list_cached_tax_regions() const;
+    // Regions without a province or an address are skipped.
+    void sync_tax_regions(const std::vector<model::TaxRegion>& regions) const;
+    std::vector<model::TaxRegion> list_cached_tax_regions() const;
     std::string get_cached_tax_url(const std::string& province) const;
-    // Replaces the whole list; expired announcements are left out when listing.
-    void sync_sidebar_announcements(const nlohmann::json& announcements) const;
-    std::vector<SidebarAnnouncement> list_sidebar_announcements() const;
-    void save_support_contact(const nlohmann::json& contact) const;
-    SupportContact get_support_contact() const;
+    // Replaces the whole list in one transaction (announcements without id, title or address are
+    // skipped); expired announcements are left out when listing.
+    void sync_sidebar_announcements(
+        const std::vector<model::SidebarAnnouncement>& announcements) const;
+    std::vector<model::SidebarAnnouncement> list_sidebar_announcements() const;
+    // Stored normalised; read back normalised, so a fresh database answers the defaults.
+    void save_support_contact(const model::SupportContact& contact) const;
+    model::SupportContact get_support_contact() const;
 
     // E-mail configurations. Each operation reads or writes its keys in one transaction.
     void save_email_config(const std::string& provider, const std::string& email,
                            const std::string& password, const std::string& smtp_server,
                            const std::string& smtp_port, bool use_ssl,
                            bool mark_pending_sync = true) const;
-    EmailConfig load_email_config() const;
-    EmailConfig load_email_profile(const std::string& provider) const;
-    EmailCloudConfig load_email_config_for_cloud() const;
-    bool import_email_config_from_cloud(const nlohmann::json& config) const;
-    int import_email_configs_from_cloud(const nlohmann::json& configs,
-                                        const nlohmann::json& active_config) const;
-    std::optional<EmailCloudConfig> get_pending_email_config_sync() const;
+    model::EmailConfig load_email_config() const;
+    model::EmailConfig load_email_profile(const std::string& provider) const;
+    model::CloudEmailConfig load_email_config_for_cloud() const;
+    // False, changing nothing, when the configuration names no provider.
+    bool import_email_config_from_cloud(const model::CloudEmailConfig& config) const;
+    // active_config is the service's active configuration (empty members when it sent none).
+    int import_email_configs_from_cloud(const std::vector<model::CloudEmailConfig>& configs,
+                                        const model::CloudEmailConfig& active_config) const;
+    std::optional<model::CloudEmailConfig> get_pending_email_config_sync() const;
     void mark_email_config_synced() const;
     void mark_email_config_sync_failed(const std::string& error) const;
 
@@ -166,11 +218,19 @@ class ClientStore {
                                    const std::string& file_name, std::int64_t file_size,
                                    const std::string& sha256,
                                    const std::string& reservation_id) const;
+    // Waiting entries, least recently attempted first (a failed entry moves behind the others),
+    // at most `limit` of them.
     std::vector<OfficialPdfUpload> list_official_pdf_uploads_for_processing(int limit = 1) const;
     OfficialPdfUploadCounts official_pdf_upload_counts() const;
     void mark_official_pdf_upload_status(const std::string& task_id, const std::string& status,
                                          const std::string& error = "",
                                          const std::string& qiniu_key = "") const;
+    // Entries left in "authorizing", "uploading" or "completing" whose last change is older than
+    // stalled_for (the client ended during the phase) go back to processing as that phase's
+    // failure ("authorize_failed", "upload_failed", "complete_failed"), counting one attempt.
+    // Answers their task ids.
+    std::vector<std::string> requeue_stalled_official_pdf_uploads(
+        std::chrono::seconds stalled_for) const;
 
   private:
     std::filesystem::path db_path_;

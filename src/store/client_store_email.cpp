@@ -7,7 +7,6 @@
 #include <limits>
 
 #include "core/clock.h"
-#include "core/json_fields.h"
 #include "core/text.h"
 #include "store/client_store.h"
 #include "store/iso_time.h"
@@ -15,6 +14,10 @@
 
 namespace kestrova::store {
 namespace {
+
+using model::CloudEmailConfig;
+using model::EmailConfig;
+using model::OFFICIAL_EMAIL_PROVIDER;
 
 constexpr const char* ADDRESS = "email_address";
 constexpr const char* PASSWORD = "email_password";
@@ -63,19 +66,6 @@ bool is_legacy_provider(const SettingValues& values, const std::string& provider
                                  provider == core::trim(value_of(values, SELF_PROVIDER)));
 }
 
-std::string official_or(const std::string& provider) {
-    return provider == OFFICIAL_EMAIL_PROVIDER_ALIAS ? OFFICIAL_EMAIL_PROVIDER : provider;
-}
-
-std::string cloud_provider(const nlohmann::json& config) {
-    return official_or(core::text_field(config, "provider"));
-}
-
-bool cloud_use_ssl(const nlohmann::json& config) {
-    return !config.is_object() || !config.contains("use_ssl") || config.at("use_ssl").is_null() ||
-           truthy(config.at("use_ssl"));
-}
-
 // The stored count of failed uploads; anything that is not a count is 0.
 std::int64_t parse_attempts(const std::string& text) {
     const std::string trimmed = core::trim(text);
@@ -93,6 +83,8 @@ std::string ssl_or_default(std::string stored) {
 }
 
 EmailConfig official_config() { return EmailConfig{OFFICIAL_EMAIL_PROVIDER, "", "", "", "", "1"}; }
+
+std::string provider_of(const CloudEmailConfig& config) { return core::trim(config.provider); }
 
 }  // namespace
 
@@ -187,42 +179,41 @@ EmailConfig ClientStore::load_email_config() const {
     return config;
 }
 
-EmailCloudConfig ClientStore::load_email_config_for_cloud() const {
+CloudEmailConfig ClientStore::load_email_config_for_cloud() const {
     const EmailConfig config = load_email_config();
-    if (config.is_official()) return EmailCloudConfig{OFFICIAL_EMAIL_PROVIDER, "", "", "", true};
-    return EmailCloudConfig{config.email_provider, config.email_address, config.email_smtp_server,
-                            config.email_smtp_port, config.email_use_ssl != "0"};
+    if (config.is_official()) return CloudEmailConfig{.provider = OFFICIAL_EMAIL_PROVIDER};
+    return CloudEmailConfig{.provider = config.email_provider,
+                            .email_address = config.email_address,
+                            .smtp_server = config.email_smtp_server,
+                            .smtp_port = config.email_smtp_port,
+                            .use_ssl = config.email_use_ssl != "0"};
 }
 
-bool ClientStore::import_email_config_from_cloud(const nlohmann::json& config) const {
-    const std::string provider = cloud_provider(config);
+bool ClientStore::import_email_config_from_cloud(const CloudEmailConfig& config) const {
+    const std::string provider = provider_of(config);
     if (provider.empty()) return false;
     if (provider == OFFICIAL_EMAIL_PROVIDER) {
-        save_email_config(provider, "", "", "", "", cloud_use_ssl(config), false);
+        save_email_config(provider, "", "", "", "", config.use_ssl, false);
     } else {
         // The authorisation code never comes from the service: the local one is kept.
         const EmailConfig local = load_email_profile(provider);
-        save_email_config(provider, core::text_field(config, "email_address"), local.email_password,
-                          core::text_field(config, "smtp_server"),
-                          core::text_field(config, "smtp_port"), cloud_use_ssl(config), false);
+        save_email_config(provider, core::trim(config.email_address), local.email_password,
+                          core::trim(config.smtp_server), core::trim(config.smtp_port),
+                          config.use_ssl, false);
     }
     mark_email_config_synced();
     return true;
 }
 
-int ClientStore::import_email_configs_from_cloud(const nlohmann::json& configs,
-                                                 const nlohmann::json& active_config) const {
-    std::string active = active_config.is_object() ? cloud_provider(active_config) : "";
+int ClientStore::import_email_configs_from_cloud(const std::vector<CloudEmailConfig>& configs,
+                                                 const CloudEmailConfig& active_config) const {
+    std::string active = provider_of(active_config);
     int imported = 0;
-    if (configs.is_array()) {
-        for (const nlohmann::json& config : configs) {
-            if (!config.is_object()) continue;
-            const std::string provider = cloud_provider(config);
-            if (provider.empty()) continue;
-            if (active.empty() && config.contains("is_active") && truthy(config.at("is_active")))
-                active = provider;
-            if (import_email_config_from_cloud(config)) ++imported;
-        }
+    for (const CloudEmailConfig& config : configs) {
+        const std::string provider = provider_of(config);
+        if (provider.empty()) continue;
+        if (active.empty() && config.is_active) active = provider;
+        if (import_email_config_from_cloud(config)) ++imported;
     }
     if (imported > 0 && !active.empty()) {
         // Saving "official" ignores the fields, so its TLS choice is all that the profile adds.
@@ -235,7 +226,7 @@ int ClientStore::import_email_configs_from_cloud(const nlohmann::json& configs,
     return imported;
 }
 
-std::optional<EmailCloudConfig> ClientStore::get_pending_email_config_sync() const {
+std::optional<CloudEmailConfig> ClientStore::get_pending_email_config_sync() const {
     const SettingValues stored = read_settings(db_path_, {SYNC_STATUS, SYNC_NEXT_ATTEMPT});
     const std::string status = value_of(stored, SYNC_STATUS);
     if (status != "pending" && status != "sync_failed") return std::nullopt;

@@ -46,44 +46,46 @@ void ClientStore::clear_session(bool clear_saved_password) const {
                                                               "account_name"};
     static constexpr std::array<const char*, 2> SAVED_PASSWORD_KEYS = {"password",
                                                                        "remember_password"};
-    StoreConnection connection(db_path_, StoreConnection::Mode::write);
-    SQLite::Statement remove = connection.prepare("DELETE FROM settings WHERE key = ?");
-    const auto delete_key = [&remove](const char* key) {
-        remove.bind(1, key);
-        remove.exec();
-        remove.reset();
-    };
-    for (const char* key : LOGIN_KEYS) delete_key(key);
-    if (clear_saved_password) {
-        for (const char* key : SAVED_PASSWORD_KEYS) delete_key(key);
-    }
-    connection.commit();
+    write_transaction(db_path_, "clear_session", [&](StoreConnection& connection) {
+        SQLite::Statement remove = connection.prepare("DELETE FROM settings WHERE key = ?");
+        const auto delete_key = [&remove](const char* key) {
+            remove.bind(1, key);
+            remove.exec();
+            remove.reset();
+        };
+        for (const char* key : LOGIN_KEYS) delete_key(key);
+        if (clear_saved_password) {
+            for (const char* key : SAVED_PASSWORD_KEYS) delete_key(key);
+        }
+    });
 }
 
 std::string ClientStore::get_or_create_device_uid() const {
-    StoreConnection connection(db_path_, StoreConnection::Mode::write);
-    SQLite::Statement query =
-        connection.prepare("SELECT value FROM settings WHERE key = 'device_uid'");
-    std::string uid = core::trim(first_text(query).value_or(""));
-    if (uid.empty()) {
-        uid = core::uuid4();
+    // Almost always there: read it without the write lock, and write only the first time.
+    std::string uid = core::trim(get_setting("device_uid"));
+    if (!uid.empty()) return uid;
+    return write_transaction(db_path_, "get_or_create_device_uid", [](StoreConnection& connection) {
+        SQLite::Statement query =
+            connection.prepare("SELECT value FROM settings WHERE key = 'device_uid'");
+        std::string stored = core::trim(first_text(query).value_or(""));
+        if (!stored.empty()) return stored;
+        stored = core::uuid4();
         SQLite::Statement store = connection.prepare(
             "INSERT INTO settings (key, value) VALUES ('device_uid', ?) "
             "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-        store.bind(1, uid);
+        store.bind(1, stored);
         store.exec();
-    }
-    connection.commit();
-    return uid;
+        return stored;
+    });
 }
 
 void ClientStore::save_tax_config(const std::string& province, const std::string& tax_url) const {
-    set_setting("tax_province", province);
-    set_setting("tax_url", tax_url);
+    write_settings(db_path_, {{"tax_province", province}, {"tax_url", tax_url}});
 }
 
-TaxConfig ClientStore::load_tax_config() const {
-    return TaxConfig{get_setting("tax_province"), get_setting("tax_url")};
+model::TaxConfig ClientStore::load_tax_config() const {
+    const SettingValues stored = read_settings(db_path_, {"tax_province", "tax_url"});
+    return model::TaxConfig{value_of(stored, "tax_province"), value_of(stored, "tax_url")};
 }
 
 }  // namespace kestrova::store

@@ -10,7 +10,7 @@
 namespace kestrova::store {
 namespace {
 
-using Mode = StoreConnection::Mode;
+using model::InvoiceTask;
 
 constexpr int DEFAULT_PAGE_SIZE = 20;
 constexpr int MAX_PAGE_SIZE = 200;
@@ -59,19 +59,19 @@ Condition history_condition(const std::string& subject_id, const std::string& se
     return condition;
 }
 
-std::vector<InvoiceTask> select_tasks(const std::filesystem::path& db_path,
+std::vector<InvoiceTask> select_tasks(const std::filesystem::path& db_path, const char* operation,
                                       const Condition& condition, const std::string& tail,
                                       const std::vector<std::int64_t>& tail_values = {}) {
-    StoreConnection connection(db_path, Mode::read);
-    SQLite::Statement query = connection.prepare(std::string("SELECT ") + TASK_SELECT_COLUMNS +
-                                                 " FROM invoice_tasks" + condition.sql + tail);
-    condition.bind(query);
-    int index = static_cast<int>(condition.values.size()) + 1;
-    for (const std::int64_t value : tail_values) query.bind(index++, value);
-    std::vector<InvoiceTask> tasks;
-    while (query.executeStep()) tasks.push_back(read_task_row(query));
-    connection.commit();
-    return tasks;
+    return read_transaction(db_path, operation, [&](StoreConnection& connection) {
+        SQLite::Statement query = connection.prepare(std::string("SELECT ") + TASK_SELECT_COLUMNS +
+                                                     " FROM invoice_tasks" + condition.sql + tail);
+        condition.bind(query);
+        int index = static_cast<int>(condition.values.size()) + 1;
+        for (const std::int64_t value : tail_values) query.bind(index++, value);
+        std::vector<InvoiceTask> tasks;
+        while (query.executeStep()) tasks.push_back(read_task_row(query));
+        return tasks;
+    });
 }
 
 }  // namespace
@@ -79,7 +79,7 @@ std::vector<InvoiceTask> select_tasks(const std::filesystem::path& db_path,
 std::optional<InvoiceTask> ClientStore::get_task(const std::string& task_id) const {
     Condition condition;
     condition.add("task_id = ?", task_id);
-    std::vector<InvoiceTask> tasks = select_tasks(db_path_, condition, "");
+    std::vector<InvoiceTask> tasks = select_tasks(db_path_, "get_task", condition, "");
     if (tasks.empty()) return std::nullopt;
     return std::move(tasks.front());
 }
@@ -88,30 +88,31 @@ std::vector<InvoiceTask> ClientStore::list_pending_tasks(const std::string& subj
     Condition condition;
     condition.add("status = 'pending'");
     condition.add_subject(subject_id);
-    return select_tasks(db_path_, condition, " ORDER BY created_at ASC");
+    return select_tasks(db_path_, "list_pending_tasks", condition, " ORDER BY created_at ASC");
 }
 
 std::vector<InvoiceTask> ClientStore::list_all_tasks(const std::string& subject_id) const {
     Condition condition;
     condition.add_subject(subject_id);
-    return select_tasks(db_path_, condition, " ORDER BY created_at DESC, updated_at DESC");
+    return select_tasks(db_path_, "list_all_tasks", condition,
+                        " ORDER BY created_at DESC, updated_at DESC");
 }
 
 std::vector<InvoiceTask> ClientStore::list_history_tasks(const std::string& subject_id) const {
-    return select_tasks(db_path_, history_condition(subject_id, "buyer_name", ""), HISTORY_ORDER);
+    return select_tasks(db_path_, "list_history_tasks",
+                        history_condition(subject_id, "buyer_name", ""), HISTORY_ORDER);
 }
 
 std::int64_t ClientStore::count_history_tasks(const std::string& subject_id,
                                               const std::string& search_field,
                                               const std::string& keyword) const {
     const Condition condition = history_condition(subject_id, search_field, keyword);
-    StoreConnection connection(db_path_, Mode::read);
-    SQLite::Statement query =
-        connection.prepare("SELECT COUNT(*) FROM invoice_tasks" + condition.sql);
-    condition.bind(query);
-    const std::int64_t count = query.executeStep() ? query.getColumn(0).getInt64() : 0;
-    connection.commit();
-    return count;
+    return read_transaction(db_path_, "count_history_tasks", [&](StoreConnection& connection) {
+        SQLite::Statement query =
+            connection.prepare("SELECT COUNT(*) FROM invoice_tasks" + condition.sql);
+        condition.bind(query);
+        return query.executeStep() ? query.getColumn(0).getInt64() : std::int64_t{0};
+    });
 }
 
 std::vector<InvoiceTask> ClientStore::list_history_tasks_page(const std::string& subject_id,
@@ -129,14 +130,16 @@ std::vector<InvoiceTask> ClientStore::list_history_tasks_page(const std::string&
     page_rows.sql = " WHERE rowid IN (SELECT rowid FROM invoice_tasks" + filter.sql +
                     HISTORY_ORDER + " LIMIT ? OFFSET ?)";
     page_rows.values = filter.values;
-    return select_tasks(db_path_, page_rows, HISTORY_ORDER, {size, offset});
+    return select_tasks(db_path_, "list_history_tasks_page", page_rows, HISTORY_ORDER,
+                        {size, offset});
 }
 
 std::vector<InvoiceTask> ClientStore::list_unsynced_tasks() const {
     Condition condition;
     condition.add(
         "sync_status IN ('pending_sync', 'sync_failed', 'pending_edit_sync', 'edit_sync_failed')");
-    return select_tasks(db_path_, condition, " ORDER BY updated_at ASC LIMIT ?", {UNSYNCED_BATCH});
+    return select_tasks(db_path_, "list_unsynced_tasks", condition,
+                        " ORDER BY updated_at ASC LIMIT ?", {UNSYNCED_BATCH});
 }
 
 }  // namespace kestrova::store

@@ -1,117 +1,85 @@
 // Task merges from the service and the local state transitions of invoice_tasks.
+#include <algorithm>
 #include <array>
 #include <optional>
 
 #include "core/clock.h"
-#include "core/json_fields.h"
 #include "store/client_store.h"
 #include "store/store_connection.h"
 
 namespace kestrova::store {
 namespace {
 
-using Mode = StoreConnection::Mode;
+using model::InvoiceTask;
+using model::is_task_status;
+using model::is_terminal_task_status;
 
 bool is_edit_pending(const std::string& sync_status) {
     return sync_status == "pending_edit_sync" || sync_status == "edit_sync_failed";
 }
 
-// A member's text as the service wrote it: absent or null give the empty string.
-std::string raw_text(const nlohmann::json& obj, const char* key) {
-    if (!obj.is_object()) return "";
-    const auto found = obj.find(key);
-    return found == obj.end() ? "" : core::json_text(*found);
-}
-
-std::string dump_json(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
-// The object elements of the service's item list as JSON text; anything else gives "[]".
-std::string items_json_text(const nlohmann::json& task_data) {
-    nlohmann::json items = nlohmann::json::array();
-    const auto found = task_data.find("items");
-    if (found != task_data.end() && found->is_array()) {
-        for (const nlohmann::json& element : *found) {
-            if (element.is_object()) items.push_back(element);
-        }
-    }
-    return dump_json(items);
-}
-
-// The service's copy of a task, normalised as the merge reads it.
+// The service's copy of a task as the merge writes it.
 struct ServiceTask {
-    std::string task_id;
-    std::string status;
-    std::string buyer_name, buyer_tax_id, buyer_email, total_amount, note, items_json;
-    std::string subject_id, subject_name, subject_tax_id, subject_province, subject_bank_name,
-        subject_bank_account;
-    bool subject_bank_info_preset = false;
-    std::string invoice_number, local_pdf_path, failure_reason;
+    const InvoiceTask& task;
+    std::string status;      // "pending" when the service's is empty or unknown
+    std::string items_json;  // the lines as JSON text
+    // The service's own times, and the update time they give (updated_at, else finished_at,
+    // else created_at); each may be empty.
     std::string created_at, finished_at, updated_at;
 };
 
-ServiceTask read_service_task(const nlohmann::json& data) {
-    if (!data.is_object()) throw StoreError("service task record is not an object");
-    ServiceTask task;
-    task.task_id = core::text_field(data, "task_id");
+ServiceTask service_task(const InvoiceTask& task) {
     if (task.task_id.empty()) throw StoreError("service task record without task_id");
-    task.status = core::text_field(data, "status");
-    if (!is_task_status(task.status)) task.status = "pending";
-    task.buyer_name = raw_text(data, "buyer_name");
-    task.buyer_tax_id = raw_text(data, "buyer_tax_id");
-    task.buyer_email = raw_text(data, "buyer_email");
-    task.total_amount = raw_text(data, "total_amount");
-    task.note = raw_text(data, "note");
-    task.items_json = items_json_text(data);
-    const auto subject_found = data.find("invoice_subject");
-    const nlohmann::json subject = subject_found != data.end() && subject_found->is_object()
-                                       ? *subject_found
-                                       : nlohmann::json::object();
-    task.subject_id = invoice_subject_id_from_payload(data);
-    task.subject_name = raw_text(subject, "name");
-    task.subject_tax_id = raw_text(subject, "tax_id");
-    task.subject_province = raw_text(subject, "province");
-    task.subject_bank_name = raw_text(subject, "bank_name");
-    task.subject_bank_account = raw_text(subject, "bank_account");
-    task.subject_bank_info_preset =
-        subject.contains("bank_info_preset") && truthy(subject.at("bank_info_preset"));
-    task.invoice_number = raw_text(data, "invoice_number");
-    task.local_pdf_path = raw_text(data, "local_pdf_path");
-    if (task.local_pdf_path.empty()) task.local_pdf_path = raw_text(data, "local_path");
-    task.failure_reason = raw_text(data, "failure_reason");
-    task.created_at = raw_text(data, "created_at");
-    if (task.created_at.empty()) task.created_at = core::now_iso();
-    task.finished_at = raw_text(data, "finished_at");
-    task.updated_at = raw_text(data, "updated_at");
-    if (task.updated_at.empty()) task.updated_at = task.finished_at;
-    if (task.updated_at.empty()) task.updated_at = task.created_at;
-    return task;
+    ServiceTask service{task,
+                        task.status,
+                        dump_json(nlohmann::json(task.items)),
+                        task.created_at,
+                        task.finished_at,
+                        task.updated_at};
+    if (!is_task_status(service.status)) service.status = "pending";
+    if (service.updated_at.empty()) service.updated_at = task.finished_at;
+    if (service.updated_at.empty()) service.updated_at = task.created_at;
+    return service;
 }
 
-// Binds the data columns shared by the insert and the updates, in the order of DATA_COLUMNS_SET.
-int bind_data_columns(SQLite::Statement& statement, const ServiceTask& task, int index) {
+// Binds the data columns shared by the insert and the updates, in the order of DATA_COLUMNS.
+int bind_data_columns(SQLite::Statement& statement, const ServiceTask& service, int index) {
+    const InvoiceTask& task = service.task;
     for (const std::string* value :
          {&task.buyer_name, &task.buyer_tax_id, &task.buyer_email, &task.total_amount, &task.note,
-          &task.items_json, &task.subject_id, &task.subject_name, &task.subject_tax_id,
-          &task.subject_province, &task.subject_bank_name, &task.subject_bank_account}) {
+          &service.items_json, &task.invoice_subject_id, &task.invoice_subject_name,
+          &task.invoice_subject_tax_id, &task.invoice_subject_province,
+          &task.invoice_subject_bank_name, &task.invoice_subject_bank_account}) {
         statement.bind(index++, *value);
     }
-    statement.bind(index++, task.subject_bank_info_preset ? 1 : 0);
-    statement.bind(index++, task.finished_at);
-    statement.bind(index++, task.created_at);
-    statement.bind(index++, task.updated_at);
+    statement.bind(index++, task.invoice_subject_bank_info_preset ? 1 : 0);
     return index;
 }
 
+constexpr const char* DATA_COLUMNS =
+    "buyer_name, buyer_tax_id, buyer_email, total_amount, note, items_json, invoice_subject_id, "
+    "invoice_subject_name, invoice_subject_tax_id, invoice_subject_province, "
+    "invoice_subject_bank_name, invoice_subject_bank_account, invoice_subject_bank_info_preset";
+
+// The data columns of an update (merge case e). The service's times replace the local ones only
+// when they are not empty: a stale copy without a finish time never erases a local one.
 constexpr const char* DATA_COLUMNS_SET =
-    "buyer_name = ?, buyer_tax_id = ?, buyer_email = ?, total_amount = ?, note = ?, items_json = "
-    "?, "
-    "invoice_subject_id = ?, invoice_subject_name = ?, invoice_subject_tax_id = ?, "
-    "invoice_subject_province = ?, "
-    "invoice_subject_bank_name = ?, invoice_subject_bank_account = ?, "
-    "invoice_subject_bank_info_preset = ?, "
-    "finished_at = ?, created_at = ?, updated_at = ?";
+    "buyer_name = ?, buyer_tax_id = ?, buyer_email = ?, total_amount = ?, note = ?, "
+    "items_json = ?, invoice_subject_id = ?, invoice_subject_name = ?, "
+    "invoice_subject_tax_id = ?, invoice_subject_province = ?, invoice_subject_bank_name = ?, "
+    "invoice_subject_bank_account = ?, invoice_subject_bank_info_preset = ?, "
+    "finished_at = CASE WHEN ? <> '' THEN ? ELSE finished_at END, "
+    "created_at = CASE WHEN ? <> '' THEN ? ELSE created_at END, "
+    "updated_at = CASE WHEN ? <> '' THEN ? ELSE updated_at END";
+
+int bind_update_times(SQLite::Statement& statement, const ServiceTask& service, int index) {
+    for (const std::string* time :
+         {&service.finished_at, &service.created_at, &service.updated_at}) {
+        statement.bind(index++, *time);
+        statement.bind(index++, *time);
+    }
+    return index;
+}
 
 // Merges service copies inside the caller's transaction. Each statement is prepared once, on
 // first use, so a batch costs one preparation per statement rather than per task.
@@ -122,7 +90,7 @@ class TaskMerger {
     void merge(const ServiceTask& task) {
         SQLite::Statement& existing =
             statement(select_, "SELECT status, sync_status FROM invoice_tasks WHERE task_id = ?");
-        existing.bind(1, task.task_id);
+        existing.bind(1, task.task.task_id);
         if (!existing.executeStep()) {
             existing.reset();
             insert(task);
@@ -142,34 +110,35 @@ class TaskMerger {
         return *slot;
     }
 
-    void insert(const ServiceTask& task) {
-        SQLite::Statement& insert =
-            statement(insert_,
-                      "INSERT INTO invoice_tasks (buyer_name, buyer_tax_id, buyer_email, "
-                      "total_amount, note, items_json, "
-                      "invoice_subject_id, invoice_subject_name, invoice_subject_tax_id, "
-                      "invoice_subject_province, "
-                      "invoice_subject_bank_name, invoice_subject_bank_account, "
-                      "invoice_subject_bank_info_preset, "
-                      "finished_at, created_at, updated_at, task_id, status, sync_status, "
-                      "invoice_number, local_pdf_path, "
-                      "failure_reason) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                      "?, ?, ?, ?, ?)");
-        int index = bind_data_columns(insert, task, 1);
-        insert.bind(index++, task.task_id);
-        insert.bind(index++, task.status);
-        insert.bind(index++, is_terminal_task_status(task.status) ? "synced" : "local");
-        insert.bind(index++, task.invoice_number);
-        insert.bind(index++, task.local_pdf_path);
-        insert.bind(index++, task.failure_reason);
+    void insert(const ServiceTask& service) {
+        SQLite::Statement& insert = statement(
+            insert_, std::string("INSERT INTO invoice_tasks (") + DATA_COLUMNS +
+                         ", finished_at, created_at, updated_at, task_id, status, sync_status, "
+                         "invoice_number, local_pdf_path, failure_reason) VALUES (?, ?, ?, ?, ?, "
+                         "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        // A task the service gives no creation time to is created now.
+        const std::string created_at =
+            service.created_at.empty() ? core::now_iso() : service.created_at;
+        const std::string& updated_at =
+            service.updated_at.empty() ? created_at : service.updated_at;
+        int index = bind_data_columns(insert, service, 1);
+        insert.bind(index++, service.finished_at);
+        insert.bind(index++, created_at);
+        insert.bind(index++, updated_at);
+        insert.bind(index++, service.task.task_id);
+        insert.bind(index++, service.status);
+        insert.bind(index++, is_terminal_task_status(service.status) ? "synced" : "local");
+        insert.bind(index++, service.task.invoice_number);
+        insert.bind(index++, service.task.local_pdf_path);
+        insert.bind(index++, service.task.failure_reason);
         insert.exec();
         insert.reset();
     }
 
     // Merge cases b to e for an existing row.
-    void update(const ServiceTask& task, const std::string& local_status) {
+    void update(const ServiceTask& service, const std::string& local_status) {
         const std::string base = std::string("UPDATE invoice_tasks SET ") + DATA_COLUMNS_SET;
-        const bool final_on_service = is_terminal_task_status(task.status);
+        const bool final_on_service = is_terminal_task_status(service.status);
         const bool revive =
             !final_on_service && (local_status == "failed" || local_status == "running");
         SQLite::Statement& update =
@@ -182,14 +151,14 @@ class TaskMerger {
                                                      ", status = 'pending', sync_status = 'local', "
                                                      "failure_reason = '' WHERE task_id = ?")
                      : statement(update_data_, base + " WHERE task_id = ?");
-        int index = bind_data_columns(update, task, 1);
+        int index = bind_update_times(update, service, bind_data_columns(update, service, 1));
         if (final_on_service) {
-            update.bind(index++, task.status);
-            update.bind(index++, task.failure_reason);
-            update.bind(index++, task.invoice_number);
-            update.bind(index++, task.local_pdf_path);
+            update.bind(index++, service.status);
+            update.bind(index++, service.task.failure_reason);
+            update.bind(index++, service.task.invoice_number);
+            update.bind(index++, service.task.local_pdf_path);
         }
-        update.bind(index, task.task_id);
+        update.bind(index, service.task.task_id);
         update.exec();
         update.reset();
     }
@@ -200,182 +169,179 @@ class TaskMerger {
 
 // Runs one UPDATE of the given SET clause (fixed text of this file) for a task, binding the values
 // first and the task id last.
-void update_task(const std::filesystem::path& db_path, const char* set_clause,
-                 std::vector<std::string> values, const std::string& task_id) {
-    StoreConnection connection(db_path, Mode::write);
-    SQLite::Statement update = connection.prepare(std::string("UPDATE invoice_tasks SET ") +
-                                                  set_clause + " WHERE task_id = ?");
-    int index = 1;
-    for (const std::string& value : values) update.bind(index++, value);
-    update.bind(index, task_id);
-    update.exec();
-    connection.commit();
+void update_task(const std::filesystem::path& db_path, const char* operation,
+                 const std::string& set_clause, const std::vector<std::string>& values,
+                 const std::string& task_id) {
+    write_transaction(db_path, operation, [&](StoreConnection& connection) {
+        SQLite::Statement update =
+            connection.prepare("UPDATE invoice_tasks SET " + set_clause + " WHERE task_id = ?");
+        int index = 1;
+        for (const std::string& value : values) update.bind(index++, value);
+        update.bind(index, task_id);
+        update.exec();
+    });
 }
 
 }  // namespace
 
-void ClientStore::upsert_invoice_task(const nlohmann::json& task_data) const {
-    const ServiceTask task = read_service_task(task_data);
-    StoreConnection connection(db_path_, Mode::write);
-    TaskMerger(connection).merge(task);
-    connection.commit();
+void ClientStore::upsert_invoice_task(const InvoiceTask& task) const {
+    const ServiceTask service = service_task(task);
+    write_transaction(db_path_, "upsert_invoice_task",
+                      [&](StoreConnection& connection) { TaskMerger(connection).merge(service); });
 }
 
-TaskMergeResult ClientStore::upsert_invoice_tasks(const nlohmann::json& tasks) const {
+TaskMergeResult ClientStore::upsert_invoice_tasks(const std::vector<InvoiceTask>& tasks) const {
     TaskMergeResult result;
-    if (!tasks.is_array()) return result;
-    StoreConnection connection(db_path_, Mode::write);
-    TaskMerger merger(connection);
-    for (const nlohmann::json& task_data : tasks) {
-        std::optional<ServiceTask> task;
-        try {
-            task = read_service_task(task_data);
-        } catch (const StoreError& error) {
-            result.skipped.push_back(error.what());
-            continue;
-        }
-        merger.merge(*task);
-        ++result.merged;
-    }
-    connection.commit();
+    write_in_chunks(db_path_, "upsert_invoice_tasks", tasks.size(), MERGE_CHUNK_SIZE,
+                    [&](StoreConnection& connection, std::size_t first, std::size_t last) {
+                        TaskMerger merger(connection);
+                        for (std::size_t i = first; i < last; ++i) {
+                            if (tasks[i].task_id.empty()) {
+                                result.skipped.push_back("service task record without task_id");
+                                continue;
+                            }
+                            merger.merge(service_task(tasks[i]));
+                            ++result.merged;
+                        }
+                    });
     return result;
 }
 
-bool ClientStore::apply_task_event(const nlohmann::json& event) const {
-    const std::string task_id = core::text_field(event, "task_id");
-    const std::string status = core::text_field(event, "status");
-    if (task_id.empty() || !is_task_status(status)) return false;
-    std::string updated_at = raw_text(event, "updated_at");
-    if (updated_at.empty()) updated_at = core::now_iso();
-    const std::string finished_at = raw_text(event, "finished_at");
-    const std::string invoice_number = raw_text(event, "invoice_number");
-    const std::string failure_reason = cut_error_text(raw_text(event, "failure_reason"));
-    const bool final_event = is_terminal_task_status(status);
+bool ClientStore::apply_task_event(const model::TaskEvent& event) const {
+    if (event.task_id.empty() || !is_task_status(event.status)) return false;
+    const std::string updated_at = event.updated_at.empty() ? core::now_iso() : event.updated_at;
+    const std::string failure_reason = cut_error_text(event.failure_reason);
+    const bool final_event = is_terminal_task_status(event.status);
+    return write_transaction(db_path_, "apply_task_event", [&](StoreConnection& connection) {
+        SQLite::Statement existing =
+            connection.prepare("SELECT status, sync_status FROM invoice_tasks WHERE task_id = ?");
+        existing.bind(1, event.task_id);
+        if (!existing.executeStep()) return false;
+        const std::string local_status = existing.getColumn(0).getString();
+        const std::string local_sync_status = existing.getColumn(1).getString();
+        existing.reset();
+        if (!final_event &&
+            (is_edit_pending(local_sync_status) || is_terminal_task_status(local_status)))
+            return false;
 
-    StoreConnection connection(db_path_, Mode::write);
-    SQLite::Statement existing =
-        connection.prepare("SELECT status, sync_status FROM invoice_tasks WHERE task_id = ?");
-    existing.bind(1, task_id);
-    if (!existing.executeStep()) return false;
-    const std::string local_status = existing.getColumn(0).getString();
-    const std::string local_sync_status = existing.getColumn(1).getString();
-    existing.reset();
-    if (!final_event &&
-        (is_edit_pending(local_sync_status) || is_terminal_task_status(local_status)))
-        return false;
-
-    if (final_event) {
-        SQLite::Statement update = connection.prepare(
-            "UPDATE invoice_tasks SET status = ?, updated_at = ?, sync_status = 'synced', "
-            "finished_at = ?, "
-            "failure_reason = ?, invoice_number = CASE WHEN ? <> '' THEN ? ELSE invoice_number END "
-            "WHERE task_id = ?");
-        update.bind(1, status);
-        update.bind(2, updated_at);
-        update.bind(3, finished_at);
-        update.bind(4, failure_reason);
-        update.bind(5, invoice_number);
-        update.bind(6, invoice_number);
-        update.bind(7, task_id);
-        update.exec();
-    } else {
-        SQLite::Statement update = connection.prepare(
-            "UPDATE invoice_tasks SET status = ?, updated_at = ? WHERE task_id = ?");
-        update.bind(1, status);
-        update.bind(2, updated_at);
-        update.bind(3, task_id);
-        update.exec();
-    }
-    connection.commit();
-    return true;
+        if (final_event) {
+            SQLite::Statement update = connection.prepare(
+                "UPDATE invoice_tasks SET status = ?, updated_at = ?, sync_status = 'synced', "
+                "finished_at = ?, failure_reason = ?, "
+                "invoice_number = CASE WHEN ? <> '' THEN ? ELSE invoice_number END "
+                "WHERE task_id = ?");
+            update.bind(1, event.status);
+            update.bind(2, updated_at);
+            update.bind(3, event.finished_at);
+            update.bind(4, failure_reason);
+            update.bind(5, event.invoice_number);
+            update.bind(6, event.invoice_number);
+            update.bind(7, event.task_id);
+            update.exec();
+        } else {
+            SQLite::Statement update = connection.prepare(
+                "UPDATE invoice_tasks SET status = ?, updated_at = ? WHERE task_id = ?");
+            update.bind(1, event.status);
+            update.bind(2, updated_at);
+            update.bind(3, event.task_id);
+            update.exec();
+        }
+        return true;
+    });
 }
 
 void ClientStore::mark_task_running(const std::string& task_id) const {
-    update_task(db_path_, "status = 'running', updated_at = ?", {core::now_iso()}, task_id);
+    update_task(db_path_, "mark_task_running", "status = 'running', updated_at = ?",
+                {core::now_iso()}, task_id);
 }
 
 void ClientStore::mark_task_success(const std::string& task_id, const std::string& invoice_number,
                                     const std::string& pdf_path) const {
     const std::string now = core::now_iso();
-    update_task(db_path_,
+    update_task(db_path_, "mark_task_success",
                 "status = 'success', sync_status = 'pending_sync', failure_reason = '', "
-                "invoice_number = ?, "
-                "local_pdf_path = ?, finished_at = ?, updated_at = ?",
+                "invoice_number = ?, local_pdf_path = ?, finished_at = ?, updated_at = ?",
                 {invoice_number, pdf_path, now, now}, task_id);
 }
 
 void ClientStore::mark_task_failed(const std::string& task_id, const std::string& reason) const {
     update_task(
-        db_path_,
+        db_path_, "mark_task_failed",
         "status = 'failed', sync_status = 'pending_sync', failure_reason = ?, updated_at = ?",
         {cut_error_text(reason), core::now_iso()}, task_id);
 }
 
 void ClientStore::mark_task_retry_pending(const std::string& task_id,
                                           const std::string& reason) const {
-    update_task(db_path_,
+    update_task(db_path_, "mark_task_retry_pending",
                 "status = 'pending', sync_status = 'local', failure_reason = ?, updated_at = ?",
                 {cut_error_text(reason), core::now_iso()}, task_id);
 }
 
 void ClientStore::mark_task_synced(const std::string& task_id) const {
-    update_task(db_path_, "sync_status = 'synced', updated_at = ?", {core::now_iso()}, task_id);
+    update_task(db_path_, "mark_task_synced", "sync_status = 'synced', updated_at = ?",
+                {core::now_iso()}, task_id);
 }
 
 void ClientStore::mark_task_sync_failed(const std::string& task_id,
                                         const std::string& error) const {
-    update_task(db_path_, "sync_status = 'sync_failed', failure_reason = ?, updated_at = ?",
+    update_task(db_path_, "mark_task_sync_failed",
+                "sync_status = 'sync_failed', failure_reason = ?, updated_at = ?",
                 {cut_error_text(error), core::now_iso()}, task_id);
 }
 
 void ClientStore::mark_task_edit_sync_failed(const std::string& task_id,
                                              const std::string& error) const {
-    update_task(db_path_, "sync_status = 'edit_sync_failed', failure_reason = ?, updated_at = ?",
+    update_task(db_path_, "mark_task_edit_sync_failed",
+                "sync_status = 'edit_sync_failed', failure_reason = ?, updated_at = ?",
                 {cut_error_text(error), core::now_iso()}, task_id);
 }
 
-void ClientStore::update_task_fields(const std::string& task_id, const nlohmann::json& fields,
+void ClientStore::update_task_fields(const std::string& task_id, const TaskFieldUpdate& fields,
                                      bool mark_pending_sync) const {
-    static constexpr std::array<const char*, 12> EDITABLE_COLUMNS = {
-        "note",
-        "buyer_name",
-        "items_json",
-        "buyer_email",
-        "buyer_tax_id",
-        "total_amount",
-        "local_pdf_path",
-        "invoice_subject_name",
-        "invoice_subject_tax_id",
-        "invoice_subject_province",
-        "invoice_subject_bank_name",
-        "invoice_subject_bank_account",
-    };
-    if (!fields.is_object()) return;
+    // Column names come only from this fixed list.
+    const std::array<std::pair<const char*, const std::optional<std::string>*>, 11> TEXT_COLUMNS = {
+        {
+            {"note", &fields.note},
+            {"buyer_name", &fields.buyer_name},
+            {"buyer_email", &fields.buyer_email},
+            {"buyer_tax_id", &fields.buyer_tax_id},
+            {"total_amount", &fields.total_amount},
+            {"local_pdf_path", &fields.local_pdf_path},
+            {"invoice_subject_name", &fields.invoice_subject_name},
+            {"invoice_subject_tax_id", &fields.invoice_subject_tax_id},
+            {"invoice_subject_province", &fields.invoice_subject_province},
+            {"invoice_subject_bank_name", &fields.invoice_subject_bank_name},
+            {"invoice_subject_bank_account", &fields.invoice_subject_bank_account},
+        }};
     std::string set_clause;
     std::vector<std::string> values;
-    for (const char* column : EDITABLE_COLUMNS) {
-        const auto found = fields.find(column);
-        if (found == fields.end()) continue;
+    for (const auto& [column, value] : TEXT_COLUMNS) {
+        if (!*value) continue;
         set_clause += std::string(column) + " = ?, ";
-        values.push_back(found->is_string() ? found->get<std::string>() : dump_json(*found));
+        values.push_back(**value);
+    }
+    if (fields.items) {
+        set_clause += "items_json = ?, ";
+        values.push_back(dump_json(nlohmann::json(*fields.items)));
     }
     if (values.empty()) return;
     if (mark_pending_sync) set_clause += "sync_status = 'pending_edit_sync', failure_reason = '', ";
     set_clause += "updated_at = ?";
     values.push_back(core::now_iso());
-    update_task(db_path_, set_clause.c_str(), std::move(values), task_id);
+    update_task(db_path_, "update_task_fields", set_clause, values, task_id);
 }
 
 void ClientStore::update_task_status(const std::string& task_id, const std::string& status) const {
     const std::string now = core::now_iso();
     if (status == "success") {
         update_task(
-            db_path_,
+            db_path_, "update_task_status",
             "status = 'success', sync_status = 'pending_sync', finished_at = ?, updated_at = ?",
             {now, now}, task_id);
     } else if (status == "pending") {
-        update_task(db_path_, "status = 'pending', finished_at = '', updated_at = ?", {now},
-                    task_id);
+        update_task(db_path_, "update_task_status",
+                    "status = 'pending', finished_at = '', updated_at = ?", {now}, task_id);
     } else {
         throw StoreError("不支持的状态: " + status);
     }

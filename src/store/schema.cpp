@@ -134,6 +134,14 @@ constexpr const char* QRCODE_CACHE_SQL = R"(CREATE TABLE IF NOT EXISTS qrcode_ca
     scan_url TEXT DEFAULT '',
     synced_at TEXT NOT NULL))";
 
+// The history list's order (finish time, else update time, else creation time, newest first;
+// ties by creation time), so that a page is read along the index instead of sorting the whole
+// table. Extra indexes are invisible to stored files and earlier releases.
+constexpr const char* HISTORY_INDEX_SQL =
+    "CREATE INDEX IF NOT EXISTS invoice_tasks_history_order ON invoice_tasks ("
+    "COALESCE(NULLIF(finished_at, ''), NULLIF(updated_at, ''), created_at) DESC, "
+    "created_at DESC, invoice_subject_id) WHERE status NOT IN ('pending', 'locked', 'running')";
+
 constexpr ColumnAddition REQUEST_ADDITIONS[] = {
     {"invoice_subject_id", "TEXT DEFAULT ''"},
 };
@@ -219,6 +227,21 @@ void create_open_time_schema(StoreConnection& connection) {
           OnDemandTable::sidebar_announcements_cache}) {
         connection.execute(spec_of(table).create_sql);
     }
+    for (const OnDemandTable table :
+         {OnDemandTable::invoice_subject_cache, OnDemandTable::qrcode_cache}) {
+        if (table_exists(connection, table)) {
+            const TableSpec& spec = spec_of(table);
+            add_missing_columns(connection, spec.name, spec.additions);
+        }
+    }
+    connection.execute(HISTORY_INDEX_SQL);
+}
+
+bool table_exists(StoreConnection& connection, OnDemandTable table) {
+    SQLite::Statement query =
+        connection.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
+    query.bind(1, spec_of(table).name);
+    return query.executeStep();
 }
 
 void ensure_table(StoreConnection& connection, OnDemandTable table) {

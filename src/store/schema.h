@@ -18,11 +18,15 @@ enum class OnDemandTable {
 };
 
 // What every open does: the open-time tables, the column additions of the request and task
-// tables, then the upload queue and the two small caches.
+// tables, then the upload queue and the two small caches; the column additions of the caches
+// that exist already (so that reading them needs no schema change), and the history index.
 void create_open_time_schema(StoreConnection& connection);
 
-// Creates the table when missing and adds its missing columns.
+// Creates the table when missing and adds its missing columns (for writers).
 void ensure_table(StoreConnection& connection, OnDemandTable table);
+
+// Whether the table exists yet (readers of on-demand tables read nothing when it does not).
+bool table_exists(StoreConnection& connection, OnDemandTable table);
 
 // The table's column names in their stored order (empty when the table does not exist).
 std::vector<std::string> table_columns(StoreConnection& connection, const std::string& table);

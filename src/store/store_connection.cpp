@@ -1,18 +1,57 @@
 #include "store/store_connection.h"
 
+#include <chrono>
+#include <thread>
+
+#include <spdlog/spdlog.h>
+#include <sqlite3.h>
+
 #include "core/paths.h"
 
 namespace kestrova::store {
 
+namespace {
+
+// Waits for a lock in steps of a millisecond, for BUSY_TIMEOUT_MS steps at least. SQLite's own
+// wait backs off to 100 ms sleeps, so a writer that takes the lock again right after its commit
+// (a merge between two of its transactions) would keep a waiting writer out for its whole run.
+int wait_for_lock(void*, int attempts) {
+    if (attempts >= BUSY_TIMEOUT_MS) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return 1;
+}
+
+}  // namespace
+
 StoreConnection::StoreConnection(const std::filesystem::path& db_path, Mode mode)
-    : db_(core::path_to_utf8(db_path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE,
-          BUSY_TIMEOUT_MS),
-      transaction_(db_, mode == Mode::write ? SQLite::TransactionBehavior::IMMEDIATE
-                                            : SQLite::TransactionBehavior::DEFERRED) {}
+    : db_(core::path_to_utf8(db_path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {
+    sqlite3_busy_handler(db_.getHandle(), wait_for_lock, nullptr);
+    begin(mode);
+}
+
+void StoreConnection::begin(Mode mode) {
+    transaction_.emplace(db_, mode == Mode::write ? SQLite::TransactionBehavior::IMMEDIATE
+                                                  : SQLite::TransactionBehavior::DEFERRED);
+}
+
+void StoreConnection::commit() {
+    transaction_->commit();
+    transaction_.reset();
+}
 
 std::optional<std::string> first_text(SQLite::Statement& statement) {
     if (!statement.executeStep()) return std::nullopt;
     return statement.getColumn(0).getString();
+}
+
+StoreError store_failure(const std::filesystem::path& db_path, const char* operation,
+                         const std::exception& cause) {
+    std::filesystem::path directory = db_path.parent_path();
+    if (directory.empty()) directory = ".";
+    spdlog::error("store operation {} failed on {}: {}", operation, core::path_to_utf8(db_path),
+                  cause.what());
+    return StoreError("本地数据读写失败，请检查数据目录 " + core::path_to_utf8(directory) +
+                      " 是否可写、磁盘空间是否充足，然后重试。");
 }
 
 }  // namespace kestrova::store

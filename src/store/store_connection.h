@@ -1,24 +1,38 @@
 #pragma once
 
+#include <algorithm>
+#include <chrono>
+#include <cstddef>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
+#include <type_traits>
+#include <utility>
 
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Exception.h>
 #include <SQLiteCpp/Statement.h>
 #include <SQLiteCpp/Transaction.h>
+
+#include "store/store_error.h"
 
 namespace kestrova::store {
 
 // How long a statement waits for a lock held by another connection before it fails.
 inline constexpr int BUSY_TIMEOUT_MS = 5000;
 
+// The pause between two transactions of a long write, in which a waiting writer takes the lock.
+inline constexpr std::chrono::milliseconds CHUNK_PAUSE{3};
+
 // One store operation: a new connection, one transaction, closed at scope end. commit() must be
 // called for the work to count; leaving the scope without it (an error) rolls everything back.
 //
-// Writers take the write lock when the transaction begins (BEGIN IMMEDIATE), so a read-modify-write
-// operation never has to upgrade a read lock, which SQLite would refuse at once instead of waiting.
+// The database runs in WAL mode, so a read transaction never waits for a writer and never takes
+// the write lock. Writers take the write lock when the transaction begins (BEGIN IMMEDIATE), so a
+// read-modify-write operation never has to upgrade a read lock, which SQLite would refuse at once
+// instead of waiting.
 class StoreConnection {
   public:
     enum class Mode { read, write };
@@ -29,14 +43,77 @@ class StoreConnection {
     SQLite::Statement prepare(const std::string& sql) { return SQLite::Statement(db_, sql); }
     void execute(const std::string& sql) { db_.exec(sql); }
 
-    void commit() { transaction_.commit(); }
+    void commit();
+    // A further transaction on the same connection, after commit() (long writes in steps).
+    void begin(Mode mode);
 
   private:
     SQLite::Database db_;
-    SQLite::Transaction transaction_;
+    std::optional<SQLite::Transaction> transaction_;
 };
 
 // The text of column 0 of the first row, or nullopt when the statement gives no row.
 std::optional<std::string> first_text(SQLite::Statement& statement);
+
+// A failed database operation as the user sees it: in Chinese, naming the data directory; the
+// operation and SQLite's own text go to the log.
+StoreError store_failure(const std::filesystem::path& db_path, const char* operation,
+                         const std::exception& cause);
+
+// Runs work(connection) in one transaction of the given mode and commits it; answers what work
+// answers. A database failure becomes store_failure; a StoreError of the work passes unchanged.
+template <typename Work>
+auto run_in_transaction(const std::filesystem::path& db_path, StoreConnection::Mode mode,
+                        const char* operation, Work&& work) {
+    try {
+        StoreConnection connection(db_path, mode);
+        if constexpr (std::is_void_v<std::invoke_result_t<Work&, StoreConnection&>>) {
+            work(connection);
+            connection.commit();
+        } else {
+            auto result = work(connection);
+            connection.commit();
+            return result;
+        }
+    } catch (const SQLite::Exception& error) {
+        throw store_failure(db_path, operation, error);
+    }
+}
+
+// Runs work(connection, first, last) for the ranges [first, last) of count items, chunk_size
+// items per write transaction on one connection, committing each. Between two transactions the
+// write lock is free, so a long write never keeps another writer waiting for long; a failure keeps
+// the chunks committed before it.
+template <typename Work>
+void write_in_chunks(const std::filesystem::path& db_path, const char* operation, std::size_t count,
+                     std::size_t chunk_size, Work&& work) {
+    if (count == 0) return;
+    try {
+        StoreConnection connection(db_path, StoreConnection::Mode::write);
+        for (std::size_t first = 0; first < count; first += chunk_size) {
+            if (first > 0) {
+                // Room for a waiting writer (it looks for the lock every millisecond).
+                std::this_thread::sleep_for(CHUNK_PAUSE);
+                connection.begin(StoreConnection::Mode::write);
+            }
+            work(connection, first, std::min(count, first + chunk_size));
+            connection.commit();
+        }
+    } catch (const SQLite::Exception& error) {
+        throw store_failure(db_path, operation, error);
+    }
+}
+
+template <typename Work>
+auto read_transaction(const std::filesystem::path& db_path, const char* operation, Work&& work) {
+    return run_in_transaction(db_path, StoreConnection::Mode::read, operation,
+                              std::forward<Work>(work));
+}
+
+template <typename Work>
+auto write_transaction(const std::filesystem::path& db_path, const char* operation, Work&& work) {
+    return run_in_transaction(db_path, StoreConnection::Mode::write, operation,
+                              std::forward<Work>(work));
+}
 
 }  // namespace kestrova::store

@@ -1,5 +1,6 @@
 #include "store/task_rows.h"
 
+#include "core/json_depth.h"
 #include "core/text.h"
 
 namespace kestrova::store {
@@ -15,18 +16,17 @@ const char* const TASK_SELECT_COLUMNS =
 
 namespace {
 
-std::vector<TaskItem> parse_items(const std::string& items_json) {
+std::vector<model::InvoiceLine> parse_items(const std::string& items_json) {
     if (core::trim(items_json).empty()) return {};
-    const nlohmann::json parsed = nlohmann::json::parse(items_json, nullptr, false);
-    return core::invoice_lines_from_json(parsed);
+    return model::invoice_lines_from_json(core::parse_bounded_json(items_json));
 }
 
 }  // namespace
 
-InvoiceTask read_task_row(SQLite::Statement& row) {
+model::InvoiceTask read_task_row(SQLite::Statement& row) {
     // NULL columns (possible in rows of earlier releases) read as empty text.
     const auto text = [&row](int index) { return row.getColumn(index).getString(); };
-    InvoiceTask task;
+    model::InvoiceTask task;
     task.task_id = text(0);
     task.buyer_name = text(1);
     task.buyer_tax_id = text(2);

@@ -5,7 +5,7 @@
 #include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 
-#include "store/task_record.h"
+#include "model/invoice_task.h"
 
 // Reading invoice_tasks rows into task records; shared by the task operations and queries.
 namespace kestrova::store {
@@ -13,6 +13,6 @@ namespace kestrova::store {
 // The select list that read_task_row expects, in its order.
 extern const char* const TASK_SELECT_COLUMNS;
 
-InvoiceTask read_task_row(SQLite::Statement& statement);
+model::InvoiceTask read_task_row(SQLite::Statement& statement);
 
 }  // namespace kestrova::store

@@ -4,14 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "model/tax_region.h"
+
 // Which tax-site address the browser starts on, from the saved setting, the default invoice
 // subject's province and the tax-region cache.
 namespace kestrova::taxsite {
 
-struct TaxConfig {
-    std::string province;
-    std::string tax_url;
-};
+using model::TaxConfig;
 
 // The fields of a cached invoice subject that the choice needs.
 struct TaxConfigSubject {
@@ -20,10 +19,7 @@ struct TaxConfigSubject {
     bool is_default = false;
 };
 
-struct TaxRegion {
-    std::string province;
-    std::string tax_url;
-};
+using model::TaxRegion;
 
 // Exactly what the choice reads and writes in the client's store; the application wires it to
 // ClientStore (settings tax_province/tax_url and default_subject_id, the subject and region

@@ -38,7 +38,7 @@ void ApiAccountService::confirm_password_reset_code(const ServiceEndpoint& endpo
     client_for(endpoint).confirm_password_reset_code(payload);
 }
 
-api::SupportContact ApiAccountService::fetch_support_contact(const ServiceEndpoint& endpoint) {
+model::SupportContact ApiAccountService::fetch_support_contact(const ServiceEndpoint& endpoint) {
     return client_for(endpoint).fetch_support_contact();
 }
 
@@ -52,14 +52,18 @@ std::string ApiAccountService::download(const std::string& url, std::size_t max_
     try {
         auto reply = api::perform_http_exchange(request);
         if (reply.status < 200 || reply.status >= 300) {
-            throw api::MerchantClientApiError("HTTP " + std::to_string(reply.status));
+            throw api::MerchantClientApiError(api::ApiErrorKind::http_status,
+                                              "HTTP " + std::to_string(reply.status), reply.status);
         }
         if (reply.body.size() > max_bytes) {
             reply.body.resize(max_bytes);
         }
         return reply.body;
     } catch (const api::HttpNetworkError& error) {
-        throw api::MerchantClientApiError(std::string(api::NETWORK_FAILURE_PREFIX) + error.what());
+        throw api::MerchantClientApiError(error.failure() == api::HttpFailure::timeout
+                                              ? api::ApiErrorKind::timeout
+                                              : api::ApiErrorKind::network,
+                                          std::string(api::NETWORK_FAILURE_PREFIX) + error.what());
     }
 }
 

@@ -13,7 +13,7 @@ class ApiAccountService final : public AccountService {
                                      const std::string& email) override;
     void confirm_password_reset_code(const ServiceEndpoint& endpoint,
                                      const PasswordResetConfirmPayload& payload) override;
-    api::SupportContact fetch_support_contact(const ServiceEndpoint& endpoint) override;
+    model::SupportContact fetch_support_contact(const ServiceEndpoint& endpoint) override;
     std::string download(const std::string& url, std::size_t max_bytes,
                          int timeout_seconds) override;
 };

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -20,7 +18,7 @@ SupportContactDialog::SupportContactDialog(const SupportContact& raw,
                                            std::function<void(QWidget* dialog)> open_log_folder,
                                            QWidget* main_window)
     : QDialog(main_window) {
-    const SupportContact contact = store::normalize_support_contact(nlohmann::json(raw));
+    const SupportContact contact = model::normalize_support_contact(raw);
     setWindowTitle(QStringLiteral("联系客服"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
@@ -33,17 +31,24 @@ SupportContactDialog::SupportContactDialog(const SupportContact& raw,
     auto* row = new QHBoxLayout();
     row->setSpacing(28);
     auto* text_column = new QVBoxLayout();
-    auto* qq = new QLabel(to_qstring("客服QQ：" + contact.qq), this);
-    qq->setObjectName(QStringLiteral("support_qq"));
-    auto* wechat = new QLabel(to_qstring("微信号 ：" + contact.wechat), this);
-    wechat->setObjectName(QStringLiteral("support_wechat"));
-    for (QLabel* label : {qq, wechat}) {
+    // A contact value that is empty (not configured, not sent by the service) is not shown.
+    const struct {
+        const std::string& value;
+        const char* label;
+        const char* name;
+    } rows[] = {{contact.qq, "客服QQ：", "support_qq"},
+                {contact.wechat, "微信号 ：", "support_wechat"}};
+    bool first_row = true;
+    for (const auto& row_text : rows) {
+        if (row_text.value.empty()) continue;
+        if (!first_row) text_column->addSpacing(12);
+        first_row = false;
+        auto* label = new QLabel(to_qstring(row_text.label + row_text.value), this);
+        label->setObjectName(QString::fromLatin1(row_text.name));
         label->setFont(contact_font);
         label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        text_column->addWidget(label);
     }
-    text_column->addWidget(qq);
-    text_column->addSpacing(12);
-    text_column->addWidget(wechat);
     if (!contact.note.empty()) {
         text_column->addSpacing(18);
         auto* note = new QLabel(to_qstring(contact.note), this);

@@ -75,19 +75,14 @@ void sync_support_contact(AccountService& service, store::ClientStore& store,
                           const ServiceEndpoint& endpoint, const std::filesystem::path& data_dir,
                           sync::UiQueue& queue) {
     try {
-        api::SupportContact fetched;
+        model::SupportContact fetched;
         try {
             fetched = service.fetch_support_contact(endpoint);
         } catch (const api::MerchantClientApiError& failure) {
             spdlog::info("support contact not fetched: {}", failure.what());
             return;
         }
-        store.save_support_contact({{"qq", fetched.qq},
-                                    {"wechat", fetched.wechat},
-                                    {"wechat_qr_url", fetched.wechat_qr_url},
-                                    {"config_version", fetched.config_version},
-                                    {"note", fetched.note},
-                                    {"updated_at", fetched.updated_at}});
+        store.save_support_contact(fetched);
         const SupportContact contact = store.get_support_contact();
         StoreSettings<store::ClientStore> settings(store);
         if (support_contact_qr_needs_refresh(settings, contact, data_dir) &&

@@ -40,6 +40,20 @@ TEST(IsPasswordChangedError, RecognisesBothMarkers) {
     EXPECT_FALSE(is_password_changed_error(""));
 }
 
+// An error made from a text alone (a failure described elsewhere) is classified by it, so such
+// errors still meet the kind-based checks.
+TEST(MerchantClientApiError, ATextAloneTellsItsKind) {
+    EXPECT_EQ(MerchantClientApiError("网络连接失败: refused").kind(), ApiErrorKind::network);
+    EXPECT_EQ(MerchantClientApiError("账号密码已修改，请重新登录。").kind(),
+              ApiErrorKind::password_changed);
+    EXPECT_EQ(MerchantClientApiError("金额不能为空").kind(), ApiErrorKind::service_refusal);
+    const MerchantClientApiError cancelled(ApiErrorKind::cancelled, "网络连接失败: cancelled");
+    EXPECT_EQ(client_visible_api_error_message(cancelled), SERVER_NO_RESPONSE_MESSAGE);
+    const MerchantClientApiError refusal(ApiErrorKind::service_refusal, " 金额不能为空 ", 400);
+    EXPECT_EQ(client_visible_api_error_message(refusal), "金额不能为空");
+    EXPECT_EQ(refusal.http_status(), 400);
+}
+
 TEST(MerchantClientApiUrl, TrailingSlashesOfTheRootAreDropped) {
     const std::pair<const char*, const char*> cases[] = {
         {"https://api.example.cn", "https://api.example.cn/api/client/qrcodes/"},

@@ -4,12 +4,17 @@
 
 #include "api/merchant_client_api.h"
 #include "api_error_capture.h"
+#include "kestrova/build_config.h"
 #include "support/service_sandbox.h"
 
 // Every operation's exact request on the wire, against a sandbox that answers "{}" to all.
 namespace kestrova::api {
 namespace {
 
+using model::InvoiceLine;
+using model::OfficialEmailQuota;
+using model::QueuedApproval;
+using model::ReviewPayload;
 using nlohmann::json;
 
 const InvoiceLine LINE{.product_id = "p1",
@@ -29,7 +34,7 @@ const ReviewPayload REVIEW{.buyer_name = "买方公司",
                            .buyer_phone = "13800000000",
                            .total_amount = "88.88",
                            .note = "备注",
-                           .items = {LINE}};
+                           .items = std::vector<InvoiceLine>{LINE}};
 const std::string REVIEW_JSON =
     R"({"buyer_name":"买方公司","buyer_tax_id":"91340100MA2N0XXXXA","buyer_email":"b@example.cn",)"
     R"("buyer_phone":"13800000000","total_amount":"88.88","note":"备注","items":[)" +
@@ -93,7 +98,10 @@ std::vector<WireCase> wire_cases() {
          "/api/client/requests/approve/", "", REVIEW_JSON + R"(,"request_id":"req-1"})"},
         {"approve queued",
          [](auto& a) {
-             a.approve_request("req-1", REVIEW, QueuedApproval{"op-1", 2});
+             a.approve_request(QueuedApproval{.local_operation_id = "op-1",
+                                              .request_id = "req-1",
+                                              .attempts = 2,
+                                              .payload = REVIEW});
          },
          "POST", "/api/client/requests/approve/", "",
          REVIEW_JSON + R"(,"request_id":"req-1","local_operation_id":"op-1","attempts":2})"},
@@ -158,14 +166,20 @@ std::vector<WireCase> wire_cases() {
         {"subjects", [](auto& a) { a.fetch_subjects(); }, "GET", "/api/client/subjects/", "", ""},
         {"subject save new",
          [](auto& a) {
-             a.save_subject(
-                 {"主体", "安徽", "银行", "6222", "91340100MA2N0XXXXA", "李", "139", true, ""});
+             a.save_subject({.name = "主体",
+                             .tax_id = "91340100MA2N0XXXXA",
+                             .province = "安徽",
+                             .bank_name = "银行",
+                             .bank_account = "6222",
+                             .bank_info_preset = true,
+                             .contact_name = "李",
+                             .contact_phone = "139"});
          },
          "POST", "/api/client/subjects/save/", "",
          R"({"name":"主体","province":"安徽","bank_name":"银行","bank_account":"6222",)"
          R"("tax_id":"91340100MA2N0XXXXA","contact_name":"李","contact_phone":"139","bank_info_preset":true})"},
-        {"subject save edit", [](auto& a) { a.save_subject({.name = "主体", .public_id = "s1"}); },
-         "POST", "/api/client/subjects/save/", "",
+        {"subject save edit", [](auto& a) { a.save_subject({.id = "s1", .name = "主体"}); }, "POST",
+         "/api/client/subjects/save/", "",
          R"({"name":"主体","province":"","bank_name":"","bank_account":"","tax_id":"","contact_name":"",)"
          R"("contact_phone":"","bank_info_preset":false,"public_id":"s1"})"},
         {"subject bank update", [](auto& a) { a.update_subject("s1", "银行", "6222"); }, "POST",
@@ -178,7 +192,15 @@ std::vector<WireCase> wire_cases() {
         {"products", [](auto& a) { a.fetch_products(); }, "GET", "/api/client/products/", "", ""},
         {"product save",
          [](auto& a) {
-             a.save_product({"服务", "服务", "", "次", "1", "100", true, false, true, "p1"});
+             a.save_product({.id = "p1",
+                             .name = "服务",
+                             .search_keyword = "服务",
+                             .unit = "次",
+                             .default_quantity = "1",
+                             .default_unit_price = "100",
+                             .allow_quantity_edit = true,
+                             .allow_price_edit = false,
+                             .allow_amount_edit = true});
          },
          "POST", "/api/client/products/save/", "",
          R"({"name":"服务","search_keyword":"服务","spec":"","unit":"次","default_quantity":"1",)"
@@ -189,7 +211,10 @@ std::vector<WireCase> wire_cases() {
         {"qrcodes", [](auto& a) { a.fetch_qrcodes(); }, "GET", "/api/client/qrcodes/", "", ""},
         {"qrcode save",
          [](auto& a) {
-             a.save_qrcode({"前台", "s1", "p1", true, ""});
+             a.save_qrcode({.name = "前台",
+                            .invoice_subject_id = "s1",
+                            .default_product_id = "p1",
+                            .allow_buyer_email_blank = true});
          },
          "POST", "/api/client/qrcodes/save/", "",
          R"({"name":"前台","invoice_subject_id":"s1","default_product_id":"p1","allow_buyer_email_blank":true})"},
@@ -241,7 +266,8 @@ std::vector<WireCase> wire_cases() {
          R"({"task_id":"t1","key":"k1","recipient":"c@x.cn","reservation_id":"r1","delivery_type":"resend_changed"})"},
         {"announcements", [](auto& a) { a.fetch_sidebar_announcements(); }, "GET",
          "/api/client/sidebar-announcements/", "", ""},
-        {"support", [](auto& a) { EXPECT_EQ(a.fetch_support_contact().qq, ""); }, "GET",
+        {"support",
+         [](auto& a) { EXPECT_EQ(a.fetch_support_contact().qq, build::DEFAULT_SUPPORT_QQ); }, "GET",
          "/api/client/support-contact/", "", ""},
     };
 }

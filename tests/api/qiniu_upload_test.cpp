@@ -121,7 +121,7 @@ TEST_F(QiniuUploadTest, TheOfficialMailUploadIsAcceptedByTheStorageParser) {
     EXPECT_EQ(stored["content_type"], "application/pdf");
     EXPECT_EQ(stored["size"], content.size());
 
-    const OfficialEmailQuota quota = api.complete_official_email_upload(task_id, upload.key);
+    const model::OfficialEmailQuota quota = api.complete_official_email_upload(task_id, upload.key);
     EXPECT_EQ(quota.pending_delivery_count, 1);
 }
 
@@ -143,7 +143,7 @@ TEST_F(QiniuUploadTest, AResendOfAChangedPdfUploadsItAgain) {
     const UploadAuthorization upload = api.authorize_official_email_resend_upload(
         {task_id, "a.pdf", 12, sha256_hex(pdf), prepared.reservation_id});
     api.upload_file_to_qiniu(upload.upload_url, upload.upload_token, upload.key, pdf);
-    const OfficialEmailQuota quota = api.complete_official_email_resend_upload(
+    const model::OfficialEmailQuota quota = api.complete_official_email_resend_upload(
         task_id, upload.key, "new@example.cn", prepared.reservation_id, "resend_changed");
     EXPECT_EQ(quota.pending_delivery_count, 1);
     EXPECT_EQ(quota.remaining_count, prepared.quota.remaining_count);

@@ -8,6 +8,14 @@
 namespace kestrova::api {
 namespace {
 
+using model::InvoiceLine;
+using model::InvoiceRequest;
+using model::InvoiceSubject;
+using model::InvoiceTask;
+using model::Product;
+using model::QueuedApproval;
+using model::ReviewPayload;
+using model::TaskEventFeed;
 using nlohmann::json;
 using testing_support::error_of;
 
@@ -78,8 +86,15 @@ TEST_F(ServiceFlowTest, LoginRefusesAWrongPasswordWithTheServiceText) {
 
 TEST_F(ServiceFlowTest, APasswordChangedElsewhereEndsTheDeviceLogin) {
     sandbox.control("POST", "change_password", {{"username", "shop"}, {"new_password", "secret2"}});
-    const std::string message = error_of([&] { api.pull_waiting_tasks(); });
-    EXPECT_TRUE(is_password_changed_error(message)) << message;
+    try {
+        api.pull_waiting_tasks();
+        ADD_FAILURE() << "no error";
+    } catch (const MerchantClientApiError& error) {
+        EXPECT_EQ(error.kind(), ApiErrorKind::password_changed) << error.what();
+        EXPECT_EQ(error.http_status(), 401);
+        EXPECT_TRUE(is_password_changed_error(error));
+        EXPECT_TRUE(is_password_changed_error(error.what()));
+    }
 }
 
 TEST_F(ServiceFlowTest, RequestsFromSubmissionToApproval) {
@@ -92,7 +107,7 @@ TEST_F(ServiceFlowTest, RequestsFromSubmissionToApproval) {
     const auto pending = api.pending_requests();
     ASSERT_EQ(pending.size(), 1u);
     EXPECT_EQ(pending[0].buyer.name, "安徽买方有限公司");
-    EXPECT_EQ(pending[0].invoice_subject.id, subject_id);
+    EXPECT_EQ(pending[0].invoice_subject_id, subject_id);
     EXPECT_EQ(pending[0].account_username, "shop");
     EXPECT_EQ(pending[0].items.at(0).amount, "88.88");
     EXPECT_EQ(pending[0].source.at("created_at"), submitted["created_at"]);
@@ -101,22 +116,31 @@ TEST_F(ServiceFlowTest, RequestsFromSubmissionToApproval) {
                          .buyer_tax_id = "91340100MA2N0YYYYB",
                          .total_amount = "88.88",
                          .note = "已核对",
-                         .items = {LINE}};
+                         .items = std::vector<InvoiceLine>{LINE}};
     const InvoiceRequest saved = api.save_request(request_id, review);
     EXPECT_EQ(saved.buyer.tax_id, "91340100MA2N0YYYYB");
     EXPECT_EQ(saved.note, "已核对");
 
-    const QueuedApproval queued{.local_operation_id = "op-1", .attempts = 0};
-    const InvoiceTask task = api.approve_request(request_id, review, queued);
+    QueuedApproval queued{
+        .local_operation_id = "op-1", .request_id = request_id, .attempts = 0, .payload = review};
+    const InvoiceTask task = api.approve_request(queued);
     EXPECT_FALSE(task.task_id.empty());
     EXPECT_EQ(task.status, "pending");
-    EXPECT_EQ(task.invoice_subject.name, "合肥测试科技有限公司");
-    const InvoiceTask resent = api.approve_request(request_id, review, QueuedApproval{"op-1", 1});
+    EXPECT_EQ(task.invoice_subject_name, "合肥测试科技有限公司");
+    queued.attempts = 1;
+    const InvoiceTask resent = api.approve_request(queued);
     EXPECT_EQ(resent.task_id, task.task_id);
     EXPECT_EQ(api.pull_waiting_tasks().size(), 1u);
     EXPECT_TRUE(api.pending_requests().empty());
 
-    EXPECT_EQ(error_of([&] { api.save_request(request_id, review); }), "该申请当前状态不能保存");
+    try {
+        api.save_request(request_id, review);
+        ADD_FAILURE() << "saved";
+    } catch (const MerchantClientApiError& error) {
+        EXPECT_STREQ(error.what(), "该申请当前状态不能保存");
+        EXPECT_EQ(error.kind(), ApiErrorKind::service_refusal);
+        EXPECT_EQ(error.http_status(), 400);
+    }
 }
 
 TEST_F(ServiceFlowTest, TaskEventsAfterAnIdAndTheResultUpload) {
@@ -129,7 +153,7 @@ TEST_F(ServiceFlowTest, TaskEventsAfterAnIdAndTheResultUpload) {
                          {"total_amount", "10"},
                          {"items", {{{"product_name", "服务"}, {"amount", "10"}}}}});
     const std::string task_id = console["task"]["task_id"];
-    const TaskEvents fresh =
+    const TaskEventFeed fresh =
         api.task_events(events.latest_event_id.empty() ? "0-0" : events.latest_event_id);
     ASSERT_EQ(fresh.events.size(), 1u);
     EXPECT_EQ(fresh.events[0].task_id, task_id);
@@ -139,7 +163,7 @@ TEST_F(ServiceFlowTest, TaskEventsAfterAnIdAndTheResultUpload) {
     EXPECT_TRUE(api.complete_executor_task(task_id, "26342000000000000000", "/pdf/a.pdf", "a.pdf",
                                            {{"info", "开票客户端上报开票成功"}})
                     .ok);
-    const TaskEvents after = api.task_events(fresh.latest_event_id);
+    const TaskEventFeed after = api.task_events(fresh.latest_event_id);
     ASSERT_EQ(after.events.size(), 1u);
     EXPECT_EQ(after.events[0].status, "success");
     EXPECT_EQ(after.events[0].invoice_number, "26342000000000000000");
@@ -157,12 +181,12 @@ TEST_F(ServiceFlowTest, SubjectsProductsAndQrCodes) {
     EXPECT_TRUE(subjects[0].is_default);
     EXPECT_EQ(subjects[0].bank_account, "6222000011112222");
     const InvoiceSubject second =
-        api.save_subject({.name = "第二主体", .province = "北京", .tax_id = "91110000MA00000000"});
-    api.set_default_subject(second.public_id);
-    api.update_subject(second.public_id, "建设银行", "6217", true);
+        api.save_subject({.name = "第二主体", .tax_id = "91110000MA00000000", .province = "北京"});
+    api.set_default_subject(second.id);
+    api.update_subject(second.id, "建设银行", "6217", true);
     for (const auto& subject : api.fetch_subjects()) {
-        EXPECT_EQ(subject.is_default, subject.public_id == second.public_id);
-        if (subject.public_id == second.public_id) {
+        EXPECT_EQ(subject.is_default, subject.id == second.id);
+        if (subject.id == second.id) {
             EXPECT_TRUE(subject.bank_info_preset);
         }
     }
@@ -173,7 +197,7 @@ TEST_F(ServiceFlowTest, SubjectsProductsAndQrCodes) {
     ASSERT_EQ(products.size(), 1u);
     EXPECT_TRUE(products[0].allow_amount_edit);
     const Product edited =
-        api.save_product({.name = "咨询费", .default_unit_price = "50", .public_id = product_id});
+        api.save_product({.id = product_id, .name = "咨询费", .default_unit_price = "50"});
     EXPECT_EQ(edited.default_unit_price, "50");
 
     const auto qrcodes = api.fetch_qrcodes();
@@ -216,7 +240,7 @@ TEST_F(ServiceFlowTest, ManualEntryWithAnAiJob) {
 }
 
 TEST_F(ServiceFlowTest, EmailConfigurationAndReferenceLists) {
-    const EmailConfig saved =
+    const model::CloudEmailConfig saved =
         api.save_email_config({"qq", "shop@qq.com", "smtp.qq.com", "465", true});
     EXPECT_EQ(saved.smtp_port, "465");
     const EmailConfigs configs = api.fetch_email_configs();

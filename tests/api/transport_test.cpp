@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
+#include <stop_token>
+
 #include "api/http_exchange.h"
 #include "api/merchant_client_api.h"
 #include "api_error_capture.h"
@@ -159,6 +163,139 @@ TEST_F(TransportTest, AReplyThatStallsMidBodyTimesOut) {
     sandbox.add_fault({{"kind", "stall_body"}, {"path", "/updates/latest.json"}, {"delay", 4}});
     const std::string message = error_of([&] { api(1).latest_version(); });
     EXPECT_TRUE(message.starts_with(NETWORK_FAILURE_PREFIX)) << message;
+}
+
+// The time-out bounds the whole call, not only the gaps: a reply that drips one byte a second,
+// and a chunked one that never ends, both fail at the time-out (they used to run for ever, and the
+// start-up version check with them).
+TEST_F(TransportTest, EveryCallEndsAtItsTimeOutHoweverTheReplyTrickles) {
+    const json shapes[] = {
+        {{"kind", "drip"}, {"body", R"({"latest_version": "9.9.9", "padding": "xxxxxxxx"})"}},
+        {{"kind", "endless"}, {"interval", 0.2}},
+    };
+    for (const json& shape : shapes) {
+        SCOPED_TRACE(shape.dump());
+        sandbox.control("POST", "faults/clear");
+        json fault = shape;
+        fault["path"] = "/updates/latest.json";
+        sandbox.add_fault(fault);
+        try {
+            api(2).latest_version();
+            ADD_FAILURE() << "no time-out";
+        } catch (const MerchantClientApiError& error) {
+            EXPECT_EQ(error.kind(), ApiErrorKind::timeout) << error.what();
+            EXPECT_TRUE(std::string(error.what()).starts_with(NETWORK_FAILURE_PREFIX));
+            EXPECT_EQ(client_visible_api_error_message(error), SERVER_NO_RESPONSE_MESSAGE);
+        }
+    }
+}
+
+// A stop request ends a call at once, the long poll included, instead of at its time-out.
+TEST_F(TransportTest, AStopRequestEndsACallAtOnce) {
+    sandbox.add_fault(
+        {{"kind", "slow"}, {"path", "/api/client/notifications/wait/"}, {"delay", 60}});
+    std::stop_source stop;
+    MerchantClientApi client = api(120);
+    client.stop = stop.get_token();
+    auto poll = std::async(std::launch::async, [&] {
+        try {
+            client.wait_notifications();
+        } catch (const MerchantClientApiError& error) {
+            return error.kind();
+        }
+        return ApiErrorKind::service_refusal;
+    });
+    // Wait until the call is on the wire, then stop it.
+    for (int i = 0; i < 2000 && sandbox.requests().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    stop.request_stop();
+    ASSERT_EQ(poll.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+    EXPECT_EQ(poll.get(), ApiErrorKind::cancelled);
+    // A client whose stop was requested before sends nothing.
+    sandbox.control("POST", "requests/clear");
+    EXPECT_THROW(client.latest_version(), MerchantClientApiError);
+    EXPECT_TRUE(sandbox.requests().empty());
+}
+
+// 24 KB of nested lists as an error message, as a task, as a request and as the release answer:
+// refused with the malformed-reply text instead of exhausting the stack of a recursive reader.
+TEST_F(TransportTest, RepliesNestedTooDeepAreRefusedAsMalformed) {
+    const std::string deep = std::string(12 * 1024, '[') + std::string(12 * 1024, ']');
+    const struct {
+        const char* name;
+        int status;
+        std::string body;
+        const char* path;
+        std::function<void(const MerchantClientApi&)> call;
+    } cases[] = {
+        {"400 message", 400, deep, "/updates/latest.json",
+         [](const MerchantClientApi& a) { a.latest_version(); }},
+        {"400 message member", 400, R"({"message": )" + deep + "}", "/updates/latest.json",
+         [](const MerchantClientApi& a) { a.latest_version(); }},
+        {"latest version", 200, R"({"latest_version": )" + deep + "}", "/updates/latest.json",
+         [](const MerchantClientApi& a) { a.latest_version(); }},
+        {"task", 200, R"({"tasks": [{"task_id": "t1", "note": )" + deep + "}]}",
+         "/api/client/tasks/pull/", [](const MerchantClientApi& a) { a.pull_waiting_tasks(); }},
+        {"request", 200, R"({"requests": [{"id": "r1", "buyer": )" + deep + "}]}",
+         "/api/client/requests/pending/", [](const MerchantClientApi& a) { a.pending_requests(); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sandbox.control("POST", "faults/clear");
+        sandbox.add_fault(
+            {{"kind", "raw"}, {"path", c.path}, {"status", c.status}, {"body", c.body}});
+        try {
+            c.call(api());
+            ADD_FAILURE() << "accepted";
+        } catch (const MerchantClientApiError& error) {
+            EXPECT_STREQ(error.what(), INVALID_REPLY_MESSAGE);
+            EXPECT_EQ(error.kind(), ApiErrorKind::malformed_reply);
+        }
+    }
+    // 64 levels are still read.
+    sandbox.control("POST", "faults/clear");
+    const std::string bounded = std::string(63, '[') + std::string(63, ']');
+    sandbox.add_fault({{"kind", "raw"},
+                       {"path", "/updates/latest.json"},
+                       {"body", R"({"extra": )" + bounded + "}"}});
+    EXPECT_TRUE(api().latest_version().contains("extra"));
+}
+
+TEST_F(TransportTest, ErrorsCarryTheirKindAndStatus) {
+    const struct {
+        json fault;
+        ApiErrorKind kind;
+        long status;
+    } cases[] = {
+        {{{"kind", "json_error"}, {"json", {{"message", "金额不能为空"}}}},
+         ApiErrorKind::service_refusal,
+         400},
+        {{{"kind", "html_error"}}, ApiErrorKind::http_status, 500},
+        {{{"kind", "raw"}, {"status", 502}, {"body", "Bad Gateway"}},
+         ApiErrorKind::http_status,
+         502},
+        {{{"kind", "json_error"},
+          {"status", 401},
+          {"json", {{"message", "请重新登录"}, {"error", "password_changed"}}}},
+         ApiErrorKind::password_changed,
+         401},
+        {{{"kind", "raw"}, {"body", "not json"}}, ApiErrorKind::malformed_reply, 0},
+        {{{"kind", "close"}}, ApiErrorKind::network, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.fault.dump());
+        sandbox.control("POST", "faults/clear");
+        json fault = c.fault;
+        fault["path"] = "/updates/latest.json";
+        sandbox.add_fault(fault);
+        try {
+            api().latest_version();
+            ADD_FAILURE() << "no error";
+        } catch (const MerchantClientApiError& error) {
+            EXPECT_EQ(error.kind(), c.kind) << error.what();
+            EXPECT_EQ(error.http_status(), c.status);
+        }
+    }
 }
 
 TEST_F(TransportTest, RepliesOverTheSizeBoundAreRefused) {

@@ -1,6 +1,10 @@
 #include "core/json_fields.h"
 
+#include <string>
+
 #include <gtest/gtest.h>
+
+#include "core/json_depth.h"
 
 namespace kestrova::core {
 namespace {
@@ -35,6 +39,29 @@ TEST(JsonFields, BoolFieldFollowsTruthOfTheValue) {
     EXPECT_TRUE(bool_field(obj, "s"));
     EXPECT_FALSE(bool_field(obj, "e"));
     EXPECT_FALSE(bool_field(obj, "missing"));
+}
+
+std::string nested_lists(std::size_t depth) {
+    return std::string(depth, '[') + std::string(depth, ']');
+}
+
+// A 24 KB document of nested lists: refused by the bounded parse, and a value built that deep by
+// other means has no text form instead of overflowing the stack.
+TEST(JsonDepth, DeepDocumentsNeverReachARecursiveWriter) {
+    const std::string deep = nested_lists(12 * 1024);
+    EXPECT_TRUE(parse_bounded_json(deep).is_discarded());
+    EXPECT_TRUE(parse_bounded_json(nested_lists(65)).is_discarded());
+    EXPECT_EQ(parse_bounded_json(nested_lists(64)), nlohmann::json::parse(nested_lists(64)));
+    EXPECT_EQ(parse_bounded_json(R"({"a": [1]})"), nlohmann::json::parse(R"({"a": [1]})"));
+    EXPECT_TRUE(parse_bounded_json("{").is_discarded());
+
+    nlohmann::json value = nlohmann::json::array();
+    for (int i = 0; i < 100000; ++i) value = nlohmann::json::array({std::move(value)});
+    EXPECT_TRUE(json_nesting_exceeds(value));
+    EXPECT_EQ(json_text(value), "");
+    const nlohmann::json record = {{"note", std::move(value)}};
+    EXPECT_EQ(text_field(record, "note"), "");
+    EXPECT_EQ(json_text(nlohmann::json::parse(nested_lists(3))), "[[[]]]");
 }
 
 }  // namespace

@@ -11,6 +11,10 @@
 namespace kestrova::invoice {
 namespace {
 
+model::InvoiceRequest as_request(const nlohmann::json& sent) {
+    return sent.get<model::InvoiceRequest>();
+}
+
 // The request of the examples: 测试公司, total 120.00, lines A (2 x 50.00 = 100.00) and
 // B (1 x 20.00 = 20.00).
 class ReviewPayloadTest : public testing::Test {
@@ -30,6 +34,8 @@ class ReviewPayloadTest : public testing::Test {
         "invoice_subject": {"id": "subject-a", "name": "销方"},
         "created_at": "2026-07-28T09:32:04+00:00"
     })");
+
+    model::InvoiceRequest record() const { return as_request(request); }
 
     InvoiceLine request_line(std::size_t index) const {
         return request["items"][index].get<InvoiceLine>();
@@ -51,7 +57,7 @@ TEST_F(ReviewPayloadTest, OverridesAndEditedLines) {
                               .note = "新备注",
                               .items = std::vector<InvoiceLine>{a, b}};
 
-    const ReviewPayload payload = build_review_payload(request, overrides);
+    const ReviewPayload payload = build_review_payload(record(), overrides);
 
     EXPECT_EQ(payload.buyer_name, "新公司");
     EXPECT_EQ(payload.buyer_tax_id, "NEWTAX");
@@ -73,7 +79,7 @@ TEST_F(ReviewPayloadTest, OverridesAndEditedLines) {
 
 TEST_F(ReviewPayloadTest, EmptyOverrideReplacesTheRequestValue) {
     const ReviewPayload payload =
-        build_review_payload(request, ReviewOverrides{.buyer_email = "", .note = "  "});
+        build_review_payload(record(), ReviewOverrides{.buyer_email = "", .note = "  "});
     EXPECT_EQ(payload.buyer_email, "");
     EXPECT_EQ(payload.note, "");
     EXPECT_EQ(payload.buyer_name, "测试公司");
@@ -108,7 +114,7 @@ TEST_F(ReviewPayloadTest, TotalFollowsTheEditedLines) {
     };
     for (const EditedTotalCase& c : cases) {
         const ReviewPayload payload = build_review_payload(
-            request, ReviewOverrides{.total_amount = c.total, .items = c.lines});
+            record(), ReviewOverrides{.total_amount = c.total, .items = c.lines});
         EXPECT_EQ(payload.total_amount, c.expected_total) << c.total;
         ASSERT_EQ(payload.items->size(), c.expected_lines.size()) << c.total;
         for (std::size_t i = 0; i < c.expected_lines.size(); ++i) {
@@ -127,7 +133,7 @@ TEST_F(ReviewPayloadTest, WithoutEditsTheServiceStringsStay) {
         "not a line",
         {"product_name": "", "unit": "", "quantity": "", "unit_price": "", "amount": "5.50"}
     ])");
-    const ReviewPayload payload = build_review_payload(request);
+    const ReviewPayload payload = build_review_payload(record());
     EXPECT_EQ(payload.total_amount, "88.00");
     ASSERT_EQ(payload.items->size(), 2u);
     const InvoiceLine& first = (*payload.items)[0];
@@ -146,7 +152,7 @@ TEST_F(ReviewPayloadTest, WithoutEditsTheServiceStringsStay) {
 
 TEST_F(ReviewPayloadTest, MalformedRequestsGiveEmptyValues) {
     for (const char* text : {R"({"id": "x", "buyer": "oops", "items": {"a": 1}})", "[]", "null"}) {
-        const ReviewPayload payload = build_review_payload(nlohmann::json::parse(text));
+        const ReviewPayload payload = build_review_payload(as_request(nlohmann::json::parse(text)));
         EXPECT_EQ(payload.buyer_name, "") << text;
         EXPECT_EQ(payload.total_amount, "") << text;
         EXPECT_EQ(payload.items, std::vector<InvoiceLine>{}) << text;
@@ -154,7 +160,7 @@ TEST_F(ReviewPayloadTest, MalformedRequestsGiveEmptyValues) {
 }
 
 TEST_F(ReviewPayloadTest, JsonFormKeepsOnlyPresentKeys) {
-    ReviewPayload payload = build_review_payload(request);
+    ReviewPayload payload = build_review_payload(record());
     payload.request_id = "req-1";
     const nlohmann::json json = payload;
     EXPECT_EQ(json["buyer_name"], "测试公司");
@@ -179,9 +185,10 @@ TEST_F(ReviewPayloadTest, ApplyingChangesACopyOnly) {
     payload.total_amount = "121";
     payload.items = std::vector<InvoiceLine>{named_line("服务C", "1", "121", "121")};
 
-    const nlohmann::json applied = apply_review_payload_to_request(request, payload);
+    const model::InvoiceRequest base = record();
+    const nlohmann::json applied = apply_review_payload_to_request(base, payload);
 
-    EXPECT_EQ(request, original);
+    EXPECT_EQ(nlohmann::json(base), original);
     EXPECT_EQ(applied["buyer"]["name"], "新公司");
     EXPECT_EQ(applied["buyer"]["email"], "buyer@example.com");  // absent key: kept
     EXPECT_EQ(applied["note"], "原备注");
@@ -191,17 +198,19 @@ TEST_F(ReviewPayloadTest, ApplyingChangesACopyOnly) {
     EXPECT_EQ(applied["invoice_subject"]["id"], "subject-a");  // other keys pass through
 
     request["buyer"] = "not a record";
-    const nlohmann::json repaired = apply_review_payload_to_request(request, ReviewPayload{});
-    EXPECT_TRUE(repaired["buyer"].is_object());
+    EXPECT_EQ(nlohmann::json(apply_review_payload_to_request(record(), ReviewPayload{})), request);
+    const nlohmann::json repaired =
+        apply_review_payload_to_request(record(), ReviewPayload{.buyer_name = "新公司"});
+    EXPECT_EQ(repaired["buyer"], (nlohmann::json{{"name", "新公司"}}));
     EXPECT_EQ(repaired["items"], original["items"]);
 }
 
 TEST_F(ReviewPayloadTest, SavedRequestMatchesPayload) {
-    const ReviewPayload payload = build_review_payload(request);
+    const ReviewPayload payload = build_review_payload(record());
     const auto answer = [&](auto change) {
         nlohmann::json saved = request;
         change(saved);
-        return request_matches_review_payload(saved, payload);
+        return request_matches_review_payload(as_request(saved), payload);
     };
     EXPECT_TRUE(answer([](nlohmann::json&) {}));
     EXPECT_TRUE(answer([](nlohmann::json& s) { s["total_amount"] = "120"; }));
@@ -223,24 +232,24 @@ TEST_F(ReviewPayloadTest, SavedRequestMatchesPayload) {
 }
 
 TEST_F(ReviewPayloadTest, AbsentPayloadKeysAreNotCompared) {
-    ReviewPayload payload = build_review_payload(request);
+    ReviewPayload payload = build_review_payload(record());
     payload.note.reset();
     payload.items.reset();
     nlohmann::json saved = request;
     saved["note"] = "服务端备注";
     saved["items"] = nlohmann::json::array();
-    EXPECT_TRUE(request_matches_review_payload(saved, payload));
+    EXPECT_TRUE(request_matches_review_payload(as_request(saved), payload));
 }
 
 TEST_F(ReviewPayloadTest, TextThatIsNoNumberComparesAsText) {
-    ReviewPayload payload = build_review_payload(request);
+    ReviewPayload payload = build_review_payload(record());
     payload.total_amount = "待定";
     nlohmann::json saved = request;
     saved["total_amount"] = " 待定 ";
-    EXPECT_TRUE(request_matches_review_payload(saved, payload));
+    EXPECT_TRUE(request_matches_review_payload(as_request(saved), payload));
     saved["total_amount"] = "NaN";
     payload.total_amount = "nan";
-    EXPECT_FALSE(request_matches_review_payload(saved, payload));
+    EXPECT_FALSE(request_matches_review_payload(as_request(saved), payload));
 }
 
 }  // namespace

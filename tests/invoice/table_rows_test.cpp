@@ -8,6 +8,12 @@
 namespace kestrova::invoice {
 namespace {
 
+model::InvoiceRequest as_request(const nlohmann::json& sent) {
+    return sent.get<model::InvoiceRequest>();
+}
+
+model::InvoiceTask as_task(const nlohmann::json& sent) { return sent.get<model::InvoiceTask>(); }
+
 TEST(ReviewTableValues, RowsKeepTheirRequestIds) {
     const auto request = [](const char* id) {
         return nlohmann::json{
@@ -18,8 +24,8 @@ TEST(ReviewTableValues, RowsKeepTheirRequestIds) {
              {{{"product_name", "服务A"}, {"quantity", "2"}, {"unit_price", "50.00"}},
               {{"product_name", "服务B"}, {"quantity", "1.0000"}, {"unit_price", "20.00"}}}}};
     };
-    const ReviewRow first = review_table_values(request("req-1"));
-    const ReviewRow second = review_table_values(request("req-2"));
+    const ReviewRow first = review_table_values(as_request(request("req-1")));
+    const ReviewRow second = review_table_values(as_request(request("req-2")));
     EXPECT_EQ(first, (ReviewRow{"req-1", "测试公司", "TAX", "b@example.com", "服务A / 服务B",
                                 "2 / 1", "50 / 20", "120"}));
     EXPECT_EQ(second.id, "req-2");
@@ -29,14 +35,14 @@ TEST(ReviewTableValues, RowsKeepTheirRequestIds) {
 TEST(ReviewTableValues, SingleLineAndMalformedRecords) {
     const auto single = nlohmann::json::parse(R"({"id": 7, "total_amount": "88.00",
         "items": [{"product_name": "服务", "quantity": "1.0000", "unit_price": "88.00"}]})");
-    const ReviewRow row = review_table_values(single);
+    const ReviewRow row = review_table_values(as_request(single));
     EXPECT_EQ(row.id, "7");
     EXPECT_EQ(row.quantities, "1");
     EXPECT_EQ(row.unit_prices, "88");
     EXPECT_EQ(row.total_amount, "88");
 
-    const ReviewRow broken = review_table_values(
-        nlohmann::json::parse(R"({"id": "x", "buyer": [], "items": ["a", {"quantity": "abc"}]})"));
+    const ReviewRow broken = review_table_values(as_request(
+        nlohmann::json::parse(R"({"id": "x", "buyer": [], "items": ["a", {"quantity": "abc"}]})")));
     EXPECT_EQ(broken, (ReviewRow{"x", "", "", "", "", "abc", "", ""}));
 }
 
@@ -49,11 +55,11 @@ TEST(TaskTableValues, ShowsLabelsDisplayFormsAndChinaTimes) {
         "items": [{"product_name": "服务A", "quantity": "2", "unit_price": "50.50"},
                   {"product_name": "服务B", "quantity": "1", "unit_price": "20.00"}]
     })");
-    EXPECT_EQ(task_table_values(task),
+    EXPECT_EQ(task_table_values(as_task(task)),
               (TaskRow{"测试公司", "b@example.com", "服务A / 服务B", "2 / 1", "50.5 / 20", "121",
                        "", "等待开票", "", "2026-07-28 17:32", "2026-07-28 17:36"}));
 
-    TaskFields open = task.get<TaskFields>();
+    model::InvoiceTask open = as_task(task);
     open.finished_at = " ";
     open.status = "on_hold";
     const TaskRow row = task_table_values(open);
@@ -61,9 +67,9 @@ TEST(TaskTableValues, ShowsLabelsDisplayFormsAndChinaTimes) {
     EXPECT_EQ(row.status, "on_hold");
     EXPECT_EQ(row.unit_prices, "50.5 / 20");
 
-    EXPECT_EQ(nlohmann::json(open).get<TaskFields>(), open);
-    EXPECT_EQ(task_table_values(nlohmann::json::parse(R"({"items": "none", "status": null})")),
-              TaskRow{});
+    EXPECT_EQ(
+        task_table_values(as_task(nlohmann::json::parse(R"({"items": "none", "status": null})"))),
+        TaskRow{});
 }
 
 TEST(TaskStatusLabels, EveryStatusHasItsLabel) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/paths.h"
+#include "kestrova/build_config.h"
 #include "store/client_store.h"
 #include "store/iso_time.h"
 #include "store_test_support.h"
@@ -8,7 +9,14 @@
 namespace kestrova::store {
 namespace {
 
+using model::InvoiceSubject;
+using model::Product;
+using model::QrCode;
+using model::SidebarAnnouncement;
+using model::SupportContact;
+using model::TaxRegion;
 using nlohmann::json;
+using testing::records;
 using testing::StoreFixture;
 
 json subject(const std::string& id, const std::string& name, const std::string& bank_name,
@@ -29,21 +37,22 @@ TEST(ClientStoreCaches, SubjectRefreshKeepsBankDetailsAndCopiesIntoOpenTasks) {
     const ClientStore& store = fixture.store();
     for (const auto& [task_id, status] : std::vector<std::pair<std::string, std::string>>{
              {"t-pending", "pending"}, {"t-failed", "failed"}, {"t-success", "success"}}) {
-        store.upsert_invoice_task(
-            {{"task_id", task_id},
-             {"status", status},
-             {"invoice_subject",
-              {{"id", "subject-1"}, {"name", "旧名"}, {"bank_account", "111"}}}});
+        store.upsert_invoice_task(json{
+            {"task_id", task_id},
+            {"status", status},
+            {"invoice_subject", {{"id", "subject-1"}, {"name", "旧名"}, {"bank_account", "111"}}}}
+                                      .get<model::InvoiceTask>());
     }
-    store.sync_subject_cache(json::array(
-        {subject("subject-1", "新名", "招商银行合肥分行", "6222000000000000000", false)}));
-    store.sync_subject_cache(json::array({subject("subject-1", "新名", "", "", true)}));
+    store.sync_subject_cache(records<InvoiceSubject>(json::array(
+        {subject("subject-1", "新名", "招商银行合肥分行", "6222000000000000000", false)})));
+    store.sync_subject_cache(
+        records<InvoiceSubject>(json::array({subject("subject-1", "新名", "", "", true)})));
     const auto subjects = store.list_cached_subjects();
     ASSERT_EQ(subjects.size(), 1U);
     EXPECT_EQ(subjects[0].id, "subject-1");
     EXPECT_EQ(subjects[0].bank_name, "招商银行合肥分行");
     EXPECT_EQ(subjects[0].bank_account, "6222000000000000000");
-    EXPECT_EQ(subjects[0].bank_info_preset, 1);
+    EXPECT_TRUE(subjects[0].bank_info_preset);
 
     EXPECT_EQ(store.get_task("t-pending")->invoice_subject_name, "新名");
     EXPECT_EQ(store.get_task("t-failed")->invoice_subject_name, "新名");
@@ -56,7 +65,8 @@ TEST(ClientStoreCaches, SubjectWithoutPublicIdFailsTheWholeRefresh) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
     json bad = subject("", "无编号", "", "", false);
-    EXPECT_THROW(store.sync_subject_cache(json::array({subject("s-ok", "好", "", "", false), bad})),
+    EXPECT_THROW(store.sync_subject_cache(records<InvoiceSubject>(
+                     json::array({subject("s-ok", "好", "", "", false), bad}))),
                  StoreError);
     EXPECT_TRUE(store.list_cached_subjects().empty());
 }
@@ -64,13 +74,14 @@ TEST(ClientStoreCaches, SubjectWithoutPublicIdFailsTheWholeRefresh) {
 TEST(ClientStoreCaches, LocalBankChangesWaitForUploadAndSurviveRefreshes) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
-    store.sync_subject_cache(json::array(
-        {subject("s-1", "甲", "银行甲", "1", false), subject("s-2", "乙", "", "", false)}));
+    store.sync_subject_cache(records<InvoiceSubject>(json::array(
+        {subject("s-1", "甲", "银行甲", "1", false), subject("s-2", "乙", "", "", false)})));
     store.update_subject_cache("s-1", "新银行", "", true);
-    store.sync_subject_cache(json::array({subject("s-1", "甲", "", "", false)}));
+    store.sync_subject_cache(
+        records<InvoiceSubject>(json::array({subject("s-1", "甲", "", "", false)})));
     const auto pending = store.get_pending_subject_updates();
     ASSERT_EQ(pending.size(), 1U);
-    EXPECT_EQ(pending[0], (PendingSubjectUpdate{"s-1", "新银行", "1", 0}));
+    EXPECT_EQ(pending[0], (PendingSubjectUpdate{"s-1", "新银行", "1", false}));
     store.mark_subject_synced("s-1");
     EXPECT_TRUE(store.get_pending_subject_updates().empty());
 
@@ -79,8 +90,8 @@ TEST(ClientStoreCaches, LocalBankChangesWaitForUploadAndSurviveRefreshes) {
     const auto subjects = store.list_cached_subjects();
     ASSERT_EQ(subjects.size(), 2U);
     EXPECT_EQ(subjects[0].id, "s-2");
-    EXPECT_EQ(subjects[0].is_default, 1);
-    EXPECT_EQ(subjects[1].is_default, 0);
+    EXPECT_TRUE(subjects[0].is_default);
+    EXPECT_FALSE(subjects[1].is_default);
     const auto by_name = store.get_subject_by_name("甲");
     ASSERT_TRUE(by_name.has_value());
     EXPECT_EQ(by_name->bank_name, "新银行");
@@ -91,11 +102,11 @@ TEST(ClientStoreCaches, LocalBankChangesWaitForUploadAndSurviveRefreshes) {
 TEST(ClientStoreCaches, DeletingASubjectTakesItsQrCodesAndDefault) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
-    store.sync_subject_cache(json::array(
-        {subject("subject-1", "一", "", "", false), subject("subject-2", "二", "", "", false)}));
-    store.sync_qrcode_cache(
+    store.sync_subject_cache(records<InvoiceSubject>(json::array(
+        {subject("subject-1", "一", "", "", false), subject("subject-2", "二", "", "", false)})));
+    store.sync_qrcode_cache(records<QrCode>(
         json::array({{{"public_id", "qr-1"}, {"name", "码1"}, {"invoice_subject_id", "subject-1"}},
-                     {{"id", "qr-2"}, {"name", "码2"}, {"invoice_subject_id", "subject-2"}}}));
+                     {{"id", "qr-2"}, {"name", "码2"}, {"invoice_subject_id", "subject-2"}}})));
     store.save_default_subject("subject-1");
     store.delete_cached_subject("subject-1");
     const auto subjects = store.list_cached_subjects();
@@ -110,7 +121,7 @@ TEST(ClientStoreCaches, DeletingASubjectTakesItsQrCodesAndDefault) {
 TEST(ClientStoreCaches, ProductAndQrCodeFlagsAndDefaults) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
-    store.sync_product_cache(
+    store.sync_product_cache(records<Product>(
         json::array({{{"public_id", "p-1"}, {"name", "服务费"}, {"allow_price_edit", false}},
                      {{"id", "p-2"},
                       {"name", "咨询"},
@@ -119,34 +130,34 @@ TEST(ClientStoreCaches, ProductAndQrCodeFlagsAndDefaults) {
                       {"allow_quantity_edit", true},
                       {"allow_amount_edit", nullptr}},
                      "not an object",
-                     {{"name", "无编号"}}}));
+                     {{"name", "无编号"}}})));
     const auto products = store.list_cached_products();
     ASSERT_EQ(products.size(), 2U);
     const Product& fee = products[1].id == "p-1" ? products[1] : products[0];
     const Product& advice = products[1].id == "p-1" ? products[0] : products[1];
-    EXPECT_EQ(fee.allow_price_edit, 0);
-    EXPECT_EQ(fee.allow_amount_edit, 1);
-    EXPECT_EQ(fee.allow_quantity_edit, 0);
+    EXPECT_FALSE(fee.allow_price_edit);
+    EXPECT_TRUE(fee.allow_amount_edit);
+    EXPECT_FALSE(fee.allow_quantity_edit);
     EXPECT_EQ(advice.unit, "项");
     EXPECT_EQ(advice.default_quantity, "1");
     EXPECT_EQ(advice.default_unit_price, "0");
-    EXPECT_EQ(advice.allow_quantity_edit, 1);
-    EXPECT_EQ(advice.allow_amount_edit, 0);
+    EXPECT_TRUE(advice.allow_quantity_edit);
+    EXPECT_FALSE(advice.allow_amount_edit);
     store.delete_cached_product("p-1");
     EXPECT_EQ(store.list_cached_products().size(), 1U);
 
-    store.sync_qrcode_cache(json::array({{{"public_id", "qr"},
-                                          {"name", "门店"},
-                                          {"scan_url", "https://s.example/q"},
-                                          {"default_product_id", "p-2"},
-                                          {"default_product_name", "咨询"},
-                                          {"allow_buyer_email_blank", true}}}));
+    store.sync_qrcode_cache(records<QrCode>(json::array({{{"public_id", "qr"},
+                                                          {"name", "门店"},
+                                                          {"scan_url", "https://s.example/q"},
+                                                          {"default_product_id", "p-2"},
+                                                          {"default_product_name", "咨询"},
+                                                          {"allow_buyer_email_blank", true}}})));
     const auto qrcodes = store.list_cached_qrcodes();
     ASSERT_EQ(qrcodes.size(), 1U);
     EXPECT_EQ(qrcodes[0].scan_url, "https://s.example/q");
     EXPECT_EQ(qrcodes[0].default_product_id, "p-2");
     EXPECT_EQ(qrcodes[0].default_product_name, "咨询");
-    EXPECT_EQ(qrcodes[0].allow_buyer_email_blank, 1);
+    EXPECT_TRUE(qrcodes[0].allow_buyer_email_blank);
 }
 
 TEST(ClientStoreCaches, OlderCacheTablesGainTheirColumnsOnFirstUse) {
@@ -162,21 +173,21 @@ TEST(ClientStoreCaches, OlderCacheTablesGainTheirColumnsOnFirstUse) {
     const auto subjects = store.list_cached_subjects();
     ASSERT_EQ(subjects.size(), 1U);
     EXPECT_EQ(subjects[0].name, "旧主体");
-    EXPECT_EQ(subjects[0].is_default, 0);
+    EXPECT_FALSE(subjects[0].is_default);
     EXPECT_EQ(subjects[0].contact_name, "");
     const auto qrcodes = store.list_cached_qrcodes();
     ASSERT_EQ(qrcodes.size(), 1U);
-    EXPECT_EQ(qrcodes[0].allow_buyer_email_blank, 0);
+    EXPECT_FALSE(qrcodes[0].allow_buyer_email_blank);
     EXPECT_EQ(qrcodes[0].default_product_id, "");
 }
 
 TEST(ClientStoreCaches, TaxRegionsSkipIncompleteEntriesAndPersist) {
     StoreFixture fixture;
-    fixture.store().sync_tax_regions(
+    fixture.store().sync_tax_regions(records<TaxRegion>(
         json::array({{{"province", " Anhui "}, {"tax_url", "https://etax.anhui.example/"}},
                      {{"province", ""}, {"tax_url", "https://x.example/"}},
                      {{"province", "Hubei"}, {"tax_url", nullptr}},
-                     "junk"}));
+                     "junk"})));
     const ClientStore reopened(fixture.db_path());
     const auto regions = reopened.list_cached_tax_regions();
     ASSERT_EQ(regions.size(), 1U);
@@ -189,18 +200,18 @@ TEST(ClientStoreCaches, TaxRegionsSkipIncompleteEntriesAndPersist) {
 TEST(ClientStoreCaches, AnnouncementsAreReplacedWholeAndExpiredOnesHidden) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
-    store.sync_sidebar_announcements(
+    store.sync_sidebar_announcements(records<SidebarAnnouncement>(
         json::array({{{"id", "ann-1"}, {"title", "一"}, {"url", "https://a/1"}},
-                     {{"id", "ann-2"}, {"title", "二"}, {"url", "https://a/2"}}}));
-    store.sync_sidebar_announcements(
-        json::array({{{"public_id", "ann-2"}, {"title", "新二"}, {"url", "https://a/new"}}}));
+                     {{"id", "ann-2"}, {"title", "二"}, {"url", "https://a/2"}}})));
+    store.sync_sidebar_announcements(records<SidebarAnnouncement>(
+        json::array({{{"public_id", "ann-2"}, {"title", "新二"}, {"url", "https://a/new"}}})));
     auto listed = store.list_sidebar_announcements();
     ASSERT_EQ(listed.size(), 1U);
     EXPECT_EQ(listed[0].id, "ann-2");
     EXPECT_EQ(listed[0].title, "新二");
     EXPECT_EQ(listed[0].url, "https://a/new");
 
-    store.sync_sidebar_announcements(json::array({
+    store.sync_sidebar_announcements(records<SidebarAnnouncement>(json::array({
         {{"id", "expired"},
          {"title", "过期"},
          {"url", "u"},
@@ -222,39 +233,38 @@ TEST(ClientStoreCaches, AnnouncementsAreReplacedWholeAndExpiredOnesHidden) {
          {"active_until", "2999-01-01T00:00:00+08:00"},
          {"published_at", "2026-01-01"}},
         {{"id", "no-title"}, {"url", "u"}},
-    }));
+    })));
     listed = store.list_sidebar_announcements();
     std::vector<std::string> ids;
     for (const auto& a : listed) ids.push_back(a.id);
     EXPECT_EQ(ids, (std::vector<std::string>{"pinned-1", "pinned-2", "future", "odd-expiry"}));
     EXPECT_TRUE(listed[0].is_pinned);
 
-    store.sync_sidebar_announcements(json::array());
+    store.sync_sidebar_announcements(records<SidebarAnnouncement>(json::array()));
     EXPECT_TRUE(store.list_sidebar_announcements().empty());
 }
 
 TEST(ClientStoreCaches, SupportContactDefaultsAndAlternativeNames) {
     StoreFixture fixture;
     const SupportContact fresh = fixture.store().get_support_contact();
-    EXPECT_EQ(fresh.qq, DEFAULT_SUPPORT_QQ);
-    EXPECT_EQ(fresh.wechat, DEFAULT_SUPPORT_WECHAT);
-    EXPECT_EQ(fresh.wechat_qr_url, DEFAULT_SUPPORT_WECHAT_QR_URL);
+    EXPECT_EQ(fresh.qq, build::DEFAULT_SUPPORT_QQ);
+    EXPECT_EQ(fresh.wechat, build::DEFAULT_SUPPORT_WECHAT);
+    EXPECT_EQ(fresh.wechat_qr_url, build::DEFAULT_SUPPORT_WECHAT_QR_URL);
     EXPECT_EQ(fresh.config_version, "1");
     EXPECT_EQ(fresh.note, "");
     EXPECT_EQ(fresh.updated_at, "");
 
-    fixture.store().save_support_contact({{"qq", " 12345 "},
-                                          {"wechat_id", "wx-help"},
-                                          {"qr_url", "https://q/img.png"},
-                                          {"config_version", 4},
-                                          {"note", " 工作日 "},
-                                          {"synced_at", "2026-07-01"}});
+    fixture.store().save_support_contact(SupportContact{.qq = " 12345 ",
+                                                        .wechat = "wx-help",
+                                                        .wechat_qr_url = "https://q/img.png",
+                                                        .config_version = "4",
+                                                        .note = " 工作日 ",
+                                                        .updated_at = "2026-07-01"});
     const ClientStore reopened(fixture.db_path());
     const SupportContact saved = reopened.get_support_contact();
     EXPECT_EQ(saved, (SupportContact{"12345", "wx-help", "https://q/img.png", "4", "工作日",
                                      "2026-07-01"}));
     EXPECT_FALSE(reopened.get_setting("support_synced_at").empty());
-    EXPECT_EQ(normalize_support_contact(json("not an object")).qq, DEFAULT_SUPPORT_QQ);
 }
 
 TEST(IsoTime, ParsesTheServiceFormsAndRefusesOthers) {

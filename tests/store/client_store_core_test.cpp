@@ -140,7 +140,7 @@ TEST(ClientStoreIdentity, TaxConfigRoundTrips) {
     StoreFixture fixture;
     EXPECT_EQ(fixture.store().load_tax_config().province, "");
     fixture.store().save_tax_config("广东", "https://etax.guangdong.example/");
-    const TaxConfig config = fixture.store().load_tax_config();
+    const model::TaxConfig config = fixture.store().load_tax_config();
     EXPECT_EQ(config.province, "广东");
     EXPECT_EQ(config.tax_url, "https://etax.guangdong.example/");
     EXPECT_EQ(fixture.store().get_setting("tax_province"), "广东");

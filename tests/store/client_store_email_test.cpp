@@ -2,13 +2,34 @@
 
 #include "store/client_store.h"
 #include "store/iso_time.h"
+
+#include <map>
+#include <set>
+
+#include <SQLiteCpp/Statement.h>
 #include "store_test_support.h"
 
 namespace kestrova::store {
 namespace {
 
+using model::CloudEmailConfig;
+using model::EmailConfig;
 using nlohmann::json;
+using testing::records;
 using testing::StoreFixture;
+
+CloudEmailConfig cloud(const json& sent) { return sent.get<CloudEmailConfig>(); }
+
+// Everything the store has written to disk (the database and its write-ahead log).
+std::string database_bytes(const std::filesystem::path& db_path) {
+    std::string bytes;
+    for (const char* suffix : {"", "-wal"}) {
+        std::filesystem::path file = db_path;
+        file += suffix;
+        if (std::filesystem::exists(file)) bytes += test::read_file(file);
+    }
+    return bytes;
+}
 
 struct OwnProvider {
     std::string provider, address, code, server, port;
@@ -40,11 +61,10 @@ TEST(ClientStoreEmail, SavedConfigIsPendingEncryptedAndUploadedWithoutPassword) 
     StoreFixture fixture;
     save(fixture.store(), PROVIDERS[0]);
     EXPECT_TRUE(fixture.store().get_setting("email_password").starts_with("gAAAAA"));
-    EXPECT_EQ(test::read_file(fixture.db_path()).find("code-126"), std::string::npos);
+    EXPECT_EQ(database_bytes(fixture.db_path()).find("code-126"), std::string::npos);
     const auto pending = fixture.store().get_pending_email_config_sync();
     ASSERT_TRUE(pending.has_value());
-    EXPECT_EQ(*pending, (EmailCloudConfig{"126", "a@126.com", "smtp.126.com", "465", true}));
-    EXPECT_EQ(json(*pending).dump().find("code"), std::string::npos);
+    EXPECT_EQ(*pending, (CloudEmailConfig{"126", "a@126.com", "smtp.126.com", "465", true}));
 
     const ClientStore reopened(fixture.db_path());
     const EmailConfig active = reopened.load_email_config();
@@ -114,7 +134,7 @@ TEST(ClientStoreEmail, SwitchingToOfficialAndBackLosesNoProfile) {
     for (const OwnProvider& p : PROVIDERS) expect_profile(store, p);
     const auto pending = store.get_pending_email_config_sync();
     ASSERT_TRUE(pending.has_value());
-    EXPECT_EQ(*pending, (EmailCloudConfig{"official", "", "", "", true}));
+    EXPECT_EQ(*pending, (CloudEmailConfig{"official", "", "", "", true}));
     // And back: the profile of "qq" becomes active unchanged.
     const EmailConfig qq = store.load_email_profile("qq");
     store.save_email_config("qq", qq.email_address, "", qq.email_smtp_server, qq.email_smtp_port,
@@ -146,10 +166,10 @@ TEST(ClientStoreEmail, ImportsKeepLocalAuthorisationCodes) {
     save(store, PROVIDERS[0]);
     save(store, PROVIDERS[2]);
     save(store, PROVIDERS[3]);
-    EXPECT_TRUE(store.import_email_config_from_cloud({{"provider", "126"},
-                                                      {"email_address", "new@126.com"},
-                                                      {"smtp_server", "smtp.126.com"},
-                                                      {"smtp_port", 465}}));
+    EXPECT_TRUE(store.import_email_config_from_cloud(cloud({{"provider", "126"},
+                                                            {"email_address", "new@126.com"},
+                                                            {"smtp_server", "smtp.126.com"},
+                                                            {"smtp_port", 465}})));
     EmailConfig active = store.load_email_config();
     EXPECT_EQ(active.email_provider, "126");
     EXPECT_EQ(active.email_address, "new@126.com");
@@ -159,16 +179,16 @@ TEST(ClientStoreEmail, ImportsKeepLocalAuthorisationCodes) {
     expect_profile(store, PROVIDERS[2]);
     expect_profile(store, PROVIDERS[3]);
 
-    EXPECT_TRUE(store.import_email_config_from_cloud({{"provider", "官方邮件代发"}}));
+    EXPECT_TRUE(store.import_email_config_from_cloud(cloud({{"provider", "官方邮件代发"}})));
     EXPECT_TRUE(store.load_email_config().is_official());
     EXPECT_EQ(store.load_email_profile("126").email_password, "code-126");
     expect_profile(store, PROVIDERS[3]);
 
     // No provider: nothing changes.
     save(store, PROVIDERS[2]);
-    EXPECT_FALSE(
-        store.import_email_config_from_cloud({{"provider", "  "}, {"email_address", "x@y"}}));
-    EXPECT_FALSE(store.import_email_config_from_cloud(json("not an object")));
+    EXPECT_FALSE(store.import_email_config_from_cloud(
+        cloud({{"provider", "  "}, {"email_address", "x@y"}})));
+    EXPECT_FALSE(store.import_email_config_from_cloud(cloud(json("not an object"))));
     EXPECT_EQ(store.load_email_config().email_provider, "qq");
     EXPECT_EQ(store.load_email_config().email_password, "code-qq");
 }
@@ -199,7 +219,9 @@ TEST(ClientStoreEmail, ImportingAListMakesTheActiveProviderActive) {
         "junk",
         {{"provider", ""}},
     });
-    EXPECT_EQ(store.import_email_configs_from_cloud(configs, {{"provider", "qq"}}), 3);
+    EXPECT_EQ(store.import_email_configs_from_cloud(records<CloudEmailConfig>(configs),
+                                                    cloud({{"provider", "qq"}})),
+              3);
     const EmailConfig active = store.load_email_config();
     EXPECT_EQ(active.email_provider, "qq");
     EXPECT_EQ(active.email_password, "code-qq");
@@ -214,9 +236,10 @@ TEST(ClientStoreEmail, ImportingAListMakesTheActiveProviderActive) {
 
     // The official mailbox named active keeps the TLS choice it was imported with.
     EXPECT_EQ(store.import_email_configs_from_cloud(
-                  json::array({{{"provider", "qq"}, {"is_active", false}},
-                               {{"provider", "官方邮件代发"}, {"use_ssl", false}}}),
-                  {{"provider", "official"}}),
+                  records<CloudEmailConfig>(
+                      json::array({{{"provider", "qq"}, {"is_active", false}},
+                                   {{"provider", "官方邮件代发"}, {"use_ssl", false}}})),
+                  cloud({{"provider", "official"}})),
               2);
     EXPECT_TRUE(store.load_email_config().is_official());
     EXPECT_EQ(store.get_setting("email_use_ssl"), "0");
@@ -257,6 +280,71 @@ TEST(ClientStoreEmail, UploadQueueKeepsOneEntryPerTaskAndCountsByGroup) {
     EXPECT_EQ(store.official_pdf_upload_counts(), (OfficialPdfUploadCounts{1, 0, 0, 1}));
     ASSERT_EQ(store.list_official_pdf_uploads_for_processing().size(), 1U);
     EXPECT_EQ(store.list_official_pdf_uploads_for_processing()[0].task_id, "t-2");
+}
+
+// One entry the service keeps refusing goes behind the others instead of blocking every later
+// official mail.
+TEST(ClientStoreEmail, AFailingUploadMovesBehindTheOthers) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    for (const char* task : {"t-1", "t-2", "t-3"})
+        store.queue_official_pdf_upload(task, "/pdf/x.pdf", "x.pdf", 1, "aa", "res");
+    std::vector<std::string> taken;
+    for (int run = 0; run < 4; ++run) {
+        const auto next = store.list_official_pdf_uploads_for_processing();
+        ASSERT_EQ(next.size(), 1U);
+        taken.push_back(next[0].task_id);
+        store.mark_official_pdf_upload_status(next[0].task_id, "authorize_failed", "拒绝");
+    }
+    EXPECT_EQ(taken, (std::vector<std::string>{"t-1", "t-2", "t-3", "t-1"}));
+}
+
+// An upload left mid-phase when the client ended returns to processing once it has not moved for
+// the given time, as its phase's failure; a recent one is left alone (it may still be running).
+TEST(ClientStoreEmail, StalledUploadsReturnToProcessing) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    const struct {
+        const char* task;
+        const char* phase;
+        const char* updated_at;
+    } entries[] = {
+        {"t-auth", "authorizing", "2026-01-01T00:00:00+00:00"},
+        {"t-up", "uploading", "2026-01-01T00:00:00+00:00"},
+        {"t-done", "completing", "garbled"},
+        {"t-recent", "uploading", ""},  // set to now below
+        {"t-waiting", "upload_failed", "2026-01-01T00:00:00+00:00"},
+        {"t-finished", "completed", "2026-01-01T00:00:00+00:00"},
+    };
+    for (const auto& e : entries) {
+        store.queue_official_pdf_upload(e.task, "/pdf/x.pdf", "x.pdf", 1, "aa", "res");
+        store.mark_official_pdf_upload_status(e.task, e.phase, "", "key");
+        if (*e.updated_at != '\0') {
+            SQLite::Database raw = fixture.raw();
+            SQLite::Statement age(raw,
+                                  "UPDATE official_pdf_upload_queue SET updated_at = ? WHERE "
+                                  "task_id = ?");
+            age.bind(1, e.updated_at);
+            age.bind(2, e.task);
+            age.exec();
+        }
+    }
+    const auto requeued = store.requeue_stalled_official_pdf_uploads(std::chrono::minutes(10));
+    EXPECT_EQ(std::set<std::string>(requeued.begin(), requeued.end()),
+              (std::set<std::string>{"t-auth", "t-up", "t-done"}));
+    std::map<std::string, OfficialPdfUpload> by_task;
+    for (const auto& upload : store.list_official_pdf_uploads_for_processing(10))
+        by_task[upload.task_id] = upload;
+    ASSERT_EQ(by_task.size(), 4U);
+    EXPECT_EQ(by_task["t-auth"].status, "authorize_failed");
+    EXPECT_EQ(by_task["t-up"].status, "upload_failed");
+    EXPECT_EQ(by_task["t-done"].status, "complete_failed");
+    EXPECT_EQ(by_task["t-up"].attempts, 1);
+    EXPECT_EQ(by_task["t-up"].qiniu_key, "key");
+    EXPECT_FALSE(by_task["t-up"].last_error.empty());
+    EXPECT_EQ(by_task["t-waiting"].attempts, 0);
+    EXPECT_EQ(store.official_pdf_upload_counts().uploading, 1);  // t-recent
+    EXPECT_TRUE(store.requeue_stalled_official_pdf_uploads(std::chrono::minutes(10)).empty());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <SQLiteCpp/Statement.h>
 
 #include "core/paths.h"
@@ -74,6 +76,44 @@ TEST(ClientStoreOpen, InvalidKeyFileFailsNamingItAndTouchesNothing) {
     EXPECT_EQ(test::read_file(db_path), database_before);
 }
 
+TEST(ClientStoreOpen, AKeyFilePathThatIsAFolderFailsNamingIt) {
+    test::TempDir temp;
+    const fs::path key_path = temp / ".secret_key";
+    fs::create_directories(key_path);
+    expect_error_names(temp / "client.db", key_path);
+    EXPECT_TRUE(fs::is_directory(key_path));
+}
+
+// A failure inside an operation (here constraints that a newer release's schema added) reaches the
+// user in Chinese naming the data directory, not as SQLite's English text, and changes nothing.
+TEST(ClientStoreOpen, OperationFailuresNameTheDataDirectoryInChinese) {
+    test::TempDir temp;
+    const fs::path db_path = temp / "client.db";
+    const ClientStore store(db_path);
+    {
+        SQLite::Database db(core::path_to_utf8(db_path), SQLite::OPEN_READWRITE);
+        db.exec(
+            "ALTER TABLE invoice_tasks ADD COLUMN newer_release_column TEXT NOT NULL "
+            "DEFAULT 'x' CHECK (newer_release_column <> 'x')");
+        db.exec("ALTER TABLE settings ADD COLUMN scope TEXT CHECK (scope IS NOT NULL)");
+    }
+    for (const auto& operation : std::vector<std::function<void()>>{
+             [&] { store.set_setting("k", "v"); },
+             [&] { store.upsert_invoice_task({.task_id = "t-1", .status = "pending"}); },
+         }) {
+        try {
+            operation();
+            ADD_FAILURE() << "no failure";
+        } catch (const StoreError& error) {
+            const std::string text = error.what();
+            EXPECT_NE(text.find("数据目录"), std::string::npos) << text;
+            EXPECT_NE(text.find(core::path_to_utf8(temp.path())), std::string::npos) << text;
+            EXPECT_EQ(text.find("constraint"), std::string::npos) << text;
+        }
+    }
+    EXPECT_EQ(store.get_setting("k", "none"), "none");
+}
+
 TEST(ClientStoreOpen, OlderDatabaseGainsMissingColumnsAndKeepsEveryRow) {
     test::TempDir temp;
     const fs::path db_path = temp / "client.db";
@@ -93,6 +133,8 @@ TEST(ClientStoreOpen, OlderDatabaseGainsMissingColumnsAndKeepsEveryRow) {
     EXPECT_TRUE(has(table_names(db_path), "official_pdf_upload_queue"));
 
     SQLite::Database db(core::path_to_utf8(db_path), SQLite::OPEN_READONLY);
+    // The older file now runs with a write-ahead log.
+    EXPECT_EQ(db.execAndGet("PRAGMA journal_mode").getString(), "wal");
     SQLite::Statement tasks(
         db,
         "SELECT task_id, finished_at, invoice_subject_bank_info_preset, invoice_subject_bank_name, "

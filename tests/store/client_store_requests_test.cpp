@@ -8,11 +8,13 @@
 namespace kestrova::store {
 namespace {
 
+using model::InvoiceRequest;
+using model::ReviewPayload;
 using nlohmann::json;
 using testing::StoreFixture;
 
-json request(const std::string& id, const std::string& subject = "subject-a",
-             const std::string& created_at = "2026-07-01T10:00:00+08:00") {
+json request_json(const std::string& id, const std::string& subject = "subject-a",
+                  const std::string& created_at = "2026-07-01T10:00:00+08:00") {
     return {{"id", id},
             {"buyer", {{"name", "测试购方"}, {"tax_id", "9134"}, {"email", "b@example.com"}}},
             {"items",
@@ -24,13 +26,17 @@ json request(const std::string& id, const std::string& subject = "subject-a",
             {"extra_key", {{"kept", true}}}};
 }
 
-json approval(const std::string& buyer_name, const std::string& total = "100.00") {
-    return {
-        {"buyer_name", buyer_name},
-        {"buyer_tax_id", "9134"},
-        {"total_amount", total},
-        {"items",
-         json::array({{{"product_name", "服务费"}, {"unit_price", total}, {"amount", total}}})}};
+InvoiceRequest request(const std::string& id, const std::string& subject = "subject-a",
+                       const std::string& created_at = "2026-07-01T10:00:00+08:00") {
+    return request_json(id, subject, created_at).get<InvoiceRequest>();
+}
+
+ReviewPayload approval(const std::string& buyer_name, const std::string& total = "100.00") {
+    return {.buyer_name = buyer_name,
+            .buyer_tax_id = "9134",
+            .total_amount = total,
+            .items = std::vector<model::InvoiceLine>{
+                {.product_name = "服务费", .unit_price = total, .amount = total}}};
 }
 
 std::string status_of(const ClientStore& store, const std::string& id) {
@@ -41,19 +47,19 @@ std::string status_of(const ClientStore& store, const std::string& id) {
 TEST(ClientStoreRequests, NewRequestsAreReportedOnceAndPassUnknownKeysThrough) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
-    auto fresh = store.upsert_pending_requests(json::array({request("req-1"), request("req-2")}));
+    auto fresh = store.upsert_pending_requests({request("req-1"), request("req-2")});
     ASSERT_EQ(fresh.size(), 2U);
     EXPECT_EQ(fresh[0].id, "req-1");
     EXPECT_EQ(fresh[0].local_status, "submitted");
-    EXPECT_TRUE(store.upsert_pending_requests(json::array({request("req-1")})).empty());
+    EXPECT_TRUE(store.upsert_pending_requests({request("req-1")}).empty());
 
     const auto stored = store.get_request("req-1");
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->buyer.name, "测试购方");
     EXPECT_EQ(stored->invoice_subject_id, "subject-a");
     ASSERT_EQ(stored->items.size(), 1U);
-    EXPECT_EQ(stored->record.at("extra_key"), json({{"kept", true}}));
-    EXPECT_EQ(stored->record.at("local_status"), "submitted");
+    EXPECT_EQ(stored->local_status, "submitted");
+    EXPECT_EQ(stored->source, request_json("req-1"));
     // Non-ASCII text is stored literally.
     SQLite::Database raw = fixture.raw();
     SQLite::Statement query(raw, "SELECT payload_json FROM invoice_requests WHERE id = 'req-1'");
@@ -64,26 +70,28 @@ TEST(ClientStoreRequests, NewRequestsAreReportedOnceAndPassUnknownKeysThrough) {
 TEST(ClientStoreRequests, RequestWithoutIdFailsTheWholeCall) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
-    EXPECT_THROW(
-        store.upsert_pending_requests(json::array({request("req-1"), json{{"buyer", "x"}}})),
-        StoreError);
-    EXPECT_THROW(store.upsert_pending_requests(json::array({request("req-1"), 42})), StoreError);
+    EXPECT_THROW(store.upsert_pending_requests(
+                     {request("req-1"), json{{"buyer", "x"}}.get<InvoiceRequest>()}),
+                 StoreError);
+    EXPECT_THROW(store.upsert_pending_requests({request("req-1"), json(42).get<InvoiceRequest>()}),
+                 StoreError);
     EXPECT_FALSE(store.get_request("req-1").has_value());
 }
 
 TEST(ClientStoreRequests, MalformedMembersCountAsEmpty) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
-    store.upsert_pending_requests(json::array({{{"id", "req-odd"},
-                                                {"buyer", "not an object"},
-                                                {"items", {{"a", 1}}},
-                                                {"invoice_subject", "subject-a"}}}));
+    const json odd = {{"id", "req-odd"},
+                      {"buyer", "not an object"},
+                      {"items", {{"a", 1}}},
+                      {"invoice_subject", "subject-a"}};
+    store.upsert_pending_requests({odd.get<InvoiceRequest>()});
     const auto stored = store.get_request("req-odd");
     ASSERT_TRUE(stored.has_value());
     EXPECT_EQ(stored->buyer.name, "");
     EXPECT_TRUE(stored->items.empty());
     EXPECT_EQ(stored->invoice_subject_id, "");
-    EXPECT_EQ(stored->record.at("buyer"), "not an object");
+    EXPECT_EQ(stored->source, odd);
 }
 
 // (local state, service copy still pending) -> the row is overwritten only while "submitted".
@@ -109,12 +117,11 @@ TEST(ClientStoreRequests, ServiceCopyNeverOverwritesLocalReviewWork) {
     for (const auto& c : cases) {
         StoreFixture fixture;
         const ClientStore& store = fixture.store();
-        store.upsert_pending_requests(json::array({request("r")}));
+        store.upsert_pending_requests({request("r")});
         c.prepare(store);
-        json copy = request("r");
-        copy["total_amount"] = "999.00";
-        EXPECT_EQ(store.upsert_pending_requests(json::array({copy})).empty(), !c.reported_new)
-            << c.name;
+        InvoiceRequest copy = request("r");
+        copy.total_amount = "999.00";
+        EXPECT_EQ(store.upsert_pending_requests({copy}).empty(), !c.reported_new) << c.name;
         const auto stored = store.get_request("r");
         ASSERT_TRUE(stored.has_value()) << c.name;
         EXPECT_EQ(stored->local_status, c.expected_status) << c.name;
@@ -125,27 +132,27 @@ TEST(ClientStoreRequests, ServiceCopyNeverOverwritesLocalReviewWork) {
 TEST(ClientStoreRequests, ApprovingTwiceKeepsOneEntryUnderTheFirstOperationId) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
-    store.upsert_pending_requests(json::array({request("req-1")}));
+    store.upsert_pending_requests({request("req-1")});
     const std::string first = store.queue_approval("req-1", approval("测试购方"));
     const std::string second = store.queue_approval("req-1", approval("修改购方"));
     EXPECT_EQ(first, second);
     EXPECT_EQ(first.size(), 36U);
     auto queued = store.queued_approvals();
     ASSERT_EQ(queued.size(), 1U);
-    EXPECT_EQ(queued[0].payload.at("buyer_name"), "修改购方");
-    EXPECT_EQ(queued[0].payload.at("local_operation_id"), first);
-    EXPECT_EQ(queued[0].payload.at("request_id"), "req-1");
-    EXPECT_EQ(queued[0].payload.at("attempts"), 0);
-    // What is sent is the stored payload with its attempts.
-    EXPECT_EQ(json(queued[0]), queued[0].payload);
+    EXPECT_EQ(queued[0].payload.buyer_name, "修改购方");
+    EXPECT_EQ(queued[0].payload.local_operation_id, first);
+    EXPECT_EQ(queued[0].payload.request_id, "req-1");
+    EXPECT_EQ(queued[0].local_operation_id, first);
+    EXPECT_EQ(queued[0].request_id, "req-1");
+    EXPECT_EQ(queued[0].attempts, 0);
     EXPECT_EQ(status_of(store, "req-1"), "approved_local");
 
     store.update_queued_approval_payload("req-1", approval("修改购方", "120.00"));
     queued = store.queued_approvals();
     ASSERT_EQ(queued.size(), 1U);
     EXPECT_EQ(queued[0].local_operation_id, first);
-    EXPECT_EQ(queued[0].payload.at("total_amount"), "120.00");
-    EXPECT_EQ(queued[0].payload.at("items")[0].at("unit_price"), "120.00");
+    EXPECT_EQ(queued[0].payload.total_amount, "120.00");
+    EXPECT_EQ(queued[0].payload.items->at(0).unit_price, "120.00");
 
     store.mark_failed(first, std::string(3000, 'e'));
     EXPECT_EQ(status_of(store, "req-1"), "sync_failed");
@@ -175,17 +182,17 @@ TEST(ClientStoreRequests, ApprovingTwiceKeepsOneEntryUnderTheFirstOperationId) {
 TEST(ClientStoreRequests, EditsApplyUntilTheRequestIsHandled) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
-    store.upsert_pending_requests(json::array({request("req-1")}));
-    json edited = request("req-1");
-    edited["total_amount"] = "110.00";
+    store.upsert_pending_requests({request("req-1")});
+    InvoiceRequest edited = request("req-1");
+    edited.total_amount = "110.00";
     store.update_request_payload("req-1", edited);
     EXPECT_EQ(store.get_request("req-1")->total_amount, "110.00");
     const std::string op = store.queue_approval("req-1", approval("测试购方"));
-    edited["total_amount"] = "120.00";
+    edited.total_amount = "120.00";
     store.update_request_payload("req-1", edited);
     EXPECT_EQ(store.get_request("req-1")->total_amount, "120.00");
     store.mark_synced(op);
-    edited["total_amount"] = "130.00";
+    edited.total_amount = "130.00";
     store.update_request_payload("req-1", edited);
     EXPECT_EQ(store.get_request("req-1")->total_amount, "120.00");
     store.update_request_payload("missing", edited);
@@ -195,9 +202,8 @@ TEST(ClientStoreRequests, EditsApplyUntilTheRequestIsHandled) {
 TEST(ClientStoreRequests, ListsBySubjectNewestSubmissionFirst) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
-    store.upsert_pending_requests(
-        json::array({request("ten", "subject-a", "2026-07-01T10:00:00+08:00"),
-                     request("eleven", "subject-b", "2026-07-01T11:00:00+08:00")}));
+    store.upsert_pending_requests({request("ten", "subject-a", "2026-07-01T10:00:00+08:00"),
+                                   request("eleven", "subject-b", "2026-07-01T11:00:00+08:00")});
     const auto all = store.list_requests();
     ASSERT_EQ(all.size(), 2U);
     EXPECT_EQ(all[0].id, "eleven");
@@ -210,9 +216,9 @@ TEST(ClientStoreRequests, ListsBySubjectNewestSubmissionFirst) {
 TEST(ClientStoreRequests, HidingMissingRequestsSparesQueuedApprovalsAndOtherSubjects) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
-    store.upsert_pending_requests(json::array(
+    store.upsert_pending_requests(
         {request("still-pending", "subject-a"), request("web-approved", "subject-a"),
-         request("other-subject", "subject-b"), request("approved-here", "subject-a")}));
+         request("other-subject", "subject-b"), request("approved-here", "subject-a")});
     store.queue_approval("approved-here", approval("x"));
     EXPECT_EQ(store.mark_missing_pending_requests_synced({"still-pending"}, "subject-a"), 1);
     EXPECT_EQ(status_of(store, "web-approved"), "synced");
@@ -223,8 +229,56 @@ TEST(ClientStoreRequests, HidingMissingRequestsSparesQueuedApprovalsAndOtherSubj
     EXPECT_EQ(status_of(store, "approved-here"), "approved_local");
     EXPECT_EQ(store.mark_missing_pending_requests_synced({}, ""), 0);
     // Received again as pending, a hidden request stays hidden and is not new.
-    EXPECT_TRUE(store.upsert_pending_requests(json::array({request("web-approved")})).empty());
+    EXPECT_TRUE(store.upsert_pending_requests({request("web-approved")}).empty());
     EXPECT_EQ(status_of(store, "web-approved"), "synced");
+}
+
+// An edit keeps every member of the service's record that the edit does not touch.
+TEST(ClientStoreRequests, EditedRecordKeepsTheServicesOtherMembers) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    store.upsert_pending_requests({request("req-1")});
+    InvoiceRequest edited = *store.get_request("req-1");
+    edited.buyer.name = "改名购方";
+    store.update_request_payload("req-1", edited);
+    const InvoiceRequest stored = *store.get_request("req-1");
+    EXPECT_EQ(stored.buyer.name, "改名购方");
+    json expected = request_json("req-1");
+    expected["buyer"]["name"] = "改名购方";
+    EXPECT_EQ(stored.source, expected);
+}
+
+// Six approvals the service keeps refusing, then a seventh: each pass takes five, and a failed
+// entry goes behind the others, so every approval gets its turn (none waits for ever).
+TEST(ClientStoreRequests, AFailingApprovalMovesBehindTheOthers) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    std::vector<InvoiceRequest> requests;
+    for (int i = 0; i < 7; ++i) requests.push_back(request("req-" + std::to_string(i)));
+    store.upsert_pending_requests(requests);
+    for (int i = 0; i < 6; ++i) store.queue_approval("req-" + std::to_string(i), approval("x"));
+    std::set<std::string> sent;
+    for (int pass = 0; pass < 2; ++pass) {
+        const auto batch = store.queued_approvals();
+        ASSERT_EQ(batch.size(), 5U);
+        for (const auto& approval : batch) {
+            sent.insert(approval.request_id);
+            store.mark_failed(approval.local_operation_id, "拒绝");
+        }
+    }
+    EXPECT_EQ(sent.size(), 6U);
+    // A new approval joins the round: it is sent once every entry tried before it was retried.
+    const std::string late = store.queue_approval("req-6", approval("y"));
+    std::vector<std::string> order;
+    for (const auto& approval : store.queued_approvals()) order.push_back(approval.request_id);
+    EXPECT_EQ(order, (std::vector<std::string>{"req-4", "req-5", "req-0", "req-1", "req-2"}));
+    for (const auto& approval : store.queued_approvals())
+        store.mark_failed(approval.local_operation_id, "拒绝");
+    order.clear();
+    for (const auto& approval : store.queued_approvals()) order.push_back(approval.request_id);
+    EXPECT_EQ(order, (std::vector<std::string>{"req-3", "req-6", "req-4", "req-5", "req-0"}));
+    EXPECT_EQ(store.queued_approvals(100).size(), 7U);
+    EXPECT_FALSE(late.empty());
 }
 
 }  // namespace

@@ -6,8 +6,19 @@
 namespace kestrova::store {
 namespace {
 
+using model::InvoiceTask;
 using nlohmann::json;
 using testing::StoreFixture;
+
+InvoiceTask as_task(const json& record) { return record.get<InvoiceTask>(); }
+
+std::vector<InvoiceTask> as_tasks(const json& records) {
+    std::vector<InvoiceTask> tasks;
+    for (const json& record : records) tasks.push_back(as_task(record));
+    return tasks;
+}
+
+model::TaskEvent as_event(const json& record) { return record.get<model::TaskEvent>(); }
 
 json service_task(const std::string& task_id, const std::string& status,
                   const std::string& buyer_name = "购方甲") {
@@ -43,12 +54,12 @@ InvoiceTask task_of(const ClientStore& store, const std::string& task_id) {
 TEST(ClientStoreTasks, NewTasksTakeServiceValuesAndSyncStateByFinality) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
-    store.upsert_invoice_task(service_task("t-open", "pending"));
+    store.upsert_invoice_task(as_task(service_task("t-open", "pending")));
     json done = service_task("t-done", "success");
     done["invoice_number"] = "INV-1";
     done["local_path"] = "/pdf/old.pdf";
-    store.upsert_invoice_task(done);
-    store.upsert_invoice_task(service_task("t-odd", "weird-status"));
+    store.upsert_invoice_task(as_task(done));
+    store.upsert_invoice_task(as_task(service_task("t-odd", "weird-status")));
 
     const InvoiceTask open = task_of(store, "t-open");
     EXPECT_EQ(open.status, "pending");
@@ -86,7 +97,7 @@ enum class Local {
 };
 
 void prepare(const ClientStore& store, Local local) {
-    store.upsert_invoice_task(service_task("t", "pending", "本地购方"));
+    store.upsert_invoice_task(as_task(service_task("t", "pending", "本地购方")));
     switch (local) {
         case Local::fresh:
             break;
@@ -104,17 +115,17 @@ void prepare(const ClientStore& store, Local local) {
             store.mark_task_synced("t");
             break;
         case Local::edited:
-            store.update_task_fields("t", {{"buyer_name", "改过的购方"}}, true);
+            store.update_task_fields("t", {.buyer_name = "改过的购方"}, true);
             break;
         case Local::edit_failed:
-            store.update_task_fields("t", {{"buyer_name", "改过的购方"}}, true);
+            store.update_task_fields("t", {.buyer_name = "改过的购方"}, true);
             store.mark_task_edit_sync_failed("t", "network down");
             break;
         case Local::locked:
-            store.apply_task_event({{"task_id", "t"}, {"status", "locked"}});
+            store.apply_task_event({.task_id = "t", .status = "locked"});
             break;
         case Local::cancelled:
-            store.upsert_invoice_task(service_task("t", "cancelled", "本地购方"));
+            store.upsert_invoice_task(as_task(service_task("t", "cancelled", "本地购方")));
             break;
     }
 }
@@ -128,6 +139,8 @@ struct MergeCase {
     std::string expected_buyer;
     std::string expected_number;
     std::string expected_reason;
+    // A finish time the copy carries; without one the local finish time must stay.
+    std::string service_finished_at = "";
     friend void PrintTo(const MergeCase& c, std::ostream* os) { *os << c.name; }
 };
 
@@ -138,14 +151,16 @@ TEST_P(TaskMergeRules, ServiceCopyMeetsLocalState) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
     prepare(store, c.local);
+    const InvoiceTask before = task_of(store, "t");
     json copy = service_task("t", c.service_status, "服务端购方");
     if (c.service_status == "success") copy["invoice_number"] = "SERVICE-NO";
-    store.upsert_invoice_task(copy);
+    if (!c.service_finished_at.empty()) copy["finished_at"] = c.service_finished_at;
+    store.upsert_invoice_task(as_task(copy));
     const InvoiceTask task = task_of(store, "t");
     // The batch merge follows the same rules.
     StoreFixture batch_fixture;
     prepare(batch_fixture.store(), c.local);
-    EXPECT_EQ(batch_fixture.store().upsert_invoice_tasks(json::array({copy})).merged, 1);
+    EXPECT_EQ(batch_fixture.store().upsert_invoice_tasks({as_task(copy)}).merged, 1);
     InvoiceTask batch_task = task_of(batch_fixture.store(), "t");
     batch_task.updated_at = task.updated_at;
     batch_task.finished_at = task.finished_at;
@@ -155,34 +170,40 @@ TEST_P(TaskMergeRules, ServiceCopyMeetsLocalState) {
     EXPECT_EQ(task.buyer_name, c.expected_buyer);
     EXPECT_EQ(task.invoice_number, c.expected_number);
     EXPECT_EQ(task.failure_reason, c.expected_reason);
+    // An empty service time never erases a local one (a stale copy keeps a success's finish).
+    EXPECT_EQ(task.finished_at,
+              c.service_finished_at.empty() ? before.finished_at : c.service_finished_at);
+    EXPECT_EQ(task.created_at, before.created_at);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Table, TaskMergeRules,
-    ::testing::Values(MergeCase{"fresh_pending", Local::fresh, "pending", "pending", "local",
-                                "服务端购方", "", ""},
-                      MergeCase{"running_revived", Local::running, "pending", "pending", "local",
-                                "服务端购方", "", ""},
-                      MergeCase{"failed_revived_without_status", Local::failed, "", "pending",
-                                "local", "服务端购方", "", ""},
-                      MergeCase{"local_success_not_downgraded", Local::success_pending, "pending",
-                                "success", "pending_sync", "服务端购方", "LOCAL-NO", ""},
-                      MergeCase{"synced_success_not_downgraded", Local::success_synced, "pending",
-                                "success", "synced", "服务端购方", "LOCAL-NO", ""},
-                      MergeCase{"service_final_wins_over_unsent_result", Local::success_pending,
-                                "success", "success", "synced", "服务端购方", "SERVICE-NO", ""},
-                      MergeCase{"local_edit_survives_open_copy", Local::edited, "pending",
-                                "pending", "pending_edit_sync", "改过的购方", "", ""},
-                      MergeCase{"failed_edit_survives_open_copy", Local::edit_failed, "running",
-                                "pending", "edit_sync_failed", "改过的购方", "", "network down"},
-                      MergeCase{"service_final_wins_over_edit", Local::edited, "success", "success",
-                                "synced", "服务端购方", "SERVICE-NO", ""},
-                      MergeCase{"locked_kept", Local::locked, "pending", "locked", "local",
-                                "服务端购方", "", ""},
-                      MergeCase{"cancelled_kept_against_open_copy", Local::cancelled, "pending",
-                                "cancelled", "synced", "服务端购方", "", ""},
-                      MergeCase{"running_with_unknown_status_revived", Local::running, "weird",
-                                "pending", "local", "服务端购方", "", ""}),
+    ::testing::Values(
+        MergeCase{"fresh_pending", Local::fresh, "pending", "pending", "local", "服务端购方", "",
+                  ""},
+        MergeCase{"running_revived", Local::running, "pending", "pending", "local", "服务端购方",
+                  "", ""},
+        MergeCase{"failed_revived_without_status", Local::failed, "", "pending", "local",
+                  "服务端购方", "", ""},
+        MergeCase{"local_success_not_downgraded", Local::success_pending, "pending", "success",
+                  "pending_sync", "服务端购方", "LOCAL-NO", ""},
+        MergeCase{"synced_success_not_downgraded", Local::success_synced, "pending", "success",
+                  "synced", "服务端购方", "LOCAL-NO", ""},
+        MergeCase{"service_final_wins_over_unsent_result", Local::success_pending, "success",
+                  "success", "synced", "服务端购方", "SERVICE-NO", ""},
+        MergeCase{"local_edit_survives_open_copy", Local::edited, "pending", "pending",
+                  "pending_edit_sync", "改过的购方", "", ""},
+        MergeCase{"failed_edit_survives_open_copy", Local::edit_failed, "running", "pending",
+                  "edit_sync_failed", "改过的购方", "", "network down"},
+        MergeCase{"service_final_wins_over_edit", Local::edited, "success", "success", "synced",
+                  "服务端购方", "SERVICE-NO", ""},
+        MergeCase{"locked_kept", Local::locked, "pending", "locked", "local", "服务端购方", "", ""},
+        MergeCase{"cancelled_kept_against_open_copy", Local::cancelled, "pending", "cancelled",
+                  "synced", "服务端购方", "", ""},
+        MergeCase{"running_with_unknown_status_revived", Local::running, "weird", "pending",
+                  "local", "服务端购方", "", ""},
+        MergeCase{"service_finish_time_replaces_local", Local::success_synced, "success", "success",
+                  "synced", "服务端购方", "SERVICE-NO", "", "2026-07-05T00:00:00+00:00"}),
     [](const ::testing::TestParamInfo<MergeCase>& test_case) {
         return std::string(test_case.param.name);
     });
@@ -205,7 +226,7 @@ TEST_P(TaskEventRules, EventMeetsLocalState) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
     prepare(store, c.local);
-    EXPECT_EQ(store.apply_task_event(c.event), c.expected_changed);
+    EXPECT_EQ(store.apply_task_event(as_event(c.event)), c.expected_changed);
     const InvoiceTask task = task_of(store, "t");
     EXPECT_EQ(task.status, c.expected_status);
     EXPECT_EQ(task.sync_status, c.expected_sync);
@@ -279,7 +300,7 @@ INSTANTIATE_TEST_SUITE_P(Table, TaskEventRules,
 TEST(ClientStoreTasks, LocalTransitionsFollowTheRunner) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
-    store.upsert_invoice_task(service_task("t", "pending"));
+    store.upsert_invoice_task(as_task(service_task("t", "pending")));
     store.mark_task_running("t");
     EXPECT_EQ(task_of(store, "t").status, "running");
     store.mark_task_retry_pending("t", "form not completed");
@@ -311,23 +332,24 @@ TEST(ClientStoreTasks, LocalTransitionsFollowTheRunner) {
 TEST(ClientStoreTasks, FieldEditsUseTheFixedColumnListAndSurviveStaleCopies) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
-    store.upsert_invoice_task(service_task("t", "pending"));
+    store.upsert_invoice_task(as_task(service_task("t", "pending")));
     const InvoiceTask before = task_of(store, "t");
-    // Keys outside the list (including ones that look like SQL) are ignored; nothing left, nothing
-    // changes.
-    store.update_task_fields("t", {{"status", "success"}, {"task_id = 'x', status", "y"}}, true);
+    // An edit that names no field changes nothing, not even the update time.
+    store.update_task_fields("t", {}, true);
     EXPECT_EQ(task_of(store, "t"), before);
 
-    json items = json::array({{{"product_name", "新品名"}, {"amount", "100.00"}}});
     store.update_task_fields(
-        "t", {{"total_amount", "100.00"}, {"items_json", items}, {"status", "success"}}, true);
+        "t",
+        {.items = std::vector<model::InvoiceLine>{{.product_name = "新品名", .amount = "100.00"}},
+         .total_amount = "100.00"},
+        true);
     InvoiceTask task = task_of(store, "t");
     EXPECT_EQ(task.status, "pending");
     EXPECT_EQ(task.sync_status, "pending_edit_sync");
     ASSERT_EQ(task.items.size(), 1U);
     EXPECT_EQ(task.items[0].product_name, "新品名");
 
-    store.upsert_invoice_task(service_task("t", "pending"));
+    store.upsert_invoice_task(as_task(service_task("t", "pending")));
     task = task_of(store, "t");
     EXPECT_EQ(task.items[0].product_name, "新品名");
     EXPECT_EQ(task.sync_status, "pending_edit_sync");
@@ -335,7 +357,7 @@ TEST(ClientStoreTasks, FieldEditsUseTheFixedColumnListAndSurviveStaleCopies) {
 
     // The resend to a new address does not mark the task for upload.
     store.mark_task_synced("t");
-    store.update_task_fields("t", {{"buyer_email", "new@example.com"}}, false);
+    store.update_task_fields("t", {.buyer_email = "new@example.com"}, false);
     task = task_of(store, "t");
     EXPECT_EQ(task.buyer_email, "new@example.com");
     EXPECT_EQ(task.sync_status, "synced");
@@ -344,7 +366,7 @@ TEST(ClientStoreTasks, FieldEditsUseTheFixedColumnListAndSurviveStaleCopies) {
 TEST(ClientStoreTasks, StatusEditAcceptsOnlyPendingAndSuccess) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
-    store.upsert_invoice_task(service_task("t", "pending"));
+    store.upsert_invoice_task(as_task(service_task("t", "pending")));
     store.update_task_status("t", "success");
     EXPECT_EQ(task_of(store, "t").sync_status, "pending_sync");
     EXPECT_FALSE(task_of(store, "t").finished_at.empty());
@@ -364,18 +386,18 @@ TEST(ClientStoreTasks, StatusEditAcceptsOnlyPendingAndSuccess) {
 TEST(ClientStoreTasks, BadServiceRecordsAreRefusedOrNormalised) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
-    EXPECT_THROW(store.upsert_invoice_task({{"buyer_name", "无编号"}}), StoreError);
-    EXPECT_THROW(store.upsert_invoice_task({{"task_id", "   "}}), StoreError);
-    EXPECT_THROW(store.upsert_invoice_task(json::array()), StoreError);
+    EXPECT_THROW(store.upsert_invoice_task(as_task({{"buyer_name", "无编号"}})), StoreError);
+    EXPECT_THROW(store.upsert_invoice_task(as_task({{"task_id", "   "}})), StoreError);
+    EXPECT_THROW(store.upsert_invoice_task(as_task(json::array())), StoreError);
     EXPECT_TRUE(store.list_all_tasks().empty());
 
     const std::string huge(200000, 'N');
-    store.upsert_invoice_task({{"task_id", "t-bad"},
-                               {"items", "not a list"},
-                               {"invoice_subject", "not an object"},
-                               {"buyer_name", nullptr},
-                               {"note", huge},
-                               {"total_amount", 12.5}});
+    store.upsert_invoice_task(as_task({{"task_id", "t-bad"},
+                                       {"items", "not a list"},
+                                       {"invoice_subject", "not an object"},
+                                       {"buyer_name", nullptr},
+                                       {"note", huge},
+                                       {"total_amount", 12.5}}));
     InvoiceTask task = task_of(store, "t-bad");
     EXPECT_TRUE(task.items.empty());
     EXPECT_EQ(task.invoice_subject_id, "");
@@ -384,8 +406,8 @@ TEST(ClientStoreTasks, BadServiceRecordsAreRefusedOrNormalised) {
     EXPECT_EQ(task.total_amount, "12.5");
     EXPECT_FALSE(task.created_at.empty());
 
-    store.upsert_invoice_task(
-        {{"task_id", "t-bad"}, {"items", json::array({1, "x", {{"product_name", "只留对象"}}})}});
+    store.upsert_invoice_task(as_task(
+        {{"task_id", "t-bad"}, {"items", json::array({1, "x", {{"product_name", "只留对象"}}})}}));
     task = task_of(store, "t-bad");
     ASSERT_EQ(task.items.size(), 1U);
     EXPECT_EQ(task.items[0].product_name, "只留对象");
@@ -395,14 +417,14 @@ TEST(ClientStoreTasks, BatchMergeSkipsBadRecordsAndKeepsTheRest) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
     const TaskMergeResult result =
-        store.upsert_invoice_tasks(json::array({service_task("t-1", "pending"),
-                                                {{"buyer_name", "无编号"}},
-                                                "junk",
-                                                service_task("t-2", "success")}));
+        store.upsert_invoice_tasks(as_tasks(json::array({service_task("t-1", "pending"),
+                                                         {{"buyer_name", "无编号"}},
+                                                         "junk",
+                                                         service_task("t-2", "success")})));
     EXPECT_EQ(result.merged, 2);
     EXPECT_EQ(result.skipped.size(), 2U);
     EXPECT_EQ(store.list_all_tasks().size(), 2U);
-    EXPECT_EQ(store.upsert_invoice_tasks(json("not a list")).merged, 0);
+    EXPECT_EQ(store.upsert_invoice_tasks({}).merged, 0);
 }
 
 TEST(ClientStoreTasks, ListsFilterBySubjectAndOrderByCreation) {
@@ -414,8 +436,8 @@ TEST(ClientStoreTasks, ListsFilterBySubjectAndOrderByCreation) {
     json newer = service_task("t-new", "pending");
     newer["created_at"] = "2026-07-02T08:00:00+00:00";
     newer["invoice_subject"]["id"] = "subject-b";
-    store.upsert_invoice_task(newer);
-    store.upsert_invoice_task(older);
+    store.upsert_invoice_task(as_task(newer));
+    store.upsert_invoice_task(as_task(older));
 
     const auto all = store.list_all_tasks();
     ASSERT_EQ(all.size(), 2U);
@@ -436,19 +458,19 @@ TEST(ClientStoreTasks, HistoryFilterSearchOrderAndPages) {
             service_task("a-" + std::to_string(i), "success", "安徽测试购方" + std::to_string(i));
         task["finished_at"] = "2026-07-10T08:0" + std::to_string(i) + ":00+00:00";
         task["invoice_number"] = "INV-A" + std::to_string(i);
-        store.upsert_invoice_task(task);
+        store.upsert_invoice_task(as_task(task));
     }
     json other = service_task("b-0", "failed", "安徽测试购方B");
     other["invoice_subject"]["id"] = "subject-b";
     other["invoice_number"] = "INV-B0";
     other["finished_at"] = "2026-07-10T07:00:00+00:00";
-    store.upsert_invoice_task(other);
-    store.upsert_invoice_task(service_task("a-open", "pending", "安徽测试购方X"));
+    store.upsert_invoice_task(as_task(other));
+    store.upsert_invoice_task(as_task(service_task("a-open", "pending", "安徽测试购方X")));
     // Created first but finished last: first in history.
     json late = service_task("a-late", "cancelled", "晚完成");
     late["created_at"] = "2026-06-01T00:00:00+00:00";
     late["finished_at"] = "2026-07-11T00:00:00+00:00";
-    store.upsert_invoice_task(late);
+    store.upsert_invoice_task(as_task(late));
 
     EXPECT_EQ(store.count_history_tasks("subject-a", "buyer_name", " 安徽测试 "), 5);
     EXPECT_EQ(store.count_history_tasks(), 7);

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <SQLiteCpp/Database.h>
+#include <nlohmann/json.hpp>
 
 #include "store/client_store.h"
 #include "support/temp_dir.h"
@@ -27,6 +28,14 @@ class StoreFixture {
     test::TempDir dir_;
     ClientStore store_;
 };
+
+// Each element of a JSON list read as a record (as the service's list would be).
+template <typename Record>
+std::vector<Record> records(const nlohmann::json& list) {
+    std::vector<Record> result;
+    for (const nlohmann::json& element : list) result.push_back(element.get<Record>());
+    return result;
+}
 
 // Every table name of the database file.
 std::vector<std::string> table_names(const std::filesystem::path& db_path);

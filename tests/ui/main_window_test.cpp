@@ -378,7 +378,7 @@ TEST_F(MainWindowTest, SupportLineOnTheLoginPageFollowsTheSync) {
     app->ui_queue().post(sync::UiMessageKind::support_contact_synced);
     app->process_ui_queue();
     EXPECT_EQ(to_utf8(app->login_page()->support_label()->text()),
-              std::string("客服QQ：123456    微信号：") + store::DEFAULT_SUPPORT_WECHAT);
+              support_contact_line(SupportContact{.qq = "123456"}));
 }
 
 // "联系客服" opens the dialog; its "打开日志文件夹" shows the data directory's log folder, or names

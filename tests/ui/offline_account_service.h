@@ -16,7 +16,7 @@ class OfflineAccountService : public AccountService {
     void request_password_reset_code(const ServiceEndpoint&, const std::string&) override {}
     void confirm_password_reset_code(const ServiceEndpoint&,
                                      const PasswordResetConfirmPayload&) override {}
-    api::SupportContact fetch_support_contact(const ServiceEndpoint&) override { return {}; }
+    model::SupportContact fetch_support_contact(const ServiceEndpoint&) override { return {}; }
     std::string download(const std::string&, std::size_t, int) override { return {}; }
 };
 

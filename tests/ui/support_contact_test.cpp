@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "kestrova/build_config.h"
 #include "support/temp_dir.h"
 #include "ui/logic/support_contact.h"
 #include "ui/memory_settings.h"
@@ -7,12 +8,16 @@
 namespace kestrova::ui {
 namespace {
 
-TEST(SupportContactTest, LineOfAnEmptyRecordShowsTheDefaults) {
-    EXPECT_EQ(support_contact_line(SupportContact{}),
-              std::string("客服QQ：") + store::DEFAULT_SUPPORT_QQ + "    微信号：" +
-                  store::DEFAULT_SUPPORT_WECHAT);
+TEST(SupportContactTest, LineShowsTheValuesThatAreSet) {
     EXPECT_EQ(support_contact_line({" 10001 ", "kefu", "", "", "", ""}),
               "客服QQ：10001    微信号：kefu");
+    // The build's defaults (empty unless configured) stand in for empty values, and an empty one
+    // is left out of the line.
+    if (*build::DEFAULT_SUPPORT_QQ != '\0' || *build::DEFAULT_SUPPORT_WECHAT != '\0')
+        GTEST_SKIP() << "this build configures a support contact";
+    EXPECT_EQ(support_contact_line(SupportContact{}), "");
+    EXPECT_EQ(support_contact_line({"10001", " ", "", "", "", ""}), "客服QQ：10001");
+    EXPECT_EQ(support_contact_line({"", "kefu", "", "", "", ""}), "微信号：kefu");
 }
 
 TEST(SupportContactTest, DownloadAddressCarriesTheVersionLast) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "api/api_error.h"
+#include "kestrova/build_config.h"
 #include "offline_account_service.h"
 #include "qt_test_support.h"
 #include "store/client_store.h"
@@ -52,7 +53,7 @@ std::string jpeg_over_the_limit() {
 // The contact call and the image download, scripted.
 class ScriptedContactService final : public OfflineAccountService {
   public:
-    api::SupportContact fetch_support_contact(const ServiceEndpoint&) override {
+    model::SupportContact fetch_support_contact(const ServiceEndpoint&) override {
         if (fail_fetch) {
             throw api::MerchantClientApiError("网络连接失败: refused");
         }
@@ -65,7 +66,7 @@ class ScriptedContactService final : public OfflineAccountService {
         return image_bytes.substr(0, max_bytes);  // the real download reads no further
     }
 
-    api::SupportContact contact{"10001", "kefu", "https://x.example/qr.png?v=1", "2", "", ""};
+    model::SupportContact contact{"10001", "kefu", "https://x.example/qr.png?v=1", "2", "", ""};
     bool fail_fetch = false;
     std::string image_bytes = png_of(360, 240);
     std::vector<std::string> downloaded;
@@ -153,6 +154,16 @@ TEST_F(SupportSyncTest, DialogShowsTheQrColumnOnlyWithACachedImage) {
     SupportContactDialog with(contact, load_support_contact_qr_pixmap(dir_.path()), nullptr,
                               nullptr);
     EXPECT_NE(with.findChild<QLabel*>(QStringLiteral("support_qr")), nullptr);
+}
+
+// A contact value that is empty (this build configures none, the service sent none) is not shown.
+TEST_F(SupportSyncTest, DialogLeavesOutEmptyContactValues) {
+    if (*build::DEFAULT_SUPPORT_QQ != '\0') GTEST_SKIP() << "this build configures a QQ number";
+    const SupportContact contact{"", "kefu", "", "", "", ""};
+    SupportContactDialog dialog(contact, std::nullopt, nullptr);
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("support_qq")), nullptr);
+    EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("support_wechat"))->text(),
+              QStringLiteral("微信号 ：kefu"));
 }
 
 }  // namespace

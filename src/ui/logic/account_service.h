@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "api/records.h"
+#include "model/support_contact.h"
 #include "ui/logic/account_forms.h"
 
 // The service calls of the login page, its dialogs and the support contact. Every failure is a
@@ -32,8 +33,8 @@ class AccountService {
                                              const std::string& email) = 0;
     virtual void confirm_password_reset_code(const ServiceEndpoint& endpoint,
                                              const PasswordResetConfirmPayload& payload) = 0;
-    // The service's contact as sent (empty members when the reply has no `contact` object).
-    virtual api::SupportContact fetch_support_contact(const ServiceEndpoint& endpoint) = 0;
+    // The service's contact, normalised (the defaults when the reply has no `contact` object).
+    virtual model::SupportContact fetch_support_contact(const ServiceEndpoint& endpoint) = 0;
     // Raw bytes of a plain GET (no service headers), at most max_bytes, bounded by the time-out.
     virtual std::string download(const std::string& url, std::size_t max_bytes,
                                  int timeout_seconds) = 0;

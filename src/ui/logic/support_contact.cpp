@@ -2,7 +2,6 @@
 
 #include <system_error>
 
-#include <nlohmann/json.hpp>
 #include <utility>
 #include <vector>
 
@@ -60,9 +59,12 @@ std::string form_encode(std::string_view text) {
 }  // namespace
 
 std::string support_contact_line(const SupportContact& raw) {
-    // The store's normalisation: trimmed values, defaults for the empty ones.
-    const SupportContact contact = store::normalize_support_contact(nlohmann::json(raw));
-    return "客服QQ：" + contact.qq + "    微信号：" + contact.wechat;
+    const SupportContact contact = model::normalize_support_contact(raw);
+    std::string line;
+    if (!contact.qq.empty()) line = "客服QQ：" + contact.qq;
+    if (!contact.wechat.empty())
+        line += (line.empty() ? "" : "    ") + ("微信号：" + contact.wechat);
+    return line;
 }
 
 std::filesystem::path support_contact_qr_cache_path(const std::filesystem::path& data_dir) {

@@ -1,14 +1,11 @@
-#include "core/invoice_line.h"
+#include "model/invoice_line.h"
 
-#include "core/json_fields.h"
+#include "model/record_reading.h"
 
-namespace kestrova::core {
+namespace kestrova::model {
 namespace {
 
-std::string raw_text(const nlohmann::json& json, const char* key) {
-    const auto found = json.find(key);
-    return found == json.end() ? std::string() : json_text(*found);
-}
+using reading::raw_text;
 
 template <typename Json>
 Json line_json(const InvoiceLine& line) {
@@ -57,4 +54,4 @@ std::vector<InvoiceLine> invoice_lines_from_json(const nlohmann::json& items) {
     return lines;
 }
 
-}  // namespace kestrova::core
+}  // namespace kestrova::model

@@ -5,7 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace kestrova::core {
+namespace kestrova::model {
 
 inline constexpr const char* DEFAULT_UNIT = "项";
 
@@ -37,4 +37,4 @@ void from_json(const nlohmann::json& json, InvoiceLine& line);
 // objects are skipped and anything but a list gives no lines.
 std::vector<InvoiceLine> invoice_lines_from_json(const nlohmann::json& items);
 
-}  // namespace kestrova::core
+}  // namespace kestrova::model

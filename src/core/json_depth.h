@@ -1,0 +1,23 @@
+#pragma once
+
+#include <cstddef>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+// A bound on the nesting of JSON the client reads: the service's records are a few levels deep,
+// and a deeper document (a reply of thousands of nested lists) must never reach a recursive
+// reader, writer or comparison, which would run out of stack.
+namespace kestrova::core {
+
+inline constexpr std::size_t MAX_JSON_DEPTH = 64;
+
+// Whether the value holds more than max_depth lists or objects inside each other. Without
+// recursion (parsing and destroying a value do not recurse either).
+bool json_nesting_exceeds(const nlohmann::json& value, std::size_t max_depth = MAX_JSON_DEPTH);
+
+// Parses JSON text; a document that is not valid JSON or nests deeper than max_depth gives a
+// discarded value (is_discarded() is true).
+nlohmann::json parse_bounded_json(std::string_view text, std::size_t max_depth = MAX_JSON_DEPTH);
+
+}  // namespace kestrova::core
