@@ -84,10 +84,8 @@ class SecretsInTheLog : public ::testing::Test {
         mail::test::SmtpTestServer server(received_, options);
         store_.save_email_config("qq", MAILBOX, stored_code, "127.0.0.1",
                                  std::to_string(server.port()), true);
-        const store::EmailConfig stored = store_.load_email_config();
-        const mail::SmtpParameters parameters = mail::smtp_parameters_from_config(
-            {stored.email_provider, stored.email_address, stored.email_password,
-             stored.email_smtp_server, stored.email_smtp_port, stored.email_use_ssl});
+        const mail::SmtpParameters parameters =
+            mail::smtp_parameters_from_config(store_.load_email_config());
         const std::string ca = pki_.ca_certificate().string();
         mail::CurlSmtpTransport transport({5s, 5s, 30s}, [ca](const std::string& name) {
             return name == "SSL_CERT_FILE" ? std::optional<std::string>(ca) : std::nullopt;

@@ -160,7 +160,7 @@ TEST_F(SupportSyncTest, DialogShowsTheQrColumnOnlyWithACachedImage) {
 TEST_F(SupportSyncTest, DialogLeavesOutEmptyContactValues) {
     if (*build::DEFAULT_SUPPORT_QQ != '\0') GTEST_SKIP() << "this build configures a QQ number";
     const SupportContact contact{"", "kefu", "", "", "", ""};
-    SupportContactDialog dialog(contact, std::nullopt, nullptr);
+    SupportContactDialog dialog(contact, std::nullopt, {}, nullptr);
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("support_qq")), nullptr);
     EXPECT_EQ(dialog.findChild<QLabel*>(QStringLiteral("support_wechat"))->text(),
               QStringLiteral("微信号 ：kefu"));
