@@ -20,6 +20,7 @@
     POST long_poll_seconds    how long a wait is held: {"seconds": S}
     GET  objects              the objects stored by the object-storage endpoint
     GET  reset_code?email=E   the password-reset code mailed to E
+    POST releases...          the update host's published folder and switches (release_routes.py)
 """
 
 import json
@@ -27,6 +28,7 @@ from urllib.parse import parse_qsl
 
 import account_routes
 import catalog_routes
+import release_routes
 import request_routes
 from state import new_account
 
@@ -147,6 +149,8 @@ def handle(sandbox, method, name, query, body):
 
 def post(sandbox, name, payload):
     state = sandbox.state
+    if name.startswith("releases"):
+        return release_routes.control(sandbox.releases, name, payload)
     if name == "latest_version":
         state.set_latest_version(payload)
         return {"ok": True}
