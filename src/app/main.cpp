@@ -12,11 +12,11 @@
 
 #include "app/gui_application.h"
 #include "app/main_window_launch.h"
-#include "app/program_arguments.h"
 #include "app/qt_startup_feedback.h"
 #include "app/startup_sequence.h"
 #include "app/update_wiring.h"
 #include "core/logging.h"
+#include "platform/program_arguments.h"
 
 namespace {
 
@@ -55,7 +55,7 @@ void show_startup_failure(const std::string& message) {
 
 int main(int argc, char** argv) {
     core::configure_logging();
-    const std::vector<std::string> args = app::program_arguments(argc, argv);
+    const std::vector<std::string> args = platform::program_arguments(argc, argv);
     int status = STARTUP_FAILED_STATUS;
     app::recover_interrupted_update_at_start(app::this_build());
     try {

@@ -8,7 +8,9 @@
 #include "core/logging.h"
 #include "core/paths.h"
 #include "platform/detached_process.h"
+#include "platform/program_arguments.h"
 #include "update/command_line_updater.h"
+#include "update/updater_runtime.h"
 
 namespace {
 
@@ -39,7 +41,9 @@ int run(std::vector<std::string> args) {
         const int status = app.exit(error);
         return status == 0 ? 0 : update::EXIT_CLIENT_STILL_RUNNING;
     }
-    core::configure_logging();
+    // The staging folder lies in the data directory's staging root, beside the wizard's log.
+    core::configure_logging(
+        update::updater_log_file(core::path_from_utf8(staging_dir).parent_path()));
     update::CommandLineUpdaterOptions options;
     options.install_dir = core::path_from_utf8(install_dir);
     options.staging_dir = core::path_from_utf8(staging_dir);
@@ -55,14 +59,4 @@ int run(std::vector<std::string> args) {
 
 }  // namespace
 
-#ifdef _WIN32
-// The narrow command line of Windows is not UTF-8: read the wide one and convert it.
-int wmain(int argc, wchar_t** argv) {
-    std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i)
-        args.push_back(kestrova::core::path_to_utf8(std::filesystem::path(argv[i])));
-    return run(std::move(args));
-}
-#else
-int main(int argc, char** argv) { return run(std::vector<std::string>(argv, argv + argc)); }
-#endif
+int main(int argc, char** argv) { return run(kestrova::platform::program_arguments(argc, argv)); }

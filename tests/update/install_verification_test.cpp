@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "release_folders.h"
+#include "support/release_folders.h"
 #include "support/release_shelf.h"
 #include "support/temp_dir.h"
 #include "update/manifest.h"

@@ -8,7 +8,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include "release_folders.h"
+#include "support/release_folders.h"
 #include "support/release_shelf.h"
 #include "support/temp_dir.h"
 #include "update/json_document.h"

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "release_folders.h"
 #include "support/child_process.h"
+#include "support/release_folders.h"
 #include "support/release_shelf.h"
 #include "support/temp_dir.h"
 #include "update/manifest.h"

@@ -10,7 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "core/paths.h"
-#include "release_folders.h"
+#include "support/release_folders.h"
 #include "support/release_shelf.h"
 #include "support/temp_dir.h"
 #include "update/update_error.h"

@@ -1,0 +1,93 @@
+// KestrovaUpdater: the update wizard. The client starts it and exits; the wizard shows its window
+// until the user closes it and never starts the client itself.
+#include <string>
+#include <vector>
+
+#include <CLI/CLI.hpp>
+#include <QApplication>
+
+#include <spdlog/spdlog.h>
+
+#include "core/logging.h"
+#include "core/paths.h"
+#include "platform/process.h"
+#include "platform/program_arguments.h"
+#include "update/apply_journal.h"
+#include "update/command_line_updater.h"
+#include "update/updater_runtime.h"
+#include "updater/update_wizard_window.h"
+
+namespace {
+
+using namespace kestrova;
+
+constexpr int USAGE_ERROR_STATUS = 2;
+
+struct ParsedCommandLine {
+    std::optional<updater::WizardOptions> options;
+    int exit_status = 0;
+};
+
+ParsedCommandLine parse(std::vector<std::string> args) {
+    CLI::App app{std::string(updater::WINDOW_TITLE)};
+    std::string install_dir;
+    std::string staging_root;
+    std::string wait_pid = "0";
+    updater::WizardOptions options;
+    std::string target_version;
+    app.add_option("--install-dir", install_dir, "the client's install directory")->required();
+    app.add_option("--staging-root", staging_root, "the staging root")->required();
+    app.add_option("--manifest-url", options.manifest_url, "release manifest address")->required();
+    app.add_option("--routes-url", options.routes_url, "route index address");
+    app.add_option("--full-manifest-url", options.full_manifest_url, "full manifest address");
+    app.add_flag("--force-full-repair", options.force_full_repair,
+                 "ignore routes and compare against the full manifest");
+    app.add_option("--download-url", options.download_url, "full installer address");
+    app.add_option("--current-version", options.current_version, "installed client version");
+    app.add_option("--target-version", target_version, "version being installed");
+    // Decimal text: CLI11's own integer reading takes "010" as octal and "0x10" as hexadecimal.
+    app.add_option("--wait-pid", wait_pid, "the client's process id")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return update::parse_wait_pid(text) ? std::string() : "not a whole number: " + text;
+            },
+            "INT"));
+    std::vector<char*> argv;
+    for (std::string& arg : args) argv.push_back(arg.data());
+    try {
+        app.parse(static_cast<int>(argv.size()), argv.data());
+    } catch (const CLI::ParseError& error) {
+        const int status = app.exit(error);
+        return {std::nullopt, status == 0 ? 0 : USAGE_ERROR_STATUS};
+    }
+    options.install_dir = core::path_from_utf8(install_dir);
+    options.staging_root = core::path_from_utf8(staging_root);
+    options.wait_pid = *update::parse_wait_pid(wait_pid);
+    if (!target_version.empty()) options.target_version = target_version;
+    return {options, 0};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const ParsedCommandLine parsed = parse(platform::program_arguments(argc, argv));
+    if (!parsed.options) return parsed.exit_status;
+    const updater::WizardOptions& options = *parsed.options;
+    core::configure_logging(update::updater_log_file(options.staging_root));
+    spdlog::info("update wizard started (pid {}) for {}", platform::current_process_id(),
+                 core::path_to_utf8(options.install_dir));
+    // Before anything else: an update of this installation that was cut off is rolled back.
+    try {
+        update::recover_interrupted_update(options.install_dir);
+    } catch (const std::exception& error) {
+        spdlog::error("an update cut off earlier could not be rolled back: {}", error.what());
+    }
+    QApplication application(argc, argv);
+    QApplication::setQuitOnLastWindowClosed(true);
+    updater::UpdateWizardWindow window(options, {});
+    window.show();
+    const int status = QApplication::exec();
+    spdlog::info("update wizard closed");
+    spdlog::shutdown();
+    return status;
+}
