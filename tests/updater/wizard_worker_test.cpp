@@ -19,12 +19,13 @@ namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using testing::UpdateScenario;
 
-// The real disk, except that copying into the install folder fails for the file named.
+// The real disk, except that the first copy into the install folder of the file named fails.
 class FailingDisk final : public update::UpdateFileSystem {
   public:
     std::string fail_name;
     void copy_file(const fs::path& source, const fs::path& target) override {
         if (target.filename() == fail_name && target.parent_path().filename() == "install") {
+            fail_name.clear();
             throw fs::filesystem_error("injected copy failure", target,
                                        std::make_error_code(std::errc::io_error));
         }
