@@ -99,8 +99,9 @@ void install_in_app_update(AppEnvironment& env, std::shared_ptr<const InAppUpdat
 
 InAppUpdate& InAppUpdate::of(MerchantClientApp& app,
                              std::shared_ptr<const InAppUpdateSetup> setup) {
-    if (auto* existing = app.findChild<InAppUpdate*>(QString(), Qt::FindDirectChildrenOnly)) {
-        return *existing;
+    // By its type (the class has no meta-object of its own for findChild to go by).
+    for (QObject* child : app.children()) {
+        if (auto* existing = dynamic_cast<InAppUpdate*>(child)) return *existing;
     }
     return *new InAppUpdate(app, std::move(setup));
 }
