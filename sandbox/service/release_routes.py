@@ -11,7 +11,9 @@ Control (under /__sandbox__/, see control.py):
         wrong_digest   the file's last byte is changed: same size, other digest
         truncate       the full Content-Length is announced, half the bytes are sent, then the
                        connection closes
-        stall          the headers and a first part are sent, then nothing for "delay" seconds
+        stall          the headers and a first part are sent, then nothing for "delay" seconds;
+                       with "resume": true the rest follows after the pause, else the connection
+                       closes
         missing_route  route indexes are served without the entry of "version"
     POST releases/clear     removes every switch
 """
@@ -35,6 +37,7 @@ class ReleaseSwitch:
         self.times = spec.get("times")
         self.delay = float(spec.get("delay", 30))
         self.version = spec.get("version", "")
+        self.resume = bool(spec.get("resume", False))
 
     def matches(self, path):
         return self.path in ("*", path)
@@ -142,18 +145,25 @@ def serve(handler, shelf, path):
 def _send_body(handler, source, size, switch):
     kind = switch.kind if switch is not None else None
     limit = size // 2 if kind in ("truncate", "stall") else size
-    sent = 0
+    sent = _send_part(handler, source, 0, limit, size, kind == "wrong_digest")
+    if kind == "stall":
+        time.sleep(switch.delay)
+        if switch.resume:
+            _send_part(handler, source, sent, size, size, False)
+
+
+def _send_part(handler, source, sent, limit, size, spoil_last_byte):
+    """Sends the file's bytes from `sent` up to `limit`; answers how far it got."""
     while sent < limit:
         piece = source.read(min(CHUNK, limit - sent))
         if not piece:
             break
-        if kind == "wrong_digest" and sent + len(piece) == size:
+        if spoil_last_byte and sent + len(piece) == size:
             piece = piece[:-1] + bytes([piece[-1] ^ 0xFF])
         handler.wfile.write(piece)
         sent += len(piece)
     handler.wfile.flush()
-    if kind == "stall":
-        time.sleep(switch.delay)
+    return sent
 
 
 def control(shelf, name, payload):

@@ -22,10 +22,11 @@ UpdateInfoFetcher service_update_info_fetcher() {
     };
 }
 
-UpdateStarter production_update_starter(const BuildFacts& build) {
+UpdateStarter production_update_starter(const BuildFacts& build,
+                                        std::function<bool(const std::string&)> open_url) {
     UpdateShellDependencies shell;
     shell.build = build;
-    shell.open_url = platform::open_url;
+    shell.open_url = open_url ? std::move(open_url) : platform::open_url;
     shell.start_update_wizard = [](const UpdateWizardRequest& request) {
         update::start_update_wizard(request);
     };

@@ -1,5 +1,8 @@
 #pragma once
 
+#include <functional>
+#include <string>
+
 #include "app/data_directory.h"
 #include "app/startup_update.h"
 
@@ -11,8 +14,10 @@ namespace kestrova::app {
 // a 5-second time-out.
 UpdateInfoFetcher service_update_info_fetcher();
 
-// Starts the wizard (packaged build) or opens the download page for an accepted decision.
-UpdateStarter production_update_starter(const BuildFacts& build);
+// Starts the wizard (packaged build) or opens the download page (with open_url; the user's
+// browser when empty) for an accepted decision.
+UpdateStarter production_update_starter(const BuildFacts& build,
+                                        std::function<bool(const std::string&)> open_url = {});
 
 // Before anything else at start: rolls back an update of the install directory that was cut off.
 // A failure is logged; the start goes on.

@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include <spdlog/spdlog.h>
 #include <CLI/CLI.hpp>
 
 #include "core/logging.h"
@@ -44,6 +45,8 @@ int run(std::vector<std::string> args) {
     // The staging folder lies in the data directory's staging root, beside the wizard's log.
     core::configure_logging(
         update::updater_log_file(core::path_from_utf8(staging_dir).parent_path()));
+    // Few lines, each of which support may need after a kill: none waits in a buffer.
+    spdlog::flush_on(spdlog::level::info);
     update::CommandLineUpdaterOptions options;
     options.install_dir = core::path_from_utf8(install_dir);
     options.staging_dir = core::path_from_utf8(staging_dir);

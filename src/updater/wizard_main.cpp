@@ -70,12 +70,15 @@ ParsedCommandLine parse(std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const ParsedCommandLine parsed = parse(platform::program_arguments(argc, argv));
+    const std::vector<std::string> args = platform::program_arguments(argc, argv);
+    const ParsedCommandLine parsed = parse(args);
     if (!parsed.options) return parsed.exit_status;
     const updater::WizardOptions& options = *parsed.options;
     core::configure_logging(update::updater_log_file(options.staging_root));
-    spdlog::info("update wizard started (pid {}) for {}", platform::current_process_id(),
-                 core::path_to_utf8(options.install_dir));
+    // Few lines, each of which support may need after a kill: none waits in a buffer.
+    spdlog::flush_on(spdlog::level::info);
+    spdlog::info("update wizard started (pid {}) as {} for {}", platform::current_process_id(),
+                 args.front(), core::path_to_utf8(options.install_dir));
     // Before anything else: an update of this installation that was cut off is rolled back.
     try {
         update::recover_interrupted_update(options.install_dir);
