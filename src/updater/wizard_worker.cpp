@@ -1,5 +1,7 @@
 #include "updater/wizard_worker.h"
 
+#include <algorithm>
+
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
@@ -14,7 +16,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr auto BYTES_REPORT_INTERVAL = std::chrono::milliseconds(100);
+constexpr std::int64_t MIN_BYTES_STEP = 256 * 1024;
 
 std::string megabytes(std::int64_t bytes) {
     return fmt::format("{:.1f} MB", static_cast<double>(bytes) / (1024.0 * 1024.0));
@@ -47,8 +49,12 @@ class Reporter {
 void download_and_verify(const fs::path& folder, const update::UpdateDescription& description,
                          const WizardServices& services, Reporter& report) {
     report.step(1, StepState::doing);
+    // The bytes of the file being downloaded, shown in steps of a percent of it (256 KiB at
+    // least) and at its end, so that a stalled download shows how far it got.
     std::string current_path;
-    auto last_report = std::chrono::steady_clock::time_point{};
+    std::int64_t file_end = 0;
+    std::int64_t step_bytes = 0;
+    std::int64_t last_shown = -1;
     update::StagingProgress progress;
     progress.file = [&](std::size_t number, std::size_t count, const update::ReleaseFile& file) {
         const int value =
@@ -56,11 +62,13 @@ void download_and_verify(const fs::path& folder, const update::UpdateDescription
         report.status(fmt::format("正在下载更新文件 {}/{}...", number, count), value);
         current_path = file.path;
         report.detail(current_path);
+        last_shown = file_end;
+        file_end += file.size;
+        step_bytes = std::max<std::int64_t>(MIN_BYTES_STEP, file.size / 100);
     };
     progress.bytes = [&](std::int64_t done, std::int64_t total) {
-        const auto now = std::chrono::steady_clock::now();
-        if (now - last_report < BYTES_REPORT_INTERVAL && done != total) return;
-        last_report = now;
+        if (done < file_end && done - last_shown < step_bytes) return;
+        last_shown = done;
         report.detail(current_path + "\n已下载 " + megabytes(done) + " / " + megabytes(total));
     };
     update::download_into_staging(folder, description.files, "manifest 缺少文件下载地址：",
