@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
 #include "support/child_process.h"
 #include "support/release_shelf.h"
 #include "update/install_verification.h"
@@ -27,14 +28,6 @@ constexpr std::size_t ROUTE_FILES = 2000;
 constexpr std::size_t ROUTE_BYTES = 300ull << 20;
 constexpr const char* FROM_VERSION = "0.2.75";
 constexpr const char* TO_VERSION = "0.2.76";
-
-fs::path bench_dir() {
-    const char* dir = std::getenv("KESTROVA_BENCH_DIR");
-    fs::path path =
-        dir != nullptr ? fs::path(dir) : fs::temp_directory_path() / "kestrova-update-bench";
-    fs::create_directories(path);
-    return path;
-}
 
 // Sizes around the mean (half to one and a half of it), random bytes; made once and kept.
 void write_release(const fs::path& root) {
@@ -87,14 +80,14 @@ Publication& publication() {
 void BM_DownloadAndVerifyRoute(benchmark::State& state) {
     Publication& published = publication();
     const fs::path staging_root = bench_dir() / "ours";
-    update::UpdateSource source;
+    update::UpdateParameters source;
     source.routes_url = published.shelf->routes_url();
     source.current_version = FROM_VERSION;
     for (auto _ : state) {
         state.PauseTiming();
         fs::remove_all(staging_root);
         state.ResumeTiming();
-        const update::UpdateDescription description = update::describe_update(source, {});
+        const update::UpdateDescription description = update::describe_update(source);
         const fs::path folder = update::create_staging_folder(staging_root, description, "", true);
         update::download_into_staging(folder, description.files, "", update::DOWNLOAD_TIMEOUT);
         benchmark::DoNotOptimize(description.files.size());

@@ -170,39 +170,25 @@ void InAppUpdate::finish_startup_update_check() {
 
 void InAppUpdate::handle_update_decision(const std::optional<core::UpdateDecision>& decision) {
     const UpdatePrompt prompt = update_prompt(decision, installation_abnormal());
-    UpdateDialogs& dialogs = *setup_->dialogs;
-    switch (prompt.kind) {
-        case UpdatePromptKind::none:
-            finish_startup_update_check();
-            return;
-        case UpdatePromptKind::optional:
-            if (dialogs.ask(&app_, prompt.title, prompt.text) &&
-                start_update_flow(prompt.decision)) {
-                return;
-            }
-            finish_startup_update_check();
-            return;
-        case UpdatePromptKind::required:
-            app_.update_gate().force_update();
-            if (dialogs.ask(&app_, prompt.title, prompt.text) &&
-                start_update_flow(prompt.decision)) {
-                return;
-            }
-            close_window_soon();
-            return;
-        case UpdatePromptKind::repair:
-            app_.update_gate().force_update();
-            if (dialogs.ask(&app_, prompt.title, prompt.text) &&
-                start_update_flow(prompt.decision)) {
-                return;
-            }
-            break;
-        case UpdatePromptKind::cannot_use:
-            app_.update_gate().force_update();
-            break;
+    if (prompt.kind == UpdatePromptKind::none) {
+        finish_startup_update_check();
+        return;
     }
-    const UpdatePrompt cannot_use = update_prompt(std::nullopt, true);
-    dialogs.error(&app_, cannot_use.title, cannot_use.text);
+    // Only an optional update leaves the client usable while it is asked about.
+    if (prompt.kind != UpdatePromptKind::optional) app_.update_gate().force_update();
+    if (prompt.kind != UpdatePromptKind::cannot_use &&
+        setup_->dialogs->ask(&app_, prompt.title, prompt.text) &&
+        start_update_flow(prompt.decision)) {
+        return;  // the preparation reports back
+    }
+    if (prompt.kind == UpdatePromptKind::optional) {
+        finish_startup_update_check();
+        return;
+    }
+    if (prompt.kind != UpdatePromptKind::required) {
+        const UpdatePrompt cannot_use = update_prompt(std::nullopt, true);
+        setup_->dialogs->error(&app_, cannot_use.title, cannot_use.text);
+    }
     close_window_soon();
 }
 

@@ -24,16 +24,6 @@ bool MessageBoxUpdateDialogs::ask(QWidget* parent, const std::string& title,
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
-void MessageBoxUpdateDialogs::warning(QWidget* parent, const std::string& title,
-                                      const std::string& text) {
-    QMessageBox::warning(parent, to_qstring(title), to_qstring(text));
-}
-
-void MessageBoxUpdateDialogs::error(QWidget* parent, const std::string& title,
-                                    const std::string& text) {
-    QMessageBox::critical(parent, to_qstring(title), to_qstring(text));
-}
-
 UpdateProgressDialog::UpdateProgressDialog(QWidget* main_window, const std::string& title,
                                            const std::string& message)
     : QWidget(main_window, Qt::Window | Qt::WindowStaysOnTopHint | Qt::WindowTitleHint |

@@ -22,7 +22,7 @@ std::string first_of(std::initializer_list<std::string> candidates) {
     return "latest";
 }
 
-UpdateDescription from_routes(const UpdateSource& source, const FetchJson& fetch) {
+UpdateDescription from_routes(const UpdateParameters& source, const FetchJson& fetch) {
     const Json route =
         route_for_current_version(fetch(source.routes_url), source.current_version, fetch);
     RouteFiles expanded = expand_route_files(route, fetch);
@@ -33,15 +33,14 @@ UpdateDescription from_routes(const UpdateSource& source, const FetchJson& fetch
     return description;
 }
 
-UpdateDescription from_manifest(const UpdateSource& source, const std::filesystem::path& install,
-                                const FetchJson& fetch) {
+UpdateDescription from_manifest(const UpdateParameters& source, const FetchJson& fetch) {
     const std::string url =
         source.full_manifest_url.empty() ? source.manifest_url : source.full_manifest_url;
     const Json manifest = fetch(url);
     validate_manifest(manifest);
     UpdateDescription description;
     description.version = first_of({member_text(manifest, "version"), source.target_version});
-    description.files = files_needing_update(install, manifest);
+    description.files = files_needing_update(source.install_dir, manifest);
     description.full_package_url = member_text(manifest, "full_package_url");
     description.full_package_sha256 = member_text(manifest, "full_package_sha256");
     const auto size = manifest.find("full_package_size");
@@ -55,16 +54,13 @@ UpdateDescription from_manifest(const UpdateSource& source, const std::filesyste
 
 }  // namespace
 
-bool uses_routes(const UpdateSource& source) {
-    return !source.routes_url.empty() && !source.current_version.empty() &&
-           !source.force_full_repair;
+bool uses_routes(const UpdateParameters& update) {
+    return !update.routes_url.empty() && !update.current_version.empty() &&
+           !update.force_full_repair;
 }
 
-UpdateDescription describe_update(const UpdateSource& source,
-                                  const std::filesystem::path& install_dir,
-                                  const FetchJson& fetch) {
-    return uses_routes(source) ? from_routes(source, fetch)
-                               : from_manifest(source, install_dir, fetch);
+UpdateDescription describe_update(const UpdateParameters& update, const FetchJson& fetch) {
+    return uses_routes(update) ? from_routes(update, fetch) : from_manifest(update, fetch);
 }
 
 std::filesystem::path staging_folder(const std::filesystem::path& staging_root,

@@ -12,11 +12,15 @@
 // route for the installed version when there is one, else the difference from the full manifest.
 namespace kestrova::update {
 
-struct UpdateSource {
+// What one update is about, as the service's decision and the wizard's command line give it.
+struct UpdateParameters {
+    std::filesystem::path install_dir;
+    std::filesystem::path staging_root;
     std::string manifest_url;
     std::string routes_url;
     std::string full_manifest_url;
     bool force_full_repair = false;
+    std::string download_url;  // the full installer, recorded in the staged manifest
     std::string current_version;
     std::string target_version;
 };
@@ -35,13 +39,12 @@ struct UpdateDescription {
 };
 
 // Whether the route index is used: a routes address and a current version, no forced repair.
-bool uses_routes(const UpdateSource& source);
+bool uses_routes(const UpdateParameters& update);
 
 // Fetches and checks the description. With routes: the route for the current version, expanded.
 // Otherwise: the full manifest (else the manifest) validated, and its entries that differ from the
 // installation, with no removals.
-UpdateDescription describe_update(const UpdateSource& source,
-                                  const std::filesystem::path& install_dir,
+UpdateDescription describe_update(const UpdateParameters& update,
                                   const FetchJson& fetch = fetch_json_with(METADATA_TIMEOUT));
 
 // The staging folder of a version: "update-{version}" below the staging root, with every

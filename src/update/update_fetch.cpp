@@ -36,10 +36,23 @@ class TransferError : public std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
+// Where a transfer's body goes, chunk by chunk.
+class BodySink {
+  public:
+    virtual ~BodySink() = default;
+    // False stops the transfer.
+    virtual bool accept(const char* data, std::size_t size) = 0;
+};
+
+std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) {
+    const std::size_t length = size * count;
+    return static_cast<BodySink*>(user)->accept(data, length) ? length : 0;
+}
+
 // One GET on a fresh handle: the options every update transfer shares.
 class Transfer {
   public:
-    Transfer(const std::string& url, std::chrono::seconds timeout)
+    Transfer(const std::string& url, std::chrono::seconds timeout, BodySink& sink)
         : handle_(curl_easy_init()), timeout_(timeout.count() > 0 ? timeout.count() : 1) {
         static std::once_flag once;
         std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -50,6 +63,8 @@ class Transfer {
         set(CURLOPT_HTTPGET, 1L);
         set(CURLOPT_FAILONERROR, 1L);
         set(CURLOPT_BUFFERSIZE, static_cast<long>(DOWNLOAD_CHUNK));
+        set(CURLOPT_WRITEFUNCTION, write_body);
+        set(CURLOPT_WRITEDATA, static_cast<BodySink*>(&sink));
         set(CURLOPT_CONNECTTIMEOUT, timeout_);
         stall_.limit = std::chrono::seconds(timeout_);
         set(CURLOPT_XFERINFOFUNCTION, watch_stall);
@@ -125,52 +140,50 @@ class Transfer {
     std::string ca_bundle_;
 };
 
-struct MemorySink {
+// The answer held in memory, up to the metadata bound.
+struct MemorySink final : BodySink {
     std::string body;
     bool oversized = false;
-};
 
-std::size_t write_to_memory(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* sink = static_cast<MemorySink*>(user);
-    const std::size_t length = size * count;
-    if (sink->body.size() + length > MAX_METADATA_BYTES) {
-        sink->oversized = true;
-        return 0;  // makes libcurl abort the transfer
+    bool accept(const char* data, std::size_t size) override {
+        if (body.size() + size > MAX_METADATA_BYTES) {
+            oversized = true;
+            return false;
+        }
+        body.append(data, size);
+        return true;
     }
-    sink->body.append(data, length);
-    return length;
-}
+};
 
 struct FileCloser {
     void operator()(std::FILE* file) const { std::fclose(file); }
 };
 
-struct FileSink {
+// The answer streamed into a file and its digest, up to the size the manifest gives.
+struct FileSink final : BodySink {
     std::FILE* file = nullptr;
     crypto::Sha256Stream digest;
     std::int64_t received = 0;
     const DownloadWatch* watch = nullptr;
     bool oversized = false;
     bool write_failed = false;
-};
 
-std::size_t write_to_file(char* data, std::size_t size, std::size_t count, void* user) {
-    auto* sink = static_cast<FileSink*>(user);
-    const std::size_t length = size * count;
-    const auto total = sink->received + static_cast<std::int64_t>(length);
-    if (sink->watch->expected_size >= 0 && total > sink->watch->expected_size) {
-        sink->oversized = true;
-        return 0;
+    bool accept(const char* data, std::size_t size) override {
+        const auto total = received + static_cast<std::int64_t>(size);
+        if (watch->expected_size >= 0 && total > watch->expected_size) {
+            oversized = true;
+            return false;
+        }
+        if (std::fwrite(data, 1, size, file) != size) {
+            write_failed = true;
+            return false;
+        }
+        digest.update(data, size);
+        received = total;
+        if (watch->on_bytes) watch->on_bytes(total);
+        return true;
     }
-    if (std::fwrite(data, 1, length, sink->file) != length) {
-        sink->write_failed = true;
-        return 0;
-    }
-    sink->digest.update(data, length);
-    sink->received = total;
-    if (sink->watch->on_bytes) sink->watch->on_bytes(total);
-    return length;
-}
+};
 
 // A new, empty temporary file: whatever had its name goes first, never followed.
 std::FILE* fresh_temporary(const fs::path& path) {
@@ -193,9 +206,7 @@ std::FILE* fresh_temporary(const fs::path& path) {
 Json fetch_json(const std::string& url, std::chrono::seconds timeout) {
     MemorySink sink;
     try {
-        Transfer transfer(url, timeout);
-        transfer.set(CURLOPT_WRITEFUNCTION, write_to_memory);
-        transfer.set(CURLOPT_WRITEDATA, &sink);
+        Transfer transfer(url, timeout, sink);
         try {
             transfer.perform();
         } catch (const TransferError&) {
@@ -225,9 +236,7 @@ void download_file(const std::string& url, const fs::path& destination,
         const std::unique_ptr<std::FILE, FileCloser> file(fresh_temporary(temporary));
         sink.file = file.get();
         try {
-            Transfer transfer(url, timeout);
-            transfer.set(CURLOPT_WRITEFUNCTION, write_to_file);
-            transfer.set(CURLOPT_WRITEDATA, &sink);
+            Transfer transfer(url, timeout, sink);
             transfer.perform();
         } catch (const TransferError& error) {
             std::string cause = error.what();

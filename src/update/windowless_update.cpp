@@ -27,11 +27,11 @@ StagedUpdate stage(const fs::path& staging_root, const UpdateDescription& descri
 StagedUpdate prepare_incremental_update(const fs::path& install_dir, const fs::path& staging_root,
                                         const std::string& manifest_url, const std::string& version,
                                         const UpdateTimeouts& timeouts) {
-    UpdateSource source;
-    source.manifest_url = manifest_url;
-    source.target_version = version;
-    return stage(staging_root,
-                 describe_update(source, install_dir, fetch_json_with(timeouts.metadata)), false,
+    UpdateParameters update;
+    update.install_dir = install_dir;
+    update.manifest_url = manifest_url;
+    update.target_version = version;
+    return stage(staging_root, describe_update(update, fetch_json_with(timeouts.metadata)), false,
                  "manifest 缺少文件下载地址：", timeouts);
 }
 
@@ -39,12 +39,12 @@ StagedUpdate prepare_route_update(const fs::path& staging_root, const std::strin
                                   const std::string& current_version,
                                   const std::string& target_version,
                                   const UpdateTimeouts& timeouts) {
-    UpdateSource source;
-    source.routes_url = routes_url;
-    source.current_version = current_version;
-    source.target_version = target_version;
-    return stage(staging_root, describe_update(source, {}, fetch_json_with(timeouts.metadata)),
-                 true, "更新路线缺少文件下载地址：", timeouts);
+    UpdateParameters update;
+    update.routes_url = routes_url;
+    update.current_version = current_version;
+    update.target_version = target_version;
+    return stage(staging_root, describe_update(update, fetch_json_with(timeouts.metadata)), true,
+                 "更新路线缺少文件下载地址：", timeouts);
 }
 
 fs::path updater_executable_path(const fs::path& install_dir) {

@@ -5,7 +5,6 @@
 #include "core/paths.h"
 #include "platform/detached_process.h"
 #include "platform/process.h"
-#include "update/update_description.h"
 #include "update/update_error.h"
 
 namespace kestrova::update {
@@ -37,7 +36,7 @@ fs::path prepare_wizard(const UpdateWizardRequest& request, const UpdateDescript
 }  // namespace
 
 std::vector<std::string> wizard_command_line(const fs::path& program,
-                                             const UpdateWizardRequest& request,
+                                             const UpdateParameters& request,
                                              std::int64_t wait_pid) {
     std::vector<std::string> argv = {core::path_to_utf8(program),
                                      "--install-dir",
@@ -66,11 +65,7 @@ void start_update_wizard(const UpdateWizardRequest& request, const WizardLaunchS
         throw UpdatePreparationError("缺少可视化更新程序：" + core::path_to_utf8(installed));
     }
     emit_progress(request.progress, "正在获取更新信息...");
-    const UpdateSource source{request.manifest_url,      request.routes_url,
-                              request.full_manifest_url, request.force_full_repair,
-                              request.current_version,   request.target_version};
-    const UpdateDescription description =
-        describe_update(source, request.install_dir, services.fetch);
+    const UpdateDescription description = describe_update(request, services.fetch);
     const fs::path program = prepare_wizard(request, description, services);
     emit_progress(request.progress, "正在启动更新程序...");
     const std::int64_t own_pid =

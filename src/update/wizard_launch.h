@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "update/update_description.h"
 #include "update/update_fetch.h"
 #include "update/updater_runtime.h"
 
@@ -13,16 +14,7 @@
 // start it as a process of its own. The wizard fetches and checks everything again itself.
 namespace kestrova::update {
 
-struct UpdateWizardRequest {
-    std::filesystem::path install_dir;
-    std::filesystem::path staging_root;
-    std::string manifest_url;
-    std::string routes_url;
-    std::string full_manifest_url;
-    bool force_full_repair = false;
-    std::string download_url;
-    std::string current_version;
-    std::string target_version;
+struct UpdateWizardRequest : UpdateParameters {
     ProgressCallback progress;
 };
 
@@ -37,9 +29,9 @@ struct WizardLaunchServices {
     std::int64_t own_pid = 0;      // this process's id when 0
 };
 
-// The wizard's command line for the request, waiting for wait_pid.
+// The wizard's command line for the update, waiting for wait_pid.
 std::vector<std::string> wizard_command_line(const std::filesystem::path& program,
-                                             const UpdateWizardRequest& request,
+                                             const UpdateParameters& request,
                                              std::int64_t wait_pid);
 
 // Fails with UpdatePreparationError (or a validation or file-system error, unchanged) before the

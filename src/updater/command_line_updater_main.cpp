@@ -4,7 +4,6 @@
 #include <vector>
 
 #include <spdlog/spdlog.h>
-#include <CLI/CLI.hpp>
 
 #include "core/logging.h"
 #include "core/paths.h"
@@ -12,6 +11,7 @@
 #include "platform/program_arguments.h"
 #include "update/command_line_updater.h"
 #include "update/updater_runtime.h"
+#include "updater/updater_command_line.h"
 
 namespace {
 
@@ -26,21 +26,11 @@ int run(std::vector<std::string> args) {
     app.add_option("--install-dir", install_dir, "install directory")->required();
     app.add_option("--staging-dir", staging_dir, "staging folder with the new files")->required();
     app.add_option("--manifest", manifest, "staged manifest")->required();
-    // Decimal text: CLI11's own integer reading takes "010" as octal and "0x10" as hexadecimal.
-    app.add_option("--wait-pid", wait_pid, "process id to wait for (0: none)")
-        ->check(CLI::Validator(
-            [](const std::string& text) {
-                return update::parse_wait_pid(text) ? std::string() : "not a whole number: " + text;
-            },
-            "INT"));
+    updater::add_wait_pid_option(app, wait_pid, "process id to wait for (0: none)");
     app.add_option("--launch", launch, "program to start after a successful update");
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    try {
-        app.parse(static_cast<int>(argv.size()), argv.data());
-    } catch (const CLI::ParseError& error) {
-        const int status = app.exit(error);
-        return status == 0 ? 0 : update::EXIT_CLIENT_STILL_RUNNING;
+    if (const auto status =
+            updater::parse_arguments(app, std::move(args), update::EXIT_CLIENT_STILL_RUNNING)) {
+        return *status;
     }
     // The staging folder lies in the data directory's staging root, beside the wizard's log.
     core::configure_logging(

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "update/update_description.h"
+
 // What the update wizard's worker tells its window, and the texts both show.
 namespace kestrova::updater {
 
@@ -47,17 +49,9 @@ class WizardEventQueue {
     std::deque<WizardEvent> events_;
 };
 
-// The wizard's command line.
-struct WizardOptions {
-    std::filesystem::path install_dir;
-    std::filesystem::path staging_root;
-    std::string manifest_url;
-    std::string routes_url;
-    std::string full_manifest_url;
-    bool force_full_repair = false;
-    std::string download_url;
-    std::string current_version;
-    std::string target_version = "latest";
+// The wizard's command line: the update ("latest" as the target version when none was given)
+// and the client's process to wait for.
+struct WizardOptions : update::UpdateParameters {
     std::int64_t wait_pid = 0;
 };
 

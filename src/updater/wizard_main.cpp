@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
 #include <QApplication>
 
 #include <spdlog/spdlog.h>
@@ -13,9 +12,9 @@
 #include "platform/process.h"
 #include "platform/program_arguments.h"
 #include "update/apply_journal.h"
-#include "update/command_line_updater.h"
 #include "update/updater_runtime.h"
 #include "updater/update_wizard_window.h"
+#include "updater/updater_command_line.h"
 
 namespace {
 
@@ -45,25 +44,14 @@ ParsedCommandLine parse(std::vector<std::string> args) {
     app.add_option("--download-url", options.download_url, "full installer address");
     app.add_option("--current-version", options.current_version, "installed client version");
     app.add_option("--target-version", target_version, "version being installed");
-    // Decimal text: CLI11's own integer reading takes "010" as octal and "0x10" as hexadecimal.
-    app.add_option("--wait-pid", wait_pid, "the client's process id")
-        ->check(CLI::Validator(
-            [](const std::string& text) {
-                return update::parse_wait_pid(text) ? std::string() : "not a whole number: " + text;
-            },
-            "INT"));
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    try {
-        app.parse(static_cast<int>(argv.size()), argv.data());
-    } catch (const CLI::ParseError& error) {
-        const int status = app.exit(error);
-        return {std::nullopt, status == 0 ? 0 : USAGE_ERROR_STATUS};
+    updater::add_wait_pid_option(app, wait_pid, "the client's process id");
+    if (const auto status = updater::parse_arguments(app, std::move(args), USAGE_ERROR_STATUS)) {
+        return {std::nullopt, *status};
     }
     options.install_dir = core::path_from_utf8(install_dir);
     options.staging_root = core::path_from_utf8(staging_root);
     options.wait_pid = *update::parse_wait_pid(wait_pid);
-    if (!target_version.empty()) options.target_version = target_version;
+    options.target_version = target_version.empty() ? "latest" : target_version;
     return {options, 0};
 }
 

@@ -97,11 +97,8 @@ void wait_for_client(const WizardOptions& options, const WizardServices& service
 void run_steps(const WizardOptions& options, const WizardServices& services, Reporter& report) {
     report.step(0, StepState::doing);
     report.status("正在获取更新信息...", 5);
-    const update::UpdateSource source{options.manifest_url,      options.routes_url,
-                                      options.full_manifest_url, options.force_full_repair,
-                                      options.current_version,   options.target_version};
-    const update::UpdateDescription description = update::describe_update(
-        source, options.install_dir, update::fetch_json_with(services.timeouts.metadata));
+    const update::UpdateDescription description =
+        update::describe_update(options, update::fetch_json_with(services.timeouts.metadata));
     report.step(0, StepState::done);
     spdlog::info("update to {}: {} files, {} removals", description.version,
                  description.files.size(), description.removed.size());

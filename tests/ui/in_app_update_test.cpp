@@ -54,6 +54,9 @@ class ScriptedDialogs final : public UpdateDialogs {
     void error(QWidget*, const std::string& title, const std::string& text) override {
         shown.push_back({"error", title, text});
     }
+    void information(QWidget*, const std::string& title, const std::string& text) override {
+        shown.push_back({"information", title, text});
+    }
 };
 
 class InAppUpdateFlow : public ::testing::Test {

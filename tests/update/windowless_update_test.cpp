@@ -9,8 +9,7 @@
 
 #include "support/child_process.h"
 #include "support/release_folders.h"
-#include "support/release_shelf.h"
-#include "support/temp_dir.h"
+#include "support/update_scenario.h"
 #include "update/manifest.h"
 #include "update/update_error.h"
 
@@ -22,25 +21,16 @@ using namespace release_testing;
 
 class WindowlessUpdate : public ::testing::Test {
   protected:
-    test::TempDir dir;
-    test::ServiceSandbox sandbox;
-    test::ReleaseShelf shelf{sandbox, dir / "shelf", sandbox.http_url()};
-    fs::path install = dir / "install";
-    fs::path staging_root = dir / "data" / "updates";
-    std::map<std::string, std::string> two;
+    test::UpdateScenario scenario;
+    test::ReleaseShelf& shelf = scenario.shelf;
+    fs::path install = scenario.install;
+    fs::path staging_root = scenario.staging_root;
+    std::map<std::string, std::string>& two = scenario.two;
 
     void SetUp() override {
-        const auto one = release_one();
-        two = one;
-        two.erase("docs/old.txt");
-        two["readme.txt"] = "readme 0.2.76";
-        two["_internal/lib/new.so"] = "new in 0.2.76";
-        test::write_tree(dir / "v1", one);
-        test::write_tree(dir / "v2", two);
-        test::write_tree(install, one);
-        shelf.publish_release(dir / "v1", "0.2.75");
-        shelf.publish_release(dir / "v2", "0.2.76");
-        shelf.publish_route("0.2.75", "0.2.76");
+        scenario.publish({{"docs/old.txt", ""},
+                          {"readme.txt", "readme 0.2.76"},
+                          {"_internal/lib/new.so", "new in 0.2.76"}});
     }
 
     int apply_with_the_command_line_updater(const StagedUpdate& staged) {

@@ -11,8 +11,7 @@
 
 #include "core/paths.h"
 #include "support/release_folders.h"
-#include "support/release_shelf.h"
-#include "support/temp_dir.h"
+#include "support/update_scenario.h"
 #include "update/update_error.h"
 
 namespace kestrova::update {
@@ -24,38 +23,25 @@ using test::read_file;
 
 class WizardLaunch : public ::testing::Test {
   protected:
-    test::TempDir dir;
-    test::ServiceSandbox sandbox;
-    test::ReleaseShelf shelf{sandbox, dir / "shelf", sandbox.http_url()};
-    fs::path install = dir / "install";
-    fs::path staging_root = dir / "data" / "updates";
+    test::UpdateScenario scenario;
+    test::ServiceSandbox& sandbox = scenario.sandbox;
+    test::ReleaseShelf& shelf = scenario.shelf;
+    fs::path install = scenario.install;
+    fs::path staging_root = scenario.staging_root;
     std::vector<std::string> progress;
     std::vector<std::vector<std::string>> started;
 
+    // Release 0.2.76 drops docs/old.txt and makes the changes.
     void publish(std::map<std::string, std::string> changes) {
-        auto one = release_one();
-        test::write_tree(dir / "v1", one);
-        test::write_tree(install, one);
+        changes["docs/old.txt"] = "";
+        scenario.publish(changes);
         fs::permissions(install / UPDATER_EXE_NAME, fs::perms::owner_exec, fs::perm_options::add);
-        auto two = one;
-        two.erase("docs/old.txt");
-        for (auto& [path, bytes] : changes) two[path] = bytes;
-        test::write_tree(dir / "v2", two);
-        shelf.publish_release(dir / "v1", "0.2.75");
-        shelf.publish_release(dir / "v2", "0.2.76");
-        shelf.publish_route("0.2.75", "0.2.76");
     }
 
     UpdateWizardRequest request(bool force_full_repair = false) {
         UpdateWizardRequest r;
-        r.install_dir = install;
-        r.staging_root = staging_root;
-        r.manifest_url = shelf.manifest_url("0.2.76");
-        r.routes_url = shelf.routes_url();
-        r.full_manifest_url = shelf.manifest_url("0.2.76");
+        static_cast<UpdateParameters&>(r) = scenario.parameters();
         r.force_full_repair = force_full_repair;
-        r.current_version = "0.2.75";
-        r.target_version = "0.2.76";
         r.progress = [this](const std::string& message) { progress.push_back(message); };
         return r;
     }

@@ -52,7 +52,7 @@ TEST(WizardScreenshots, WhileDownloadingAndAtTheEnd) {
                               {"path", big_url.substr(scenario.sandbox.http_url().size())}});
     WizardServices services;
     services.wait_for_exit = [](std::int64_t, std::chrono::milliseconds) { return true; };
-    UpdateWizardWindow window(scenario.options(), services);
+    UpdateWizardWindow window(testing::options_of(scenario), services);
     window.show();
 
     ASSERT_TRUE(testing::run_until([&] {

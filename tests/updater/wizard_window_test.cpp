@@ -44,7 +44,7 @@ class WizardWindow : public ::testing::Test {
 
 TEST_F(WizardWindow, RunsByItselfAndClosesOnlyOnceItHasEnded) {
     scenario.publish();
-    UpdateWizardWindow window(scenario.options(), services);
+    UpdateWizardWindow window(testing::options_of(scenario), services);
     window.show();
     EXPECT_EQ(window.windowTitle(), QStringLiteral("Kestrova客户端更新"));
     EXPECT_EQ(window.size(), QSize(560, 360));
@@ -75,7 +75,7 @@ TEST_F(WizardWindow, AFailureOffersTheRetryWhichStartsOver) {
     scenario.publish();
     client_gone = true;
     scenario.sandbox.control("POST", "releases/switch", {{"kind", "wrong_digest"}, {"times", 1}});
-    UpdateWizardWindow window(scenario.options(), services);
+    UpdateWizardWindow window(testing::options_of(scenario), services);
     window.show();
 
     ASSERT_TRUE(testing::run_until([&] { return window.retry_button()->isEnabled(); }));

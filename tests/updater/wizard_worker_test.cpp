@@ -53,7 +53,7 @@ class WizardWorker : public ::testing::Test {
 
     // Runs the update; answers its events and the model they leave.
     std::vector<WizardEvent> run(WizardModel& model) {
-        WizardOptions options = scenario.options();
+        WizardOptions options = testing::options_of(scenario);
         options.wait_pid = 777;
         WizardEventQueue queue;
         EXPECT_TRUE(model.start());
@@ -149,7 +149,7 @@ TEST_F(WizardWorker, AForcedRepairRestoresWhatTheFullManifestNames) {
     scenario.publish();
     test::write_file(scenario.install / "readme.txt", "tampered");
     fs::remove(scenario.install / update::release_testing::key_file(0));
-    WizardOptions options = scenario.options();
+    WizardOptions options = testing::options_of(scenario);
     options.force_full_repair = true;
     WizardEventQueue queue;
     run_update(options, services, queue);
