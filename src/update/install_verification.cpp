@@ -1,14 +1,13 @@
 #include "update/install_verification.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
-#include <memory>
 #include <thread>
 
 #include "core/paths.h"
 #include "crypto/sha256.h"
 #include "update/manifest.h"
+#include "update/safe_files.h"
 #include "update/updater_runtime.h"
 
 namespace kestrova::update {
@@ -28,18 +27,6 @@ bool is_key_file(const std::string& path) {
         if (path == std::string(INTERNAL_DIR_NAME) + "/" + std::string(name)) return true;
     }
     return false;
-}
-
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
-std::FILE* open_for_reading(const fs::path& path) {
-#ifdef _WIN32
-    return _wfopen(path.c_str(), L"rb");
-#else
-    return std::fopen(path.c_str(), "rb");
-#endif
 }
 
 // The read rate of one verification: a window that starts with 0 bytes and is begun again once a
@@ -80,12 +67,7 @@ class Throttle {
 };
 
 std::string paced_sha256(const fs::path& path, Throttle& throttle, std::size_t chunk_size) {
-    const std::unique_ptr<std::FILE, FileCloser> file(open_for_reading(path));
-    if (!file) {
-        throw fs::filesystem_error("cannot open file for verification", path,
-                                   std::error_code(errno, std::generic_category()));
-    }
-    std::setvbuf(file.get(), nullptr, _IONBF, 0);
+    const FileHandle file = open_file(path, "rb");
     crypto::Sha256Stream digest;
     std::vector<unsigned char> chunk(chunk_size);
     while (true) {

@@ -2,7 +2,6 @@
 
 #include <curl/curl.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include "core/text.h"
 #include "crypto/sha256.h"
 #include "update/json_document.h"
+#include "update/safe_files.h"
 #include "update/update_error.h"
 
 namespace kestrova::update {
@@ -155,10 +155,6 @@ struct MemorySink final : BodySink {
     }
 };
 
-struct FileCloser {
-    void operator()(std::FILE* file) const { std::fclose(file); }
-};
-
 // The answer streamed into a file and its digest, up to the size the manifest gives.
 struct FileSink final : BodySink {
     std::FILE* file = nullptr;
@@ -184,22 +180,6 @@ struct FileSink final : BodySink {
         return true;
     }
 };
-
-// A new, empty temporary file: whatever had its name goes first, never followed.
-std::FILE* fresh_temporary(const fs::path& path) {
-    fs::remove(path);
-#ifdef _WIN32
-    std::FILE* file = _wfopen(path.c_str(), L"wbx");
-#else
-    std::FILE* file = std::fopen(path.c_str(), "wbx");
-#endif
-    if (file == nullptr) {
-        throw fs::filesystem_error("cannot create download file", path,
-                                   std::error_code(errno, std::generic_category()));
-    }
-    std::setvbuf(file, nullptr, _IONBF, 0);
-    return file;
-}
 
 }  // namespace
 
@@ -233,7 +213,7 @@ void download_file(const std::string& url, const fs::path& destination,
     FileSink sink;
     sink.watch = &watch;
     {
-        const std::unique_ptr<std::FILE, FileCloser> file(fresh_temporary(temporary));
+        const FileHandle file = create_new_file(temporary);
         sink.file = file.get();
         try {
             Transfer transfer(url, timeout, sink);

@@ -30,16 +30,11 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-struct Shown {
-    std::string kind;
-    std::string title;
-    std::string text;
-};
-
+// Answers the questions as scripted and records what was shown, questions included.
 class ScriptedDialogs final : public UpdateDialogs {
   public:
     std::deque<bool> answers;
-    std::vector<Shown> shown;
+    std::vector<testing::ShownMessage> shown;
 
     bool ask(QWidget*, const std::string& title, const std::string& text) override {
         shown.push_back({"ask", title, text});
@@ -48,14 +43,19 @@ class ScriptedDialogs final : public UpdateDialogs {
         answers.pop_front();
         return answer;
     }
-    void warning(QWidget*, const std::string& title, const std::string& text) override {
-        shown.push_back({"warning", title, text});
+    void warning(QWidget* parent, const std::string& title, const std::string& text) override {
+        record("warning", parent, title, text);
     }
-    void error(QWidget*, const std::string& title, const std::string& text) override {
-        shown.push_back({"error", title, text});
+    void error(QWidget* parent, const std::string& title, const std::string& text) override {
+        record("error", parent, title, text);
     }
-    void information(QWidget*, const std::string& title, const std::string& text) override {
-        shown.push_back({"information", title, text});
+    void information(QWidget* parent, const std::string& title, const std::string& text) override {
+        record("information", parent, title, text);
+    }
+
+  private:
+    void record(const char* kind, QWidget*, const std::string& title, const std::string& text) {
+        shown.push_back({kind, title, text});
     }
 };
 
