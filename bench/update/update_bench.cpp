@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_folder.h"
 #include "update/apply_update.h"
 #include "update/manifest.h"
 #include "update/sha256_file.h"
@@ -22,14 +23,6 @@ using namespace kestrova::update;
 constexpr std::size_t HASH_FILE_BYTES = 512ull << 20;
 constexpr std::size_t UPDATE_FILES = 2000;
 constexpr std::size_t UPDATE_BYTES = 300ull << 20;
-
-fs::path bench_dir() {
-    const char* dir = std::getenv("KESTROVA_BENCH_DIR");
-    fs::path path =
-        dir != nullptr ? fs::path(dir) : fs::temp_directory_path() / "kestrova-update-bench";
-    fs::create_directories(path);
-    return path;
-}
 
 void write_random_file(const fs::path& path, std::size_t bytes, std::uint64_t seed) {
     fs::create_directories(path.parent_path());

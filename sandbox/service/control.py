@@ -25,6 +25,7 @@
     GET  buyer_requests       the demo buyers' producer: {"enabled", "min_seconds", "max_seconds", ...}
     POST buyer_requests       switches it: {"enabled": true|false, "min_seconds": S, "max_seconds": S}
                               (see buyer_requests.py; only with --demo)
+    POST releases...          the update host's published folder and switches (release_routes.py)
 """
 
 import json
@@ -32,6 +33,7 @@ from urllib.parse import parse_qsl
 
 import account_routes
 import catalog_routes
+import release_routes
 import request_routes
 from state import DEMO_SUPPORT_CONTACT, new_account
 
@@ -175,6 +177,8 @@ def handle(sandbox, method, name, query, body):
 
 def post(sandbox, name, payload):
     state = sandbox.state
+    if name.startswith("releases"):
+        return release_routes.control(sandbox.releases, name, payload)
     if name == "latest_version":
         state.set_latest_version(payload)
         return {"ok": True}

@@ -6,7 +6,8 @@ On start it prints one line of JSON with its addresses, e.g.
     {"http_url": "http://127.0.0.1:40123", "https_url": "https://127.0.0.1:40124"}
 Everything under /__sandbox__/ is the control interface (see control.py); every other request
 is recorded and answered from the state, unless a fault injected for its path says otherwise.
-/qiniu/upload/ stands in for the object storage that the official-mail uploads go to.
+/qiniu/upload/ stands in for the object storage that the official-mail uploads go to, and
+/releases/ for the update host (see release_routes.py).
 Standard library only.
 """
 
@@ -22,6 +23,7 @@ sys.dont_write_bytecode = True  # keep the source tree clean when run from it
 
 import control  # noqa: E402 - after the bytecode switch
 import faults  # noqa: E402
+import release_routes  # noqa: E402
 import routes  # noqa: E402
 from buyer_requests import BuyerRequestProducer  # noqa: E402
 from recorder import RequestRecorder  # noqa: E402
@@ -37,6 +39,7 @@ class Sandbox:
         self.state = ServiceState(state_file)
         self.recorder = RequestRecorder()
         self.faults = faults.FaultTable()
+        self.releases = release_routes.ReleaseShelf()
         # The plain-HTTP address: scan links of QR codes made through the control interface.
         self.base_url = ""
         # With --demo: the demo merchant's buyers, sending requests now and then.
@@ -79,6 +82,9 @@ class Handler(BaseHTTPRequestHandler):
                                 "https" if self.server.tls else "http")
         fault = sandbox.faults.take(self.command, path)
         if fault is not None and fault.apply(self):
+            return
+        if self.command == "GET" and release_routes.handles(path):
+            release_routes.serve(self, sandbox.releases, path)
             return
         base_url = "%s://%s" % ("https" if self.server.tls else "http",
                                 self.headers.get("Host") or "127.0.0.1:%d" % self.server.server_address[1])

@@ -1,55 +1,33 @@
 #include "app/installation_state.h"
 
-#include <array>
-#include <string>
-
 #include "core/version.h"
 #include "store/client_store.h"
+#include "update/verification_state.h"
 
 namespace kestrova::app {
-namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::array<const char*, 2> FORMAL_INSTALL_MARKERS = {"unins000.exe", "unins000.dat"};
-const std::string VERSION_TEXT(core::VERSION);
+update::Installation installation_of(const BuildFacts& build) {
+    return {build.packaged_build, build.install_dir};
+}
 
 }  // namespace
 
-bool is_local_test_release_install(const fs::path& install_dir) {
-    const fs::path marker = install_dir / LOCAL_TEST_RELEASE_MARKER;
-    std::error_code error;
-    if (!fs::exists(marker, error)) return false;
-    for (const char* name : FORMAL_INSTALL_MARKERS) {
-        if (fs::exists(install_dir / name, error)) {
-            fs::remove(marker, error);
-            return false;
-        }
-    }
-    return true;
+bool is_local_test_release_install(const std::filesystem::path& install_dir) {
+    return update::is_local_test_release_install(install_dir);
 }
 
 bool is_local_test_release_install(const BuildFacts& build) {
-    if (!build.packaged_build) return false;
-    return is_local_test_release_install(build.install_dir);
+    return build.packaged_build && update::is_local_test_release_install(build.install_dir);
 }
 
 void record_launch_state(store::ClientStore& store, const BuildFacts& build) {
-    if (!build.packaged_build || is_local_test_release_install(build)) return;
-    if (store.get_setting("update_full_verify_status") == "abnormal" &&
-        store.get_setting("update_full_verify_version") == VERSION_TEXT) {
-        return;
-    }
-    if (store.get_setting("update_full_verify_verified_version") != VERSION_TEXT) {
-        store.set_setting("update_full_verify_status", "updated_not_full_verified");
-        store.set_setting("update_full_verify_version", VERSION_TEXT);
-    }
+    update::record_launch_state(store, installation_of(build), core::VERSION);
 }
 
 bool installation_marked_abnormal(const store::ClientStore& store, const BuildFacts& build) {
-    if (is_local_test_release_install(build)) return false;
-    return store.get_setting("update_full_verify_status") == "abnormal" &&
-           store.get_setting("update_full_verify_version") == VERSION_TEXT;
+    return update::installation_marked_abnormal(store, installation_of(build), core::VERSION);
 }
 
 }  // namespace kestrova::app

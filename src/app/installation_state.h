@@ -3,15 +3,17 @@
 #include <filesystem>
 
 #include "app/data_directory.h"
+#include "update/apply_update.h"
 
 namespace kestrova::store {
 class ClientStore;
 }
 
-// What the install directory and the verification settings say about this installation.
+// What the install directory and the verification settings say about this installation (the
+// rules themselves live with the update system, which the main window shares).
 namespace kestrova::app {
 
-inline constexpr const char* LOCAL_TEST_RELEASE_MARKER = ".local_test_release";
+inline constexpr const char* LOCAL_TEST_RELEASE_MARKER = update::LOCAL_TEST_RELEASE_MARKER.data();
 
 // The marker alone makes a local test release. Beside an installer's files the installation is a
 // formal one: the marker is deleted (a failure to delete is ignored) and the answer is false.

@@ -10,23 +10,20 @@
 
 #include <spdlog/spdlog.h>
 
-#include "api/merchant_client_api.h"
 #include "app/gui_application.h"
 #include "app/main_window_launch.h"
-#include "app/program_arguments.h"
 #include "app/qt_startup_feedback.h"
 #include "app/startup_sequence.h"
-#include "app/update_shell.h"
+#include "app/update_wiring.h"
 #include "core/data_dir_layout.h"
 #include "core/logging.h"
-#include "platform/desktop.h"
+#include "platform/program_arguments.h"
 
 namespace {
 
 using namespace kestrova;
 
 constexpr int STARTUP_FAILED_STATUS = 3;
-constexpr int VERSION_CHECK_TIMEOUT_SECONDS = 5;
 
 app::StartupCollaborators production_collaborators() {
     app::StartupCollaborators c;
@@ -34,18 +31,8 @@ app::StartupCollaborators production_collaborators() {
     c.environment = core::process_environment();
     c.already_running_message = app::show_already_running_message;
     c.make_feedback = [] { return std::make_unique<app::QtStartupFeedback>(); };
-    c.fetch_update_info = [](const std::string& base_url) {
-        api::MerchantClientApi client{base_url, "", "", "", VERSION_CHECK_TIMEOUT_SECONDS};
-        return client.latest_version();
-    };
-    app::UpdateShellDependencies shell;
-    shell.build = c.build;
-    shell.open_url = platform::open_url;
-    c.start_update = [shell](const core::UpdateDecision& decision,
-                             const std::filesystem::path& data_dir,
-                             app::StartupFeedback& feedback) {
-        app::start_update_from_shell(decision, data_dir, feedback, shell);
-    };
+    c.fetch_update_info = app::service_update_info_fetcher();
+    c.start_update = app::production_update_starter(c.build);
     c.open_log_file = [](const std::filesystem::path& data_dir) {
         core::enable_file_log(core::client_log_path(data_dir));
     };
@@ -67,8 +54,9 @@ void show_startup_failure(const std::string& message) {
 
 int main(int argc, char** argv) {
     core::configure_logging();
-    const std::vector<std::string> args = app::program_arguments(argc, argv);
+    const std::vector<std::string> args = platform::program_arguments(argc, argv);
     int status = STARTUP_FAILED_STATUS;
+    app::recover_interrupted_update_at_start(app::this_build());
     try {
         status = app::run_startup(args, production_collaborators());
     } catch (const std::exception& error) {

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/update_decision.h"
+#include "update/update_questions.h"
 
 // The small window start-up shows while it reads the configuration and checks for updates.
 namespace kestrova::app {
@@ -21,13 +22,11 @@ class StartupFeedback {
     virtual void close() = 0;
 };
 
-// "若更新失败或需要协助，请到 {SUPPORT_URL} 联系客服，我们会提供帮助。"
-std::string force_update_support_text();
-
-// Titles and texts of the two update questions.
-inline constexpr const char* OPTIONAL_UPDATE_TITLE = "发现新版本";
-inline constexpr const char* REQUIRED_UPDATE_TITLE = "必须更新客户端";
-std::string optional_update_question(const core::UpdateDecision& decision);
-std::string required_update_question(const core::UpdateDecision& decision);
+// Titles and texts of the two update questions, shared with the main window.
+using update::force_update_support_text;
+using update::optional_update_question;
+using update::OPTIONAL_UPDATE_TITLE;
+using update::required_update_question;
+using update::REQUIRED_UPDATE_TITLE;
 
 }  // namespace kestrova::app

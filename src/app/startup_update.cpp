@@ -1,8 +1,5 @@
 #include "app/startup_update.h"
 
-#include <array>
-#include <utility>
-
 #include <spdlog/spdlog.h>
 
 #include "app/installation_state.h"
@@ -11,36 +8,6 @@
 #include "store/client_store.h"
 
 namespace kestrova::app {
-namespace {
-
-core::UpdateDecision forced_repair_without_answer(const store::ClientStore& store) {
-    core::UpdateDecision d;
-    d.available = true;
-    d.required = true;
-    d.force_full_repair = true;
-    d.manifest_url = store.get_setting("update_manifest_url");
-    d.full_manifest_url = store.get_setting("update_full_manifest_url");
-    if (d.full_manifest_url.empty()) d.full_manifest_url = d.manifest_url;
-    d.routes_url = store.get_setting("update_routes_url");
-    d.latest_version = std::string(core::VERSION);
-    d.message = ABNORMAL_UNREACHABLE_MESSAGE;
-    return d;
-}
-
-void remember_update_addresses(store::ClientStore& store, const core::UpdateDecision& d) {
-    const std::array<std::pair<const std::string*, const char*>, 3> addresses = {{
-        {&d.manifest_url, "update_manifest_url"},
-        {&d.full_manifest_url, "update_full_manifest_url"},
-        {&d.routes_url, "update_routes_url"},
-    }};
-    for (const auto& [value, key] : addresses) {
-        const std::string trimmed = core::trim(*value);
-        if (!trimmed.empty()) store.set_setting(key, trimmed);
-    }
-}
-
-}  // namespace
-
 std::optional<core::UpdateDecision> check_startup_update(store::ClientStore& store,
                                                          const std::string& base_url,
                                                          const UpdateInfoFetcher& fetcher,
@@ -52,21 +19,18 @@ std::optional<core::UpdateDecision> check_startup_update(store::ClientStore& sto
         answer = fetcher(base_url);
     } catch (const std::exception& error) {
         spdlog::warn("version check failed: {}", error.what());
-        if (installation_marked_abnormal(store, build)) return forced_repair_without_answer(store);
+        if (installation_marked_abnormal(store, build))
+            return update::forced_repair_from_saved_addresses(store);
         return std::nullopt;
     } catch (...) {
         spdlog::warn("version check failed with an unknown error");
-        if (installation_marked_abnormal(store, build)) return forced_repair_without_answer(store);
+        if (installation_marked_abnormal(store, build))
+            return update::forced_repair_from_saved_addresses(store);
         return std::nullopt;
     }
     core::UpdateDecision decision = core::build_startup_update_decision(core::VERSION, answer);
-    remember_update_addresses(store, decision);
-    if (installation_marked_abnormal(store, build)) {
-        decision.available = true;
-        decision.required = true;
-        decision.force_full_repair = true;
-        decision.message = ABNORMAL_REPAIR_MESSAGE;
-    }
+    update::remember_update_addresses(store, decision);
+    if (installation_marked_abnormal(store, build)) return update::as_forced_repair(decision);
     return decision;
 }
 

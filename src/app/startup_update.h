@@ -10,6 +10,7 @@
 #include "app/data_directory.h"
 #include "app/startup_feedback.h"
 #include "core/update_decision.h"
+#include "update/update_questions.h"
 
 namespace kestrova::store {
 class ClientStore;
@@ -27,10 +28,8 @@ using UpdateStarter =
     std::function<void(const core::UpdateDecision& decision, const std::filesystem::path& data_dir,
                        StartupFeedback& feedback)>;
 
-inline constexpr const char* ABNORMAL_UNREACHABLE_MESSAGE =
-    "检测到客户端文件存在异常变动，但暂时无法获取更新信息。";
-inline constexpr const char* ABNORMAL_REPAIR_MESSAGE =
-    "检测到客户端文件存在异常变动，为保证开票和数据安全，必须重新更新客户端后才能继续使用。";
+using update::ABNORMAL_REPAIR_MESSAGE;
+using update::ABNORMAL_UNREACHABLE_MESSAGE;
 
 // Records the launch state, then answers the decision; nothing for a local test release or when
 // the service cannot be asked (unless the installation is marked abnormal: then a forced repair).

@@ -72,6 +72,27 @@ std::string sha256_hex(std::string_view bytes) {
     return finish_digest(context.get());
 }
 
+struct Sha256Stream::Context {
+    DigestContext digest = start_digest();
+};
+
+Sha256Stream::Sha256Stream() : context_(std::make_unique<Context>()) {}
+Sha256Stream::~Sha256Stream() = default;
+Sha256Stream::Sha256Stream(Sha256Stream&&) noexcept = default;
+Sha256Stream& Sha256Stream::operator=(Sha256Stream&&) noexcept = default;
+
+void Sha256Stream::update(const void* data, std::size_t size) {
+    if (size > 0 && EVP_DigestUpdate(context_->digest.get(), data, size) != 1) {
+        throw CryptoError("SHA-256 failed");
+    }
+}
+
+std::string Sha256Stream::finish_hex() {
+    std::string hex = finish_digest(context_->digest.get());
+    context_->digest = start_digest();
+    return hex;
+}
+
 std::string sha256_file_hex(const std::filesystem::path& path) {
     const std::unique_ptr<std::FILE, FileCloser> file(open_for_reading(path));
     if (!file) fail("cannot open file for hashing", path, errno);

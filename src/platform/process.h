@@ -9,6 +9,9 @@ namespace kestrova::platform {
 // counts as ended). Ids of 0 or less never run.
 bool is_process_running(std::int64_t pid);
 
+// The id of this process.
+std::int64_t current_process_id();
+
 // Waits until the process has ended or the time-out has passed; true when it is gone.
 bool wait_for_process_exit(std::int64_t pid, std::chrono::milliseconds timeout);
 

@@ -21,6 +21,7 @@
 #include "ui/account_dialogs.h"
 #include "ui/api_account_service.h"
 #include "ui/client_style.h"
+#include "ui/in_app_update.h"
 #include "ui/logic/client_session.h"
 #include "ui/logic/palette.h"
 #include "ui/logic/style_sheet.h"
@@ -65,6 +66,8 @@ AppEnvironment production_app_environment() {
     env.local_hour_minute = [] {
         return to_utf8(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm")));
     };
+    install_in_app_update(
+        env, std::make_shared<const InAppUpdateSetup>(production_in_app_update_setup()));
     return env;
 }
 
@@ -76,6 +79,7 @@ MerchantClientApp::MerchantClientApp(store::ClientStore& store, bool startup_upd
       env_(std::move(env)),
       data_dir_(store.db_path().parent_path()),
       ui_queue_(std::make_shared<sync::UiQueue>()),
+      update_gate_(startup_update_checked),
       container_(new QVBoxLayout(this)) {
     setWindowTitle(to_qstring(std::string(core::APP_NAME)));
     setObjectName(QString::fromUtf8(ROOT_WINDOW_NAME));
@@ -85,9 +89,6 @@ MerchantClientApp::MerchantClientApp(store::ClientStore& store, bool startup_upd
     if (auto* application = qobject_cast<QApplication*>(QApplication::instance())) {
         configure_client_style(*application);
     }
-
-    update_check_started = startup_update_checked;
-    update_check_complete = startup_update_checked;
 
     if (env_.hooks.record_update_launch_state) {
         env_.hooks.record_update_launch_state(*this);
@@ -149,6 +150,10 @@ std::stop_token MerchantClientApp::renew_worker_stop() {
 }
 
 void MerchantClientApp::request_worker_stop() { worker_stop_.request_stop(); }
+
+void MerchantClientApp::start_sync_workers() {
+    if (env_.hooks.start_sync_workers) env_.hooks.start_sync_workers(*this);
+}
 
 void MerchantClientApp::reload_session() {
     session_ = store_.load_session();

@@ -19,6 +19,7 @@
 #include "ui/logic/account_service.h"
 #include "ui/logic/settings_access.h"
 #include "ui/logic/subject_filter.h"
+#include "ui/logic/update_gate.h"
 #include "ui/new_request_toast.h"
 
 class QCloseEvent;
@@ -37,6 +38,9 @@ struct WindowHooks {
     std::function<void(MerchantClientApp&)> record_update_launch_state;
     // The in-app update gate: starts the sync workers once the start-up update check allows it.
     std::function<void(MerchantClientApp&)> start_workers_after_update_check;
+    // Starts the sync workers (the poll and sync workers and the start-up pass); the update gate
+    // calls it through MerchantClientApp::start_sync_workers once the workers may run.
+    std::function<void(MerchantClientApp&)> start_sync_workers;
     // The start-up update check, UPDATE_CHECK_DELAY_MS after construction.
     std::function<void(MerchantClientApp&)> startup_update_check;
     // The updater runtime maintenance, UPDATER_RUNTIME_MAINTENANCE_DELAY_MS after construction.
@@ -96,11 +100,10 @@ class MerchantClientApp final : public QWidget {
     std::stop_token renew_worker_stop();
     void request_worker_stop();
 
-    // Update flags of the in-app update gate.
-    bool update_check_started = false;
-    bool update_check_complete = false;
-    bool force_update_active = false;
-    bool start_workers_pending = false;
+    // The in-app update gate; its verification pause also carries the auto-invoice run's flag.
+    UpdateGate& update_gate() { return update_gate_; }
+    // The workers start now (the gate decided they may).
+    void start_sync_workers();
 
     void show_login();
     void login();
@@ -146,6 +149,7 @@ class MerchantClientApp final : public QWidget {
     std::filesystem::path data_dir_;
     std::shared_ptr<sync::UiQueue> ui_queue_;
     std::stop_source worker_stop_;
+    UpdateGate update_gate_;
     store::SessionRecord session_;
     api::MerchantClientApi api_;
     std::string login_base_url_;

@@ -1,6 +1,5 @@
 #include "update/apply_update.h"
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -8,6 +7,10 @@
 #include <spdlog/spdlog.h>
 
 #include "core/paths.h"
+#include "core/text.h"
+#include "update/apply_journal.h"
+#include "update/apply_lock.h"
+#include "update/install_writer.h"
 #include "update/manifest.h"
 #include "update/path_text.h"
 #include "update/release_file.h"
@@ -18,25 +21,73 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr fs::perms EXECUTE_PERMISSIONS =
+    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
+
 fs::path resolve(const fs::path& path) { return fs::weakly_canonical(fs::absolute(path)); }
 
+bool entry_exists(const fs::path& path) { return fs::exists(fs::symlink_status(path)); }
+
+// The backup root must be a real folder: a link there would carry the backups (and the rollback's
+// source) to wherever it points. The default root must also lie inside the install directory.
+fs::path checked_backup_root(const fs::path& install, const std::optional<fs::path>& given) {
+    const fs::path root = given ? fs::absolute(*given) : install / BACKUP_DIR_NAME;
+    if (fs::is_symlink(fs::symlink_status(root))) {
+        throw UpdateApplyError("refusing a backup folder that is a link: " +
+                               core::path_to_utf8(root));
+    }
+    const fs::path resolved = resolve(root);
+    if (!given) {
+        const auto below = path_below(core::path_to_utf8(install), core::path_to_utf8(resolved),
+                                      NATIVE_PATH_STYLE);
+        if (!below || below->empty()) {
+            throw UpdateApplyError("refusing a backup folder outside the install dir: " +
+                                   core::path_to_utf8(resolved));
+        }
+    }
+    return resolved;
+}
+
 // A run's own folder, so that a rollback only ever restores what this run saved. Two runs in the
-// same second get "-2", "-3" ... behind the time.
+// same second get "-2", "-3" ... behind the time. Any entry of a name, a dangling link included,
+// makes the name taken.
 fs::path unique_backup_dir(const fs::path& root, core::TimePoint now) {
     const std::string stamp =
         fmt::format("{:%Y%m%d-%H%M%S}", fmt::localtime(std::chrono::system_clock::to_time_t(now)));
     fs::path candidate = root / stamp;
-    for (int attempt = 2; fs::exists(candidate); ++attempt) {
+    for (int attempt = 2; entry_exists(candidate); ++attempt) {
         candidate = root / (stamp + "-" + std::to_string(attempt));
     }
     return candidate;
 }
 
+void create_backup_dir(const fs::path& root, const fs::path& backup_dir) {
+    fs::create_directories(root);
+    if (!fs::create_directory(backup_dir) || fs::is_symlink(fs::symlink_status(backup_dir))) {
+        throw UpdateApplyError("backup folder already exists: " + core::path_to_utf8(backup_dir));
+    }
+}
+
+// A staged file must be the file itself: a link (or a folder on the way that is one) would have
+// the update copy whatever it points to.
+void refuse_staged_links(const fs::path& staging, const ReleaseFile& file) {
+    fs::path current = staging;
+    for (const std::string& part : core::split(file.path, '/')) {
+        current /= core::path_from_utf8(part);
+        if (fs::is_symlink(fs::symlink_status(current))) {
+            throw UpdateApplyError("staged file is a link: " + file.path);
+        }
+    }
+}
+
 void check_staged_file(const fs::path& staging, const ReleaseFile& file) {
     const fs::path staged = staging / core::path_from_utf8(file.path);
     std::error_code error;
-    if (!fs::is_regular_file(staged, error))
+    if (!fs::is_regular_file(fs::symlink_status(staged, error)) &&
+        !fs::is_symlink(fs::symlink_status(staged, error))) {
         throw UpdateApplyError("missing staged file: " + file.path);
+    }
+    refuse_staged_links(staging, file);
     if (fs::file_size(staged) != static_cast<std::uintmax_t>(file.size)) {
         throw UpdateApplyError("staged file size mismatch: " + file.path);
     }
@@ -45,94 +96,27 @@ void check_staged_file(const fs::path& staging, const ReleaseFile& file) {
     }
 }
 
-struct Target {
-    fs::path resolved;
-    std::string relative;  // "/"-separated below the install directory
-};
-
-// One application: knows the install and backup folders and counts what it does.
-class Application {
-  public:
-    Application(fs::path install, fs::path backup_dir, UpdateFileSystem& file_system)
-        : install_(std::move(install)), backup_dir_(std::move(backup_dir)), disk_(file_system) {}
-
-    void replace(const fs::path& staged, const std::string& path) {
-        Target target = inside_or_refuse(path, "refusing to update outside install dir: ");
-        if (fs::exists(target.resolved)) back_up(target);
-        // New parent folders: resolve once more so that none of them leads outside.
-        if (fs::create_directories(target.resolved.parent_path())) {
-            target = inside_or_refuse(path, "refusing to update outside install dir: ");
-        }
-        disk_.copy_file(staged, target.resolved);
-        ++result_.replaced;
-    }
-
-    void remove(const std::string& path) {
-        const Target target = inside_or_refuse(path, "refusing to delete outside install dir: ");
-        if (!fs::is_regular_file(target.resolved)) return;
-        back_up(target);
-        disk_.remove_file(target.resolved);
-    }
-
-    void remove_test_release_marker() {
-        if (fs::is_regular_file(install_ / LOCAL_TEST_RELEASE_MARKER)) {
-            remove(std::string(LOCAL_TEST_RELEASE_MARKER));
-        }
-    }
-
-    // Every backed-up file goes back to its place, in sorted order. Files the update created stay.
-    void roll_back() {
-        std::vector<std::string> saved;
-        for (const auto& entry : fs::recursive_directory_iterator(backup_dir_)) {
-            if (entry.is_regular_file()) {
-                saved.push_back(core::path_to_utf8(entry.path().lexically_relative(backup_dir_)));
-            }
-        }
-        std::sort(saved.begin(), saved.end());
-        for (const std::string& relative : saved) {
-            const fs::path target = install_ / core::path_from_utf8(relative);
-            fs::create_directories(target.parent_path());
-            disk_.copy_file(backup_dir_ / core::path_from_utf8(relative), target);
-        }
-        spdlog::warn("update rolled back: {} files restored from {}", saved.size(),
-                     core::path_to_utf8(backup_dir_));
-    }
-
-    ApplyResult result() const {
-        ApplyResult result = result_;
-        result.backup_dir = backup_dir_;
-        return result;
-    }
-
-  private:
-    Target inside_or_refuse(const std::string& path, std::string_view refusal) const {
-        const fs::path resolved = resolve(install_ / core::path_from_utf8(path));
-        const auto below = path_below(core::path_to_utf8(install_), core::path_to_utf8(resolved),
-                                      NATIVE_PATH_STYLE);
-        // The install directory itself is no file target either (a link may resolve to it).
-        if (!below || below->empty()) throw UpdateApplyError(std::string(refusal) + path);
-        return Target{resolved, *below};
-    }
-
-    void back_up(const Target& target) {
-        const fs::path copy = backup_dir_ / core::path_from_utf8(target.relative);
-        // A path listed twice keeps the backup of its original content.
-        if (fs::exists(copy)) return;
-        fs::create_directories(copy.parent_path());
-        disk_.preserve_file(target.resolved, copy);
-        ++result_.removed_backups;
-    }
-
-    fs::path install_;
-    fs::path backup_dir_;
-    UpdateFileSystem& disk_;
-    ApplyResult result_;
-};
-
 const Json& removed_files_of(const Json& manifest) {
     static const Json none;
     const auto found = manifest.find("removed_files");
     return found == manifest.end() ? none : *found;
+}
+
+// Every path the run may change, with whether a file was there before, for the journal.
+ApplyJournal plan_of(const InstallWriter& writer, const fs::path& install, fs::path backup_dir,
+                     const std::vector<ReleaseFile>& files,
+                     const std::vector<std::string>& removed) {
+    ApplyJournal journal{std::move(backup_dir), {}};
+    const auto add = [&](const std::string& path, std::string_view refusal) {
+        journal.entries.push_back({path, entry_exists(writer.target_of(path, refusal).resolved)});
+    };
+    for (const ReleaseFile& file : files)
+        add(file.path, "refusing to update outside install dir: ");
+    for (const std::string& path : removed) add(path, "refusing to delete outside install dir: ");
+    if (fs::is_regular_file(install / LOCAL_TEST_RELEASE_MARKER)) {
+        journal.entries.push_back({std::string(LOCAL_TEST_RELEASE_MARKER), true});
+    }
+    return journal;
 }
 
 }  // namespace
@@ -141,8 +125,18 @@ void UpdateFileSystem::copy_file(const fs::path& source, const fs::path& target)
     fs::path temporary = target;
     temporary += core::path_from_utf8(REPLACEMENT_SUFFIX);
     try {
-        fs::copy_file(source, temporary, fs::copy_options::overwrite_existing);
+        // Whatever has that name (a file left by a cut-off run, a planted link or hard link to a
+        // file elsewhere) goes first, and the new file is created exclusively: the bytes never
+        // reach another file through it.
+        fs::remove(temporary);
+        fs::copy_file(source, temporary, fs::copy_options::none);
         fs::last_write_time(temporary, fs::last_write_time(source));
+        // A program that could be run stays so: downloads arrive without execute permission.
+        std::error_code no_target;
+        const fs::perms old = fs::symlink_status(target, no_target).permissions();
+        if (!no_target && old != fs::perms::unknown) {
+            fs::permissions(temporary, old & EXECUTE_PERMISSIONS, fs::perm_options::add);
+        }
         fs::rename(temporary, target);
     } catch (...) {
         std::error_code ignored;
@@ -170,29 +164,41 @@ ApplyResult apply_update_from_staging(const fs::path& install_dir, const fs::pat
 
     const fs::path install = resolve(install_dir);
     const fs::path staging = resolve(staging_dir);
+    const ApplyLock lock(install);
+    if (!lock.held()) {
+        throw UpdateApplyError("another update is being applied to " + core::path_to_utf8(install));
+    }
+    // A run cut off earlier is undone first, so that this one starts from a whole installation.
+    recover_with_lock_held(install, disk);
+
     const Json manifest = load_manifest(manifest_path);
     const std::vector<ReleaseFile> files = validate_manifest(manifest);
-    const fs::path backup_dir = unique_backup_dir(
-        backup_root ? resolve(*backup_root) : install / BACKUP_DIR_NAME, clock.now());
+    const fs::path root = checked_backup_root(install, backup_root);
+    const fs::path backup_dir = unique_backup_dir(root, clock.now());
     for (const ReleaseFile& file : files) check_staged_file(staging, file);
     const std::vector<std::string> removed = validate_removed_paths(removed_files_of(manifest));
-    fs::create_directories(backup_dir);
+    InstallWriter writer(install, backup_dir, disk);
+    const ApplyJournal journal = plan_of(writer, install, backup_dir, files, removed);
+    create_backup_dir(root, backup_dir);
+    write_apply_journal(install, journal);
     spdlog::info("applying update: {} files, {} removals, install {}, backup {}", files.size(),
                  removed.size(), core::path_to_utf8(install), core::path_to_utf8(backup_dir));
 
-    Application application(install, backup_dir, disk);
     try {
         for (const ReleaseFile& file : files) {
-            application.replace(staging / core::path_from_utf8(file.path), file.path);
+            writer.replace(staging / core::path_from_utf8(file.path), file.path);
         }
-        for (const std::string& path : removed) application.remove(path);
-        application.remove_test_release_marker();
+        for (const std::string& path : removed) writer.remove(path);
+        writer.remove_test_release_marker();
     } catch (const std::exception& error) {
         spdlog::error("update failed, rolling back: {}", error.what());
-        application.roll_back();
+        // A rollback that fails itself leaves the journal: the next start tries again.
+        writer.roll_back();
+        remove_apply_journal(install);
         throw;
     }
-    const ApplyResult result = application.result();
+    remove_apply_journal(install);
+    const ApplyResult result = writer.result();
     spdlog::info("update applied: {} replaced, {} backed up", result.replaced,
                  result.removed_backups);
     return result;

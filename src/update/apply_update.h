@@ -53,7 +53,9 @@ struct ApplyServices {
 
 // Fails with ManifestValidationError (bad manifest), UpdateApplyError or
 // std::filesystem::filesystem_error; after a failure in the replacing, deleting or marker step
-// every backed-up file has been restored.
+// every backed-up file has been restored. Refuses to run while another process applies an update
+// to the same folder, and first rolls back a run there that was cut off (see apply_journal.h).
+// While it changes files, a journal in the install directory marks the run as unfinished.
 ApplyResult apply_update_from_staging(
     const std::filesystem::path& install_dir, const std::filesystem::path& staging_dir,
     const std::filesystem::path& manifest_path,

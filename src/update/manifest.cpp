@@ -6,6 +6,7 @@
 
 #include "core/json_fields.h"
 #include "core/paths.h"
+#include "update/json_document.h"
 #include "update/manifest_path.h"
 
 namespace kestrova::update {
@@ -22,11 +23,8 @@ std::vector<std::string> validate_removed_paths(const Json& paths) {
     if (paths.is_null()) return result;
     if (!paths.is_array()) throw ManifestValidationError("removed_files must be a list");
     for (const Json& element : paths) {
-        std::string path = normalize_manifest_path(core::json_text(nlohmann::json(element)));
-        if (is_unsafe_manifest_path(path)) {
-            throw ManifestValidationError("unsafe removed path: " + quoted_path(path));
-        }
-        result.push_back(std::move(path));
+        result.push_back(checked_manifest_path(core::json_text(nlohmann::json(element)),
+                                               "unsafe removed path: "));
     }
     return result;
 }
@@ -39,13 +37,7 @@ Json load_manifest(const std::filesystem::path& path) {
             std::make_error_code(std::errc::no_such_file_or_directory));
     }
     const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    Json document;
-    try {
-        document = Json::parse(text);
-    } catch (const Json::parse_error& error) {
-        throw ManifestValidationError("invalid manifest JSON in " + core::path_to_utf8(path) +
-                                      ": " + error.what());
-    }
+    const Json document = parse_json_document(text, "manifest " + core::path_to_utf8(path));
     if (!document.is_object()) {
         throw ManifestValidationError("manifest must be an object: " + core::path_to_utf8(path));
     }

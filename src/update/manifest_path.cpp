@@ -1,9 +1,11 @@
 #include "update/manifest_path.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdio>
 
 #include "core/text.h"
+#include "update/release_file.h"
 
 namespace kestrova::update {
 namespace {
@@ -55,6 +57,21 @@ bool is_unsafe_manifest_path(std::string_view normalized) {
         if (part == ".." || part.empty()) return true;
     }
     return false;
+}
+
+std::string checked_manifest_path(std::string_view path, std::string_view refusal) {
+    const bool absolute = path.starts_with('/') || path.starts_with('\\');
+    const bool control = std::any_of(path.begin(), path.end(), [](char c) {
+        const auto byte = static_cast<unsigned char>(c);
+        return byte < 0x20 || byte == 0x7F;
+    });
+    if (absolute || control)
+        throw ManifestValidationError(std::string(refusal) + quoted_path(path));
+    std::string normalized = normalize_manifest_path(path);
+    if (is_unsafe_manifest_path(normalized)) {
+        throw ManifestValidationError(std::string(refusal) + quoted_path(normalized));
+    }
+    return normalized;
 }
 
 bool is_excluded_release_path(std::string_view path) {

@@ -14,6 +14,13 @@ std::string normalize_manifest_path(std::string_view path);
 // names a drive ("C:", "C:x").
 bool is_unsafe_manifest_path(std::string_view normalized);
 
+// The path of a manifest, route or delta list normalised, or a ManifestValidationError of
+// `refusal` followed by the quoted path. Refused are: text that names an absolute path ("/opt/x",
+// "\\\\server\\share") or holds a control character (NUL included: the rest would be cut
+// off when the path reaches the file system), shown as given; and normalised paths that are
+// unsafe, shown normalised.
+std::string checked_manifest_path(std::string_view path, std::string_view refusal);
+
 // A path that never belongs to a release: user data, markers, logs, temporary files and our build
 // by-products (see the lists in the source). Names are compared without regard to ASCII case,
 // because on Windows "Client.db" is the user's database too.

@@ -109,6 +109,8 @@ PathText split_path_text(std::string_view text, PathStyle style) {
     return style == PathStyle::windows ? split_windows(text) : split_posix(text);
 }
 
+std::u32string case_fold_key(std::string_view text) { return fold_name(text); }
+
 bool same_file_name(std::string_view left, std::string_view right, PathStyle style) {
     if (style == PathStyle::posix) return left == right;
     return fold_name(left) == fold_name(right);

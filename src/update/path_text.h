@@ -35,6 +35,11 @@ PathText split_path_text(std::string_view text, PathStyle style);
 std::optional<std::string> path_below(std::string_view root, std::string_view target,
                                       PathStyle style);
 
+// The text as Windows compares names: two paths name one file there exactly when their keys are
+// equal (whatever the host, since an install folder may be copied to Windows or lie on a
+// case-insensitive disk).
+std::u32string case_fold_key(std::string_view text);
+
 // Whether two file names are the same name under the style's rules.
 bool same_file_name(std::string_view left, std::string_view right, PathStyle style);
 

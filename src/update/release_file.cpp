@@ -3,11 +3,13 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <optional>
 
 #include "core/json_fields.h"
 #include "core/text.h"
 #include "update/manifest_path.h"
+#include "update/path_text.h"
 
 namespace kestrova::update {
 namespace {
@@ -69,10 +71,7 @@ bool is_sha256_hex(std::string_view text) {
 ReleaseFile validate_release_file(const Json& entry) {
     if (!entry.is_object()) throw ManifestValidationError("manifest file entry must be an object");
     ReleaseFile file;
-    file.path = normalize_manifest_path(member_text(entry, "path"));
-    if (is_unsafe_manifest_path(file.path)) {
-        throw ManifestValidationError("unsafe manifest path: " + quoted_path(file.path));
-    }
+    file.path = checked_manifest_path(member_text(entry, "path"), "unsafe manifest path: ");
     file.sha256 = core::to_lower_ascii(core::trim(member_text(entry, "sha256")));
     if (!is_sha256_hex(file.sha256)) {
         throw ManifestValidationError("invalid sha256 for " + file.path);
@@ -86,12 +85,25 @@ ReleaseFile validate_release_file(const Json& entry) {
     return file;
 }
 
+void refuse_case_variant_paths(const std::vector<ReleaseFile>& files) {
+    std::map<std::u32string, const std::string*> seen;
+    for (const ReleaseFile& file : files) {
+        const auto [found, inserted] = seen.emplace(case_fold_key(file.path), &file.path);
+        if (!inserted && *found->second != file.path) {
+            throw ManifestValidationError(
+                "manifest paths differ only in case: " + quoted_path(*found->second) + " and " +
+                quoted_path(file.path));
+        }
+    }
+}
+
 std::vector<ReleaseFile> validate_release_file_items(const Json& items) {
     std::vector<ReleaseFile> files;
     if (items.is_null()) return files;
     if (!items.is_array()) throw ManifestValidationError("manifest files must be a list");
     files.reserve(items.size());
     for (const Json& entry : items) files.push_back(validate_release_file(entry));
+    refuse_case_variant_paths(files);
     return files;
 }
 

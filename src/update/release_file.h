@@ -34,7 +34,12 @@ void to_json(Json& json, const ReleaseFile& file);
 // One file entry checked and normalised (path first, then digest, size and address).
 ReleaseFile validate_release_file(const Json& entry);
 
-// Every entry in order; a null list counts as empty.
+// Fails when two entries name paths that differ only in case ("Lib/App.dll", "lib/app.dll"): on
+// Windows they are one file, and which content it ends with would depend on the order. The same
+// path listed twice is allowed (the later entry wins where entries are mapped by path).
+void refuse_case_variant_paths(const std::vector<ReleaseFile>& files);
+
+// Every entry in order, case variants refused; a null list counts as empty.
 std::vector<ReleaseFile> validate_release_file_items(const Json& items);
 
 bool is_sha256_hex(std::string_view text);

@@ -28,10 +28,7 @@ ComponentUpdate load_component_update(const Json& element) {
         throw ManifestValidationError("invalid component update type: " +
                                       quoted_path(component.type));
     }
-    component.path = normalize_manifest_path(member_text(element, "path"));
-    if (is_unsafe_manifest_path(component.path)) {
-        throw ManifestValidationError("unsafe component path: " + quoted_path(component.path));
-    }
+    component.path = checked_manifest_path(member_text(element, "path"), "unsafe component path: ");
     component.document["type"] = component.type;
     if (component.type == "file") {
         Json entry = element;

@@ -3,12 +3,15 @@
 #include <string>
 #include <vector>
 
-#include <CLI/CLI.hpp>
+#include <spdlog/spdlog.h>
 
 #include "core/logging.h"
 #include "core/paths.h"
 #include "platform/detached_process.h"
+#include "platform/program_arguments.h"
 #include "update/command_line_updater.h"
+#include "update/updater_runtime.h"
+#include "updater/updater_command_line.h"
 
 namespace {
 
@@ -23,23 +26,16 @@ int run(std::vector<std::string> args) {
     app.add_option("--install-dir", install_dir, "install directory")->required();
     app.add_option("--staging-dir", staging_dir, "staging folder with the new files")->required();
     app.add_option("--manifest", manifest, "staged manifest")->required();
-    // Decimal text: CLI11's own integer reading takes "010" as octal and "0x10" as hexadecimal.
-    app.add_option("--wait-pid", wait_pid, "process id to wait for (0: none)")
-        ->check(CLI::Validator(
-            [](const std::string& text) {
-                return update::parse_wait_pid(text) ? std::string() : "not a whole number: " + text;
-            },
-            "INT"));
+    updater::add_wait_pid_option(app, wait_pid, "process id to wait for (0: none)");
     app.add_option("--launch", launch, "program to start after a successful update");
-    std::vector<char*> argv;
-    for (std::string& arg : args) argv.push_back(arg.data());
-    try {
-        app.parse(static_cast<int>(argv.size()), argv.data());
-    } catch (const CLI::ParseError& error) {
-        const int status = app.exit(error);
-        return status == 0 ? 0 : update::EXIT_CLIENT_STILL_RUNNING;
+    if (const auto status =
+            updater::parse_arguments(app, std::move(args), update::EXIT_CLIENT_STILL_RUNNING)) {
+        return *status;
     }
+    // The staging folder lies in the data directory's staging root, beside the wizard's log.
     core::configure_logging();
+    core::enable_file_log(
+        update::updater_log_file(core::path_from_utf8(staging_dir).parent_path()));
     update::CommandLineUpdaterOptions options;
     options.install_dir = core::path_from_utf8(install_dir);
     options.staging_dir = core::path_from_utf8(staging_dir);
@@ -55,14 +51,4 @@ int run(std::vector<std::string> args) {
 
 }  // namespace
 
-#ifdef _WIN32
-// The narrow command line of Windows is not UTF-8: read the wide one and convert it.
-int wmain(int argc, wchar_t** argv) {
-    std::vector<std::string> args;
-    for (int i = 0; i < argc; ++i)
-        args.push_back(kestrova::core::path_to_utf8(std::filesystem::path(argv[i])));
-    return run(std::move(args));
-}
-#else
-int main(int argc, char** argv) { return run(std::vector<std::string>(argv, argv + argc)); }
-#endif
+int main(int argc, char** argv) { return run(kestrova::platform::program_arguments(argc, argv)); }

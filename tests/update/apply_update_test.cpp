@@ -8,119 +8,12 @@
 
 #include <gtest/gtest.h>
 
-#include "core/paths.h"
-#include "support/temp_dir.h"
-#include "update/manifest.h"
-#include "update/sha256_file.h"
+#include "apply_fixture.h"
 
 namespace kestrova::update {
 namespace {
 
-namespace fs = std::filesystem;
-using test::read_file;
-using test::write_file;
-
-class FixedClock final : public core::Clock {
-  public:
-    core::TimePoint now() const override { return core::TimePoint(std::chrono::hours(500000)); }
-    void sleep_for(std::chrono::milliseconds) override {}
-};
-
-// The real disk, except that the copy or removal whose target matches fails.
-class FailingDisk final : public UpdateFileSystem {
-  public:
-    std::function<bool(const fs::path& target)> fail_copy_to = [](const fs::path&) {
-        return false;
-    };
-    std::function<bool(const fs::path& target)> fail_remove_of = [](const fs::path&) {
-        return false;
-    };
-
-    void copy_file(const fs::path& source, const fs::path& target) override {
-        if (fail_copy_to(target))
-            throw fs::filesystem_error("injected copy failure", target,
-                                       std::make_error_code(std::errc::io_error));
-        UpdateFileSystem::copy_file(source, target);
-    }
-    void remove_file(const fs::path& target) override {
-        if (fail_remove_of(target))
-            throw fs::filesystem_error("injected remove failure", target,
-                                       std::make_error_code(std::errc::permission_denied));
-        UpdateFileSystem::remove_file(target);
-    }
-};
-
-// Relative path to bytes of every regular file below root (links not followed).
-std::map<std::string, std::string> snapshot(const fs::path& root) {
-    std::map<std::string, std::string> files;
-    if (!fs::exists(root)) return files;
-    for (const auto& entry : fs::recursive_directory_iterator(root)) {
-        if (entry.is_symlink() || !entry.is_regular_file()) continue;
-        files[core::path_to_utf8(entry.path().lexically_relative(root))] = read_file(entry.path());
-    }
-    return files;
-}
-
-// The paths whose bytes differ, or that only one side has (a readable failure for binary files).
-std::vector<std::string> differing_files(const std::map<std::string, std::string>& left,
-                                         const std::map<std::string, std::string>& right) {
-    std::vector<std::string> paths;
-    for (const auto& [path, bytes] : left) {
-        const auto other = right.find(path);
-        if (other == right.end() || other->second != bytes) paths.push_back(path);
-    }
-    for (const auto& [path, bytes] : right) {
-        if (!left.contains(path)) paths.push_back(path);
-    }
-    return paths;
-}
-
-class ApplyUpdate : public ::testing::Test {
-  protected:
-    test::TempDir root;
-    fs::path install = root / "install";
-    fs::path staging = root / "staging";
-    fs::path manifest_path = staging / "manifest.json";
-    std::vector<ReleaseFile> files;
-    std::vector<std::string> removed;
-    FixedClock clock;
-    FailingDisk disk;
-
-    void SetUp() override {
-        fs::create_directories(install);
-        fs::create_directories(staging);
-    }
-
-    void stage(const std::string& path, const std::string& bytes) {
-        write_file(staging / core::path_from_utf8(path), bytes);
-        files.push_back({path, sha256_file(staging / core::path_from_utf8(path)),
-                         static_cast<std::int64_t>(bytes.size()), ""});
-    }
-
-    ApplyResult apply() {
-        Json manifest = manifest_to_dict("0.2.76", files);
-        manifest["removed_files"] = removed;
-        save_manifest(manifest_path, manifest);
-        return apply_update_from_staging(install, staging, manifest_path, std::nullopt,
-                                         ApplyServices{&clock, &disk});
-    }
-
-    std::string apply_error() {
-        try {
-            apply();
-        } catch (const std::exception& error) {
-            return error.what();
-        }
-        return "<no error>";
-    }
-
-    fs::path backup_dir() const {
-        const std::time_t time = std::chrono::system_clock::to_time_t(clock.now());
-        char name[32];
-        std::strftime(name, sizeof name, "%Y%m%d-%H%M%S", std::localtime(&time));
-        return fs::weakly_canonical(install) / BACKUP_DIR_NAME / name;
-    }
-};
+using namespace apply_testing;
 
 TEST_F(ApplyUpdate, ReplacesAndAddsFilesKeepingTheOldOnesInTheBackup) {
     write_file(install / "kestrova-client.exe", "old client");
@@ -135,11 +28,11 @@ TEST_F(ApplyUpdate, ReplacesAndAddsFilesKeepingTheOldOnesInTheBackup) {
     EXPECT_EQ(result.replaced, 2);
     EXPECT_EQ(result.removed_backups, 1);
     EXPECT_EQ(result.backup_dir, backup_dir());
-    EXPECT_EQ(snapshot(install / BACKUP_DIR_NAME),
+    EXPECT_EQ(test::tree_files(install / BACKUP_DIR_NAME),
               (std::map<std::string, std::string>{
                   {backup_dir().filename().string() + "/kestrova-client.exe", "old client"}}));
     fs::remove_all(install / BACKUP_DIR_NAME);
-    EXPECT_EQ(snapshot(install),
+    EXPECT_EQ(test::tree_files(install),
               (std::map<std::string, std::string>{{"kestrova-client.exe", "new client"},
                                                   {"_internal/lib/新.dll", "new library"},
                                                   {"keep.txt", "untouched"}}));
@@ -164,11 +57,11 @@ TEST_P(StagedFileProblem, StopsBeforeAnythingChanges) {
     write_file(install / "b.dll", "old b");
     stage("a.dll", "new a");
     stage("b.dll", "new b");
-    const auto before = snapshot(install);
+    const auto before = test::tree_files(install);
     GetParam().spoil(staging / "b.dll");
 
     EXPECT_EQ(apply_error(), GetParam().message);
-    EXPECT_EQ(snapshot(install), before);
+    EXPECT_EQ(test::tree_files(install), before);
     EXPECT_FALSE(fs::exists(install / BACKUP_DIR_NAME));
 }
 
@@ -215,7 +108,7 @@ TEST_F(ApplyUpdate, DeletesRemovedFilesAndTheTestMarkerButLeavesFolders) {
     EXPECT_FALSE(fs::exists(install / "old.dll"));
     EXPECT_FALSE(fs::exists(install / LOCAL_TEST_RELEASE_MARKER));
     EXPECT_EQ(read_file(install / "plugins" / "p.dll"), "plugin");
-    EXPECT_EQ(snapshot(result.backup_dir),
+    EXPECT_EQ(test::tree_files(result.backup_dir),
               (std::map<std::string, std::string>{
                   {"old.dll", "old dll"}, {std::string(LOCAL_TEST_RELEASE_MARKER), "test build"}}));
 }
@@ -231,7 +124,7 @@ TEST_F(ApplyUpdate, ACopyFailureMidwayRestoresTheExactBytesOfEveryEarlierFile) {
     stage("sub/2.dll", "new two, longer than before");
     stage("3.dll", "new three");
     removed = {"gone.dll"};
-    const auto before = snapshot(install);
+    const auto before = test::tree_files(install);
     // Only the replacement fails; restoring 3.dll's backup afterwards works.
     bool failed = false;
     disk.fail_copy_to = [&](const fs::path& target) {
@@ -243,7 +136,7 @@ TEST_F(ApplyUpdate, ACopyFailureMidwayRestoresTheExactBytesOfEveryEarlierFile) {
     EXPECT_EQ(apply_error(), "filesystem error: injected copy failure: Input/output error [" +
                                  (fs::weakly_canonical(install) / "3.dll").string() + "]");
 
-    auto after = snapshot(install);
+    auto after = test::tree_files(install);
     std::erase_if(after, [](const auto& item) { return item.first.starts_with(BACKUP_DIR_NAME); });
     EXPECT_EQ(differing_files(after, before), std::vector<std::string>{});
     for (const auto& entry : fs::recursive_directory_iterator(install)) {

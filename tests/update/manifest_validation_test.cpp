@@ -61,7 +61,15 @@ INSTANTIATE_TEST_SUITE_P(
                       RejectedPath{"C:/x", "unsafe manifest path: 'C:/x'"},
                       RejectedPath{"C:x", "unsafe manifest path: 'C:x'"},
                       RejectedPath{"c:", "unsafe manifest path: 'c:'"},
-                      RejectedPath{"it's/..", "unsafe manifest path: \"it's/..\""}));
+                      RejectedPath{"it's/..", "unsafe manifest path: \"it's/..\""},
+                      // Absolute paths and control characters are shown as given.
+                      RejectedPath{"/opt/x/y", "unsafe manifest path: '/opt/x/y'"},
+                      RejectedPath{"\\\\server\\share\\x",
+                                   "unsafe manifest path: '\\\\\\\\server\\\\share\\\\x'"},
+                      RejectedPath{std::string("a.dll\0../x", 10),
+                                   "unsafe manifest path: 'a.dll\\x00../x'"},
+                      RejectedPath{"a\tb", "unsafe manifest path: 'a\\tb'"},
+                      RejectedPath{"a\x7f", "unsafe manifest path: 'a\\x7f'"}));
 
 TEST(ValidateManifest, NormalisesEveryFieldAndKeepsTheOrder) {
     const Json manifest = {
@@ -95,6 +103,17 @@ TEST(ValidateManifest, RejectsBadDigestsSizesAndEntries) {
         {"files", Json::array({entry("ok.dll"), entry("../bad"), entry("ok2.dll")})}};
     EXPECT_EQ(validation_error([&] { validate_manifest(mixed); }),
               "unsafe manifest path: '../bad'");
+}
+
+TEST(ValidateManifest, RefusesPathsThatDifferOnlyInCaseButAllowsARepeatedPath) {
+    const Json repeated = {{"files", Json::array({entry("a.dll"), entry("a.dll")})}};
+    EXPECT_EQ(validate_manifest(repeated).size(), 2u);
+    const Json variants = {{"files", Json::array({entry("Lib/App.dll"), entry("lib/app.dll")})}};
+    EXPECT_EQ(validation_error([&] { validate_manifest(variants); }),
+              "manifest paths differ only in case: 'Lib/App.dll' and 'lib/app.dll'");
+    // Windows folds more than ASCII: Cyrillic and Greek letters have case too.
+    const Json cyrillic = {{"files", Json::array({entry("Дата.dll"), entry("дата.dll")})}};
+    EXPECT_NE(validation_error([&] { validate_manifest(cyrillic); }), "<no error>");
 }
 
 TEST(ValidateRemovedPaths, NormalisesAndRejectsUnsafePaths) {
@@ -204,7 +223,7 @@ TEST(LoadDeltaList, ValidatesFilesAndRemovals) {
     EXPECT_EQ(validation_error([] {
                   load_delta_list({{"removed_files", Json::array({"/"})}});
               }),
-              "unsafe removed path: ''");
+              "unsafe removed path: '/'");
 }
 
 }  // namespace

@@ -64,6 +64,8 @@ bool is_process_running(std::int64_t pid) {
     return true;
 }
 
+std::int64_t current_process_id() { return static_cast<std::int64_t>(::getpid()); }
+
 bool wait_for_process_exit(std::int64_t pid, std::chrono::milliseconds timeout) {
     if (!is_process_running(pid)) return true;
     const auto deadline = SteadyClock::now() + timeout;

@@ -14,6 +14,8 @@ bool is_process_running(std::int64_t pid) {
     return fits_process_id(pid) && !wait_for_process_exit(pid, std::chrono::milliseconds(0));
 }
 
+std::int64_t current_process_id() { return static_cast<std::int64_t>(GetCurrentProcessId()); }
+
 bool wait_for_process_exit(std::int64_t pid, std::chrono::milliseconds timeout) {
     if (!fits_process_id(pid)) return true;
     HANDLE process = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE,

@@ -1,4 +1,4 @@
-#include "app/program_arguments.h"
+#include "platform/program_arguments.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -10,7 +10,7 @@
 #include "core/paths.h"
 #endif
 
-namespace kestrova::app {
+namespace kestrova::platform {
 
 std::vector<std::string> program_arguments(int argc, char** argv) {
 #ifdef _WIN32
@@ -29,4 +29,4 @@ std::vector<std::string> program_arguments(int argc, char** argv) {
     return std::vector<std::string>(argv, argv + argc);
 }
 
-}  // namespace kestrova::app
+}  // namespace kestrova::platform

@@ -1,11 +1,10 @@
-#include "app/startup_feedback.h"
+#include "update/update_questions.h"
 
 #include <fmt/format.h>
 
 #include "core/service_urls.h"
-#include "core/version.h"
 
-namespace kestrova::app {
+namespace kestrova::update {
 namespace {
 
 std::string latest_text(const core::UpdateDecision& decision) {
@@ -38,4 +37,12 @@ std::string required_update_question(const core::UpdateDecision& decision) {
            force_update_support_text();
 }
 
-}  // namespace kestrova::app
+core::UpdateDecision as_forced_repair(core::UpdateDecision decision) {
+    decision.available = true;
+    decision.required = true;
+    decision.force_full_repair = true;
+    decision.message = ABNORMAL_REPAIR_MESSAGE;
+    return decision;
+}
+
+}  // namespace kestrova::update

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "update/apply_update.h"
+
+// The changes of one application to an install directory: every path resolved and kept inside
+// the folder, every touched file backed up first, and the rollback from that backup. Shared by
+// the application and by the recovery of an interrupted one.
+namespace kestrova::update {
+
+struct InstallTarget {
+    std::filesystem::path resolved;
+    std::string relative;  // "/"-separated below the install directory
+};
+
+class InstallWriter {
+  public:
+    InstallWriter(std::filesystem::path install, std::filesystem::path backup_dir,
+                  UpdateFileSystem& file_system);
+
+    // The path's target inside the install directory (links resolved); fails with refusal
+    // followed by the path when it lies outside, is the folder itself, or is the update's own
+    // bookkeeping (the backups, the journal).
+    InstallTarget target_of(const std::string& path, std::string_view refusal) const;
+
+    void replace(const std::filesystem::path& staged, const std::string& path);
+    void remove(const std::string& path);
+    void remove_test_release_marker();
+
+    // Every backed-up file goes back to its place, in sorted order; answers how many.
+    int roll_back();
+    // Removes the path's file and any replacement temporary left beside it; for files an
+    // interrupted application created.
+    bool remove_created(const std::string& path);
+    // Removes a replacement temporary beside the path's target, if one was left.
+    void remove_leftover_temporary(const std::string& path);
+
+    ApplyResult result() const;
+
+  private:
+    void back_up(const InstallTarget& target);
+
+    std::filesystem::path install_;
+    std::filesystem::path backup_dir_;
+    UpdateFileSystem& disk_;
+    ApplyResult result_;
+};
+
+}  // namespace kestrova::update

@@ -1,0 +1,55 @@
+#include "update/safe_files.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+namespace kestrova::update {
+namespace {
+
+namespace fs = std::filesystem;
+
+[[noreturn]] void fail(const char* what, const fs::path& path, int error) {
+    throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
+}
+
+}  // namespace
+
+FileHandle open_file(const fs::path& path, const char* mode) {
+#ifdef _WIN32
+    std::FILE* file = _wfopen(path.c_str(), fs::path(mode).c_str());
+#else
+    std::FILE* file = std::fopen(path.c_str(), mode);
+#endif
+    if (file == nullptr) fail("cannot open file", path, errno);
+    std::setvbuf(file, nullptr, _IONBF, 0);
+    return FileHandle(file);
+}
+
+FileHandle create_new_file(const fs::path& path) {
+    fs::remove(path);
+    return open_file(path, "wbx");
+}
+
+void write_new_file(const fs::path& path, std::string_view bytes) {
+    const FileHandle file = create_new_file(path);
+    if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
+        fail("cannot write file", path, errno);
+    }
+    if (std::fflush(file.get()) != 0) fail("cannot write file", path, errno);
+}
+
+void replace_file_contents(const fs::path& path, std::string_view bytes) {
+    fs::path temporary = path;
+    temporary += ".tmp";
+    try {
+        write_new_file(temporary, bytes);
+        fs::rename(temporary, path);
+    } catch (...) {
+        std::error_code ignored;
+        fs::remove(temporary, ignored);
+        throw;
+    }
+}
+
+}  // namespace kestrova::update

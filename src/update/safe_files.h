@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <string_view>
+
+// Writing the update system's own small files where someone else may have planted an entry of the
+// same name (a link to a file elsewhere, a hard link): the entry is removed, never followed, and
+// the new file is created exclusively.
+namespace kestrova::update {
+
+struct FileCloser {
+    void operator()(std::FILE* file) const { std::fclose(file); }
+};
+using FileHandle = std::unique_ptr<std::FILE, FileCloser>;
+
+// Opens the file without a stream buffer (callers read and write whole chunks); "rb", or "wbx"
+// to create a new file exclusively (it fails on any entry of that name, a dangling link
+// included). Throws std::filesystem::filesystem_error.
+FileHandle open_file(const std::filesystem::path& path, const char* mode);
+
+// Removes whatever entry has the name (never following it) and creates a new, empty file there
+// exclusively.
+FileHandle create_new_file(const std::filesystem::path& path);
+
+// Creates path as a new file holding bytes; whatever entry had that name before is gone.
+// Throws std::filesystem::filesystem_error.
+void write_new_file(const std::filesystem::path& path, std::string_view bytes);
+
+// Writes bytes to "<path>.tmp" with write_new_file, then renames it over path, so that a reader
+// sees the old or the new content, never a part.
+void replace_file_contents(const std::filesystem::path& path, std::string_view bytes);
+
+}  // namespace kestrova::update
