@@ -27,6 +27,7 @@
 #include "ui/login_page.h"
 #include "ui/main_shell.h"
 #include "ui/message_presenter.h"
+#include "ui/settings_section.h"
 #include "ui/support_contact_dialog.h"
 #include "ui/support_contact_sync.h"
 #include "ui/window_memory.h"
@@ -65,6 +66,8 @@ AppEnvironment production_app_environment() {
     env.local_hour_minute = [] {
         return to_utf8(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm")));
     };
+    env.sections["settings"] =
+        settings_section_factory(production_settings_environment(messages, env.run_in_background));
     return env;
 }
 
