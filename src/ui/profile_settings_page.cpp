@@ -33,6 +33,7 @@ ProfileSettingsPage::ProfileSettingsPage(
       calls_(this, context.run_in_background) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(SETTINGS_FRAME_SPACING);
     auto* title = new QLabel(QStringLiteral("资料/密码"), this);
     title->setFont(client_font(14, true));
     layout->addWidget(title);

@@ -14,6 +14,7 @@
 #include "mail/smtp_sender.h"
 #include "ui/client_style.h"
 #include "ui/email_settings_frame.h"
+#include "ui/logic/palette.h"
 #include "ui/logic/settings_actions.h"
 #include "ui/logic/settings_pages.h"
 #include "ui/logic/style_sheet.h"
@@ -31,6 +32,7 @@ namespace {
 
 constexpr int NAV_WIDTH = 150;
 constexpr int NAV_SPACING = 8;
+constexpr int PAGE_GAP = 16;
 constexpr int PAGE_TITLE_FONT_SIZE = 14;
 
 QLabel* page_title(QWidget* owner, const char* text) {
@@ -76,6 +78,7 @@ SettingsView::SettingsView(const SectionContext& section, const SettingsEnvironm
 
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(PAGE_GAP);
     auto* nav = new QVBoxLayout();
     nav->setSpacing(NAV_SPACING);
     stack_ = new QStackedWidget(this);
@@ -118,9 +121,16 @@ QWidget* SettingsView::build_basic_page() {
     auto* scroll = new QScrollArea(stack_);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    // The page scrolls on the window's own background.
+    scroll->viewport()->setObjectName(QStringLiteral("basic_page_viewport"));
+    scroll->setStyleSheet(QStringLiteral("QWidget#basic_page_viewport, QWidget#basic_page "
+                                         "{ background: %1; }")
+                              .arg(QString::fromUtf8(UI_BG)));
     auto* page = new QWidget(scroll);
+    page->setObjectName(QStringLiteral("basic_page"));
     auto* layout = new QVBoxLayout(page);
     layout->setContentsMargins(0, 0, 8, 0);
+    layout->setSpacing(SETTINGS_FRAME_SPACING);
     subjects_ =
         new SubjectSettingsPanel(context_, {&regions_, [this] { subjects_changed(); }}, page);
     layout->addWidget(subjects_);

@@ -19,6 +19,8 @@ namespace kestrova::ui {
 class SettingsAccess;
 
 inline constexpr int SETTINGS_TABLE_ROW_HEIGHT = 32;
+// The space between the labelled frames of a page.
+inline constexpr int SETTINGS_FRAME_SPACING = 14;
 
 // A table of the settings section: the given headings and widths, centred cells, no stretching,
 // 32-pixel rows, the vertical scrollbar only when needed, and column widths remembered under

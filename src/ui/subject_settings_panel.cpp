@@ -40,6 +40,7 @@ SubjectSettingsPanel::SubjectSettingsPanel(const SettingsContext& context, Setti
       calls_(this, context.run_in_background) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(SETTINGS_FRAME_SPACING);
 
     auto* default_frame = new QGroupBox(QStringLiteral("默认开票主体"), this);
     auto* default_layout = new QVBoxLayout(default_frame);

@@ -30,6 +30,7 @@ nlohmann::json sample_catalog() {
            {"unit", "项"},
            {"default_quantity", "1.0000"},
            {"default_unit_price", "88.00"},
+           {"allow_price_edit", true},
            {"allow_amount_edit", false}},
           {{"name", "咨询服务"},
            {"search_keyword", "*现代服务*咨询服务"},
