@@ -5,12 +5,11 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
-#include "ui/catalog_sync.h"
-#include "ui/logic/account_forms.h"
 #include "ui/logic/catalog_settings.h"
 #include "ui/logic/settings_actions.h"
 #include "ui/message_presenter.h"
 #include "ui/product_dialog.h"
+#include "ui/settings_flows.h"
 #include "ui/settings_prompts.h"
 #include "ui/settings_widgets.h"
 
@@ -63,39 +62,20 @@ void ProductSettingsPage::open_product_dialog(bool edit_focused) {
         existing = record_with_id(context_.store.list_cached_products(), focused_row_id(table_));
         if (!existing) return;
     }
-    if (dialog_) dialog_->close();
-    dialog_ = new ProductDialog(
-        std::move(existing), context_.settings, [this] { save_dialog(); }, this);
-    dialog_->setAttribute(Qt::WA_DeleteOnClose);
-    dialog_->open();
+    show_record_dialog(
+        dialog_, new ProductDialog(
+                     std::move(existing), context_.settings, [this] { save_dialog(); }, this));
 }
 
 void ProductSettingsPage::save_dialog() {
     QPointer<ProductDialog> dialog = dialog_;
-    if (!dialog) return;
-    model::Product payload;
-    try {
-        payload = build_product_payload(dialog->form(), dialog->existing());
-    } catch (const ValidationError& error) {
-        context_.messages.warning(dialog, "必填项", error.what());
-        return;
-    }
-    dialog->set_busy(true);
-    calls_.run<std::optional<model::Product>>(
-        "product save",
-        context_.service_job(
-            [payload](const api::MerchantClientApi& api, const store::ClientStore& store) {
-                return save_product(api, store, payload);
-            }),
-        [this, dialog](const CallOutcome<std::optional<model::Product>>& outcome) {
-            if (dialog) dialog->set_busy(false);
-            if (!outcome.ok()) {
-                context_.messages.error(dialog ? static_cast<QWidget*>(dialog) : this, "保存失败",
-                                        outcome.error);
-                return;
-            }
+    save_record_dialog(
+        calls_, context_, this, dialog, "product save",
+        [dialog] { return build_product_payload(dialog->form(), dialog->existing()); },
+        &save_product,
+        [this](const std::optional<model::Product>&, QWidget*) {
             refresh_from_local();
-            if (dialog) dialog->accept();
+            return true;
         });
 }
 
@@ -106,19 +86,12 @@ void ProductSettingsPage::delete_focused_product() {
     if (!context_.prompts.ask_yes_no(this, "确认删除", product_delete_question(product->name))) {
         return;
     }
-    calls_.run<Done>("product delete",
-                     context_.service_job([id = product->id](const api::MerchantClientApi& api,
-                                                             const store::ClientStore& store) {
-                         delete_product(api, store, id);
-                         return Done{};
-                     }),
-                     [this](const CallOutcome<Done>& outcome) {
-                         if (!outcome.ok()) {
-                             context_.messages.error(this, "删除失败", outcome.error);
-                             return;
-                         }
-                         refresh_from_local();
-                     });
+    delete_at_service(
+        calls_, context_, this, "product delete",
+        [id = product->id](const api::MerchantClientApi& api, const store::ClientStore& store) {
+            delete_product(api, store, id);
+        },
+        [this] { refresh_from_local(); });
 }
 
 }  // namespace kestrova::ui

@@ -9,14 +9,13 @@
 #include <QVBoxLayout>
 
 #include "core/paths.h"
-#include "ui/catalog_sync.h"
 #include "ui/client_style.h"
-#include "ui/logic/account_forms.h"
 #include "ui/logic/catalog_settings.h"
 #include "ui/logic/settings_actions.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/message_presenter.h"
 #include "ui/qrcode_dialog.h"
+#include "ui/settings_flows.h"
 #include "ui/settings_prompts.h"
 #include "ui/settings_widgets.h"
 
@@ -159,42 +158,24 @@ void QrCodeSettingsPage::open_qrcode_dialog(bool edit_focused) {
         existing = record_with_id(context_.store.list_cached_qrcodes(), focused_row_id(table_));
         if (!existing) return;
     }
-    if (dialog_) dialog_->close();
-    dialog_ = new QrCodeDialog(
-        std::move(existing), subjects, products, context_.settings, [this] { save_dialog(); },
-        this);
-    dialog_->setAttribute(Qt::WA_DeleteOnClose);
-    dialog_->open();
+    show_record_dialog(dialog_, new QrCodeDialog(
+                                    std::move(existing), subjects, products, context_.settings,
+                                    [this] { save_dialog(); }, this));
 }
 
 void QrCodeSettingsPage::save_dialog() {
     QPointer<QrCodeDialog> dialog = dialog_;
-    if (!dialog) return;
-    model::QrCode payload;
-    try {
-        payload = build_qrcode_payload(dialog->form(), dialog->existing(),
-                                       context_.store.list_cached_subjects(),
-                                       context_.store.list_cached_products());
-    } catch (const ValidationError& error) {
-        context_.messages.warning(dialog, "必填项", error.what());
-        return;
-    }
-    dialog->set_busy(true);
-    calls_.run<std::optional<model::QrCode>>(
-        "QR code save",
-        context_.service_job(
-            [payload](const api::MerchantClientApi& api, const store::ClientStore& store) {
-                return save_qrcode(api, store, payload);
-            }),
-        [this, dialog](const CallOutcome<std::optional<model::QrCode>>& outcome) {
-            if (dialog) dialog->set_busy(false);
-            if (!outcome.ok()) {
-                context_.messages.error(dialog ? static_cast<QWidget*>(dialog) : this, "保存失败",
-                                        outcome.error);
-                return;
-            }
+    save_record_dialog(
+        calls_, context_, this, dialog, "QR code save",
+        [this, dialog] {
+            return build_qrcode_payload(dialog->form(), dialog->existing(),
+                                        context_.store.list_cached_subjects(),
+                                        context_.store.list_cached_products());
+        },
+        &save_qrcode,
+        [this](const std::optional<model::QrCode>&, QWidget*) {
             refresh_from_local();
-            if (dialog) dialog->accept();
+            return true;
         });
 }
 
@@ -236,19 +217,12 @@ void QrCodeSettingsPage::delete_focused_qrcode() {
     const auto answer =
         context_.prompts.ask_text(this, "删除二维码", qrcode_delete_prompt(qrcode->name));
     if (!answer || !delete_confirmed(*answer)) return;
-    calls_.run<Done>("QR code delete",
-                     context_.service_job([id = qrcode->id](const api::MerchantClientApi& api,
-                                                            const store::ClientStore& store) {
-                         delete_qrcode(api, store, id);
-                         return Done{};
-                     }),
-                     [this](const CallOutcome<Done>& outcome) {
-                         if (!outcome.ok()) {
-                             context_.messages.error(this, "删除失败", outcome.error);
-                             return;
-                         }
-                         refresh_from_local();
-                     });
+    delete_at_service(
+        calls_, context_, this, "QR code delete",
+        [id = qrcode->id](const api::MerchantClientApi& api, const store::ClientStore& store) {
+            delete_qrcode(api, store, id);
+        },
+        [this] { refresh_from_local(); });
 }
 
 }  // namespace kestrova::ui

@@ -11,9 +11,9 @@
 #include <spdlog/spdlog.h>
 
 #include "ui/client_style.h"
-#include "ui/logic/account_forms.h"
 #include "ui/logic/settings_actions.h"
 #include "ui/message_presenter.h"
+#include "ui/settings_flows.h"
 #include "ui/settings_prompts.h"
 #include "ui/settings_widgets.h"
 #include "ui/subject_dialog.h"
@@ -21,8 +21,6 @@
 namespace kestrova::ui {
 
 namespace {
-
-constexpr char SUBJECT_ID_PROPERTY[] = "subject_id";
 
 // What the sync button brings: the regions fetched, and whether the subjects came too.
 struct SubjectSync {
@@ -103,7 +101,6 @@ void SubjectSettingsPanel::refresh_from_local() {
     for (const model::InvoiceSubject& subject : subjects) {
         rows.emplace_back(subject.id, subject_table_row(subject, default_id));
         auto* radio = new QRadioButton(to_qstring(subject_radio_label(subject)), radio_area_);
-        radio->setProperty(SUBJECT_ID_PROPERTY, to_qstring(subject.id));
         radio->setChecked(subject.is_default || (!default_id.empty() && subject.id == default_id));
         radio_group_->addButton(radio);
         radio_layout_->addWidget(radio);
@@ -171,77 +168,49 @@ void SubjectSettingsPanel::open_subject_dialog(bool edit_focused) {
         existing = record_with_id(cached_subjects(), focused_row_id(table_));
         if (!existing) return;
     }
-    if (dialog_) dialog_->close();
-    dialog_ = new SubjectDialog(
-        std::move(existing), *links_.regions, context_.settings, [this] { save_dialog(); }, this);
-    dialog_->setAttribute(Qt::WA_DeleteOnClose);
-    dialog_->open();
+    show_record_dialog(dialog_, new SubjectDialog(
+                                    std::move(existing), *links_.regions, context_.settings,
+                                    [this] { save_dialog(); }, this));
 }
 
 void SubjectSettingsPanel::save_dialog() {
     QPointer<SubjectDialog> dialog = dialog_;
-    if (!dialog) return;
-    model::InvoiceSubject payload;
-    try {
-        payload = build_subject_payload(dialog->form(), dialog->existing());
-    } catch (const ValidationError& error) {
-        context_.messages.warning(dialog, "必填项", error.what());
-        return;
-    }
-    dialog->set_busy(true);
-    calls_.run<SubjectSaveResult>(
-        "subject save",
-        context_.service_job(
-            [payload](const api::MerchantClientApi& api, const store::ClientStore& store) {
-                return save_subject(api, store, payload);
-            }),
-        [this, dialog](const CallOutcome<SubjectSaveResult>& outcome) {
-            if (dialog) dialog->set_busy(false);
-            QWidget* over = dialog ? static_cast<QWidget*>(dialog) : this;
-            if (!outcome.ok()) {
-                context_.messages.error(over, "保存失败", outcome.error);
-                return;
-            }
-            const SubjectSaveResult& result = *outcome.value;
+    save_record_dialog(
+        calls_, context_, this, dialog, "subject save",
+        [dialog] { return build_subject_payload(dialog->form(), dialog->existing()); },
+        &save_subject,
+        [this](const SubjectSaveResult& result, QWidget* over) {
             if (result.stored || result.bank_change_kept_locally) {
                 refresh_from_local();
                 links_.subjects_changed();
             }
-            if (result.error) {
-                std::string text = *result.error;
-                if (result.bank_change_kept_locally) {
-                    text += "\n开户银行和银行账号已保存在本机，将在下次同步时上传。";
-                }
-                context_.messages.error(over, "保存失败", text);
-                return;
+            if (!result.error) return true;
+            std::string text = *result.error;
+            if (result.bank_change_kept_locally) {
+                text += "\n开户银行和银行账号已保存在本机，将在下次同步时上传。";
             }
-            if (dialog) dialog->accept();
+            context_.messages.error(over, "保存失败", text);
+            return false;
         });
 }
 
 void SubjectSettingsPanel::delete_focused_subject() {
-    const std::string id = focused_row_id(table_);
-    const auto subject = record_with_id(cached_subjects(), id);
+    const auto subject = record_with_id(cached_subjects(), focused_row_id(table_));
     if (!subject) return;
     const auto answer =
         context_.prompts.ask_text(this, "删除开票主体", subject_delete_prompt(subject->name));
     if (!answer || !delete_confirmed(*answer)) return;
-    calls_.run<Done>("subject delete",
-                     context_.service_job(
-                         [id](const api::MerchantClientApi& api, const store::ClientStore& store) {
-                             delete_subject(api, store, id);
-                             return Done{};
-                         }),
-                     [this, name = subject->name](const CallOutcome<Done>& outcome) {
-                         if (!outcome.ok()) {
-                             context_.messages.error(this, "删除失败", outcome.error);
-                             return;
-                         }
-                         refresh_from_local();
-                         links_.subjects_changed();
-                         context_.messages.information(
-                             this, "已删除", "已删除开票主体「" + name + "」及对应二维码");
-                     });
+    delete_at_service(
+        calls_, context_, this, "subject delete",
+        [id = subject->id](const api::MerchantClientApi& api, const store::ClientStore& store) {
+            delete_subject(api, store, id);
+        },
+        [this, name = subject->name] {
+            refresh_from_local();
+            links_.subjects_changed();
+            context_.messages.information(this, "已删除",
+                                          "已删除开票主体「" + name + "」及对应二维码");
+        });
 }
 
 }  // namespace kestrova::ui

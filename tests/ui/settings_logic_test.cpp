@@ -13,18 +13,12 @@
 #include "ui/logic/email_settings.h"
 #include "ui/logic/settings_pages.h"
 #include "ui/logic/subject_settings.h"
+#include "ui/validation_text.h"
 
 namespace kestrova::ui {
 namespace {
 
-std::string validation_text(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ValidationError& error) {
-        return error.what();
-    }
-    return "";
-}
+using testing::validation_text;
 
 model::InvoiceSubject stored_subject() {
     model::InvoiceSubject subject;

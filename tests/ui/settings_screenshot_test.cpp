@@ -1,6 +1,5 @@
 // Renders every page and dialog of the settings section under a real X server (Xvfb), filled from
 // the service sandbox, into PNG files in the build tree for a person to look at.
-#include <cstdlib>
 #include <filesystem>
 
 #include <QApplication>
@@ -25,12 +24,7 @@
 namespace kestrova::ui {
 namespace {
 
-std::filesystem::path screenshot_dir() {
-    const char* dir = std::getenv("KESTROVA_SCREENSHOT_DIR");
-    std::filesystem::path path = dir != nullptr ? dir : "screenshots";
-    std::filesystem::create_directories(path);
-    return path;
-}
+using testing::screenshot_dir;
 
 void save(QWidget& window, const char* name) {
     window.show();

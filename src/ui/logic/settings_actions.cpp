@@ -32,6 +32,14 @@ bool bank_details_differ(const model::InvoiceSubject& a, const model::InvoiceSub
            a.bank_info_preset != b.bank_info_preset;
 }
 
+// The record the service stored, merged into the cache; nothing when the reply held none.
+template <typename Record, typename Merge>
+std::optional<Record> merge_stored(Record stored, Merge merge) {
+    if (stored.id.empty()) return std::nullopt;
+    merge(std::vector<Record>{stored});
+    return stored;
+}
+
 template <typename Step>
 void run_silently(const char* what, Step step) {
     try {
@@ -129,10 +137,8 @@ void delete_subject(const api::MerchantClientApi& api, const store::ClientStore&
 std::optional<model::Product> save_product(const api::MerchantClientApi& api,
                                            const store::ClientStore& store,
                                            const model::Product& payload) {
-    model::Product stored = api.save_product(payload);
-    if (stored.id.empty()) return std::nullopt;
-    store.sync_product_cache({stored});
-    return stored;
+    return merge_stored(api.save_product(payload),
+                        [&store](const auto& records) { store.sync_product_cache(records); });
 }
 
 void delete_product(const api::MerchantClientApi& api, const store::ClientStore& store,
@@ -144,10 +150,8 @@ void delete_product(const api::MerchantClientApi& api, const store::ClientStore&
 std::optional<model::QrCode> save_qrcode(const api::MerchantClientApi& api,
                                          const store::ClientStore& store,
                                          const model::QrCode& payload) {
-    model::QrCode stored = api.save_qrcode(payload);
-    if (stored.id.empty()) return std::nullopt;
-    store.sync_qrcode_cache({stored});
-    return stored;
+    return merge_stored(api.save_qrcode(payload),
+                        [&store](const auto& records) { store.sync_qrcode_cache(records); });
 }
 
 void delete_qrcode(const api::MerchantClientApi& api, const store::ClientStore& store,

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <optional>
 #include <string>
 #include <utility>
@@ -28,13 +27,6 @@ struct TableColumn {
     const char* heading;
     int width;
 };
-
-template <std::size_t N>
-std::vector<std::string> column_ids(const TableColumn (&columns)[N]) {
-    std::vector<std::string> ids;
-    for (const TableColumn& column : columns) ids.emplace_back(column.id);
-    return ids;
-}
 
 // The record of a table row (by its id), nothing for an empty id or one no longer listed.
 template <typename Record>
