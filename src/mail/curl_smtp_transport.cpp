@@ -38,6 +38,9 @@ void check_address(const std::string& address) {
     }
 }
 
+// The text of a server whose certificate is not trusted or names another host.
+constexpr const char* CERTIFICATE_REFUSED =
+    "邮件服务器的证书未通过验证：证书不受信任，或与SMTP服务器地址不符";
 // The text of a server that offers no login (libcurl would then send the mail without one).
 constexpr const char* NO_LOGIN_OFFERED = "SMTP AUTH extension not supported by server.";
 
@@ -120,6 +123,11 @@ SmtpFailure classify(CURLcode code, const char* error_buffer, const ReplyLog& re
     // Replies the server gave but that break the exchange: no STARTTLS on offer, a malformed reply.
     if (code == CURLE_USE_SSL_FAILED || code == CURLE_WEIRD_SERVER_REPLY) {
         return SmtpFailure(SmtpFailureKind::protocol, text);
+    }
+    // The merchant reads this one: say in words what the TLS library's text means.
+    if (code == CURLE_PEER_FAILED_VERIFICATION) {
+        return SmtpFailure(SmtpFailureKind::other,
+                           std::string(CERTIFICATE_REFUSED) + "（" + text + "）");
     }
     return SmtpFailure(SmtpFailureKind::other, text);
 }

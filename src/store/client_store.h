@@ -166,7 +166,9 @@ class ClientStore {
     std::vector<model::InvoiceTask> list_unsynced_tasks() const;
 
     // Reference caches. Refreshes only add or change rows; a subject without an id fails the
-    // whole subject refresh before anything is written. Products and QR codes without an id are
+    // whole subject refresh before anything is written. A subject's local bank change waiting for
+    // upload (update_subject_cache) is kept by refreshes, and copied into its open tasks, until
+    // mark_subject_synced. Products and QR codes without an id are
     // skipped. Caches not created yet read as empty.
     void sync_subject_cache(const std::vector<model::InvoiceSubject>& subjects) const;
     std::vector<model::InvoiceSubject> list_cached_subjects() const;

@@ -87,13 +87,19 @@ void ClientStore::sync_subject_cache(const std::vector<InvoiceSubject>& subjects
             "pending_sync) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0) "
             "ON CONFLICT(id) DO UPDATE SET name = excluded.name, tax_id = excluded.tax_id, "
             "province = excluded.province, "
-            "bank_name = CASE WHEN excluded.bank_name <> '' THEN excluded.bank_name ELSE "
-            "bank_name END, "
-            "bank_account = CASE WHEN excluded.bank_account <> '' THEN excluded.bank_account ELSE "
-            "bank_account END, "
-            "bank_info_preset = excluded.bank_info_preset, contact_name = excluded.contact_name, "
+            "bank_name = CASE WHEN pending_sync = 0 AND excluded.bank_name <> '' THEN "
+            "excluded.bank_name ELSE bank_name END, "
+            "bank_account = CASE WHEN pending_sync = 0 AND excluded.bank_account <> '' THEN "
+            "excluded.bank_account ELSE bank_account END, "
+            "bank_info_preset = CASE WHEN pending_sync = 0 THEN excluded.bank_info_preset ELSE "
+            "bank_info_preset END, "
+            "contact_name = excluded.contact_name, "
             "contact_phone = excluded.contact_phone, is_default = excluded.is_default, "
             "synced_at = excluded.synced_at");
+        // A local bank change waiting for upload is what open tasks get too.
+        SQLite::Statement pending_bank = connection.prepare(
+            "SELECT bank_name, bank_account, bank_info_preset FROM invoice_subject_cache "
+            "WHERE id = ? AND pending_sync = 1");
         // Failed tasks are updated too: they can be issued again.
         SQLite::Statement copy_to_tasks = connection.prepare(
             "UPDATE invoice_tasks SET invoice_subject_name = ?, invoice_subject_tax_id = ?, "
@@ -115,10 +121,20 @@ void ClientStore::sync_subject_cache(const std::vector<InvoiceSubject>& subjects
             upsert.exec();
             upsert.reset();
 
-            bind_texts(copy_to_tasks, {&s.name, &s.tax_id, &s.province});
-            copy_to_tasks.bind(4, s.bank_info_preset ? 1 : 0);
+            InvoiceSubject copied = s;
+            pending_bank.bind(1, s.id);
+            if (pending_bank.executeStep()) {
+                copied.bank_name = text(pending_bank, "bank_name");
+                copied.bank_account = text(pending_bank, "bank_account");
+                copied.bank_info_preset = flag(pending_bank, "bank_info_preset");
+            }
+            pending_bank.reset();
+
+            bind_texts(copy_to_tasks, {&copied.name, &copied.tax_id, &copied.province});
+            copy_to_tasks.bind(4, copied.bank_info_preset ? 1 : 0);
             bind_texts(copy_to_tasks,
-                       {&s.bank_name, &s.bank_name, &s.bank_account, &s.bank_account, &now, &s.id},
+                       {&copied.bank_name, &copied.bank_name, &copied.bank_account,
+                        &copied.bank_account, &now, &copied.id},
                        5);
             copy_to_tasks.exec();
             copy_to_tasks.reset();

@@ -28,6 +28,7 @@
 #include "ui/login_page.h"
 #include "ui/main_shell.h"
 #include "ui/message_presenter.h"
+#include "ui/settings_section.h"
 #include "ui/support_contact_dialog.h"
 #include "ui/support_contact_sync.h"
 #include "ui/window_memory.h"
@@ -68,6 +69,8 @@ AppEnvironment production_app_environment() {
     };
     install_in_app_update(
         env, std::make_shared<const InAppUpdateSetup>(production_in_app_update_setup()));
+    env.sections["settings"] =
+        settings_section_factory(production_settings_environment(messages, env.run_in_background));
     return env;
 }
 

@@ -375,7 +375,9 @@ TEST_P(CertificateRefusal, FailsBeforeLogin) {
         SmtpSender(transport, clock_).send_test_email(std::string(RECIPIENT), refused);
 
     EXPECT_FALSE(result.sent);
-    EXPECT_TRUE(result.message.starts_with("发送邮件异常: ")) << result.message;
+    EXPECT_TRUE(result.message.starts_with(
+        "发送邮件异常: 邮件服务器的证书未通过验证：证书不受信任，或与SMTP服务器地址不符（"))
+        << result.message;
     // A client that accepts the certificate is the first to log in.
     auto trusting = transport_trusting(pki_.ca_certificate());
     SmtpParameters probe = refused;

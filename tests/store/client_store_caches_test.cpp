@@ -61,6 +61,26 @@ TEST(ClientStoreCaches, SubjectRefreshKeepsBankDetailsAndCopiesIntoOpenTasks) {
     EXPECT_EQ(store.get_task("t-success")->invoice_subject_bank_account, "111");
 }
 
+TEST(ClientStoreCaches, RefreshCopiesAPendingBankChangeIntoOpenTasks) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    store.upsert_invoice_task(
+        json{{"task_id", "t-1"},
+             {"status", "pending"},
+             {"invoice_subject", {{"id", "s-1"}, {"name", "甲"}, {"bank_account", "1"}}}}
+            .get<model::InvoiceTask>());
+    store.sync_subject_cache(
+        records<InvoiceSubject>(json::array({subject("s-1", "甲", "银行甲", "1", false)})));
+    store.update_subject_cache("s-1", "新银行", "2", false);
+    store.sync_subject_cache(
+        records<InvoiceSubject>(json::array({subject("s-1", "甲改", "银行甲", "1", true)})));
+    const auto task = store.get_task("t-1");
+    EXPECT_EQ(task->invoice_subject_name, "甲改");
+    EXPECT_EQ(task->invoice_subject_bank_name, "新银行");
+    EXPECT_EQ(task->invoice_subject_bank_account, "2");
+    EXPECT_FALSE(task->invoice_subject_bank_info_preset);
+}
+
 TEST(ClientStoreCaches, SubjectWithoutPublicIdFailsTheWholeRefresh) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
@@ -79,11 +99,19 @@ TEST(ClientStoreCaches, LocalBankChangesWaitForUploadAndSurviveRefreshes) {
     store.update_subject_cache("s-1", "新银行", "", true);
     store.sync_subject_cache(
         records<InvoiceSubject>(json::array({subject("s-1", "甲", "", "", false)})));
+    // The service's older bank details do not replace the change that waits for upload.
+    store.sync_subject_cache(
+        records<InvoiceSubject>(json::array({subject("s-1", "甲", "银行甲", "1", false)})));
     const auto pending = store.get_pending_subject_updates();
     ASSERT_EQ(pending.size(), 1U);
-    EXPECT_EQ(pending[0], (PendingSubjectUpdate{"s-1", "新银行", "1", false}));
+    EXPECT_EQ(pending[0], (PendingSubjectUpdate{"s-1", "新银行", "1", true}));
     store.mark_subject_synced("s-1");
     EXPECT_TRUE(store.get_pending_subject_updates().empty());
+    // Once uploaded, the service's copy counts again.
+    store.sync_subject_cache(
+        records<InvoiceSubject>(json::array({subject("s-1", "甲", "银行丙", "3", false)})));
+    EXPECT_EQ(store.get_subject_by_name("甲")->bank_name, "银行丙");
+    store.update_subject_cache("s-1", "新银行", "9", true);
 
     store.save_default_subject("s-2");
     EXPECT_EQ(store.get_setting("default_subject_id"), "s-2");
@@ -95,6 +123,7 @@ TEST(ClientStoreCaches, LocalBankChangesWaitForUploadAndSurviveRefreshes) {
     const auto by_name = store.get_subject_by_name("甲");
     ASSERT_TRUE(by_name.has_value());
     EXPECT_EQ(by_name->bank_name, "新银行");
+    EXPECT_EQ(by_name->bank_account, "9");
     EXPECT_EQ(by_name->synced_at, "");
     EXPECT_FALSE(store.get_subject_by_name("丙").has_value());
 }

@@ -5,18 +5,12 @@
 #include "ui/logic/account_forms.h"
 #include "ui/logic/client_session.h"
 #include "ui/memory_settings.h"
+#include "ui/validation_text.h"
 
 namespace kestrova::ui {
 namespace {
 
-std::string validation_text(const std::function<void()>& action) {
-    try {
-        action();
-    } catch (const ValidationError& error) {
-        return error.what();
-    }
-    return "";
-}
+using testing::validation_text;
 
 struct PhoneCase {
     const char* input;

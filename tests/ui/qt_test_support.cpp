@@ -39,6 +39,13 @@ void process_events() {
     }
 }
 
+std::filesystem::path screenshot_dir() {
+    const char* dir = std::getenv("KESTROVA_SCREENSHOT_DIR");
+    std::filesystem::path path = dir != nullptr ? dir : "screenshots";
+    std::filesystem::create_directories(path);
+    return path;
+}
+
 void commit_text(QLineEdit* edit, const QString& text) {
     edit->setFocus();
     edit->clear();

@@ -23,6 +23,9 @@ void ensure_application();
 // Runs the event loop until pending posted events (deferred deletes included) are handled.
 void process_events();
 
+// The folder the screenshot tests write their PNG files to (KESTROVA_SCREENSHOT_DIR), created.
+std::filesystem::path screenshot_dir();
+
 // Types text as an input method would commit it (works for Chinese, unlike key clicks).
 void commit_text(QLineEdit* edit, const QString& text);
 void commit_text(QLineEdit* edit, const std::string& utf8);

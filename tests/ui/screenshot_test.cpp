@@ -1,7 +1,6 @@
 // Renders the login page, the main shell and the support dialog under a real X server (Xvfb) into
 // PNG files in the build tree, for a person to look at, and checks that Chinese text is drawn with
 // real glyphs.
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 
@@ -26,12 +25,7 @@
 namespace kestrova::ui {
 namespace {
 
-std::filesystem::path screenshot_dir() {
-    const char* dir = std::getenv("KESTROVA_SCREENSHOT_DIR");
-    std::filesystem::path path = dir != nullptr ? dir : "screenshots";
-    std::filesystem::create_directories(path);
-    return path;
-}
+using testing::screenshot_dir;
 
 QImage grab_shown(QWidget& window) {
     window.show();

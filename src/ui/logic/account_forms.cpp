@@ -1,6 +1,7 @@
 #include "ui/logic/account_forms.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "core/text.h"
 
@@ -87,13 +88,18 @@ std::string normalize_register_email(std::string_view text) {
     return email;
 }
 
-RegisterPayload build_register_payload(const RegisterInput& input) {
-    const std::string phone = normalize_register_phone(input.phone);
-    const std::string email = normalize_register_email(input.email);
-    if (phone.empty() && email.empty()) {
+ContactDetails normalize_contact_details(std::string_view phone, std::string_view email) {
+    ContactDetails contact{normalize_register_phone(phone), normalize_register_email(email)};
+    if (contact.phone.empty() && contact.email.empty()) {
         throw ValidationError("手机号和邮箱至少填写一个，用于账号审核和密码找回。");
     }
-    return {core::trim(input.username), input.password, input.password_confirm, phone, email};
+    return contact;
+}
+
+RegisterPayload build_register_payload(const RegisterInput& input) {
+    ContactDetails contact = normalize_contact_details(input.phone, input.email);
+    return {core::trim(input.username), input.password, input.password_confirm,
+            std::move(contact.phone), std::move(contact.email)};
 }
 
 PasswordResetConfirmPayload build_password_reset_confirm_payload(const PasswordResetInput& input) {

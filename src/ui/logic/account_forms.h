@@ -22,6 +22,13 @@ std::string normalize_register_phone(std::string_view text);
 // Trimmed and lower-cased; a non-empty result must look like name@domain.tld.
 std::string normalize_register_email(std::string_view text);
 
+// The phone and e-mail of an account: each normalised as above, and at least one given.
+struct ContactDetails {
+    std::string phone;
+    std::string email;
+};
+ContactDetails normalize_contact_details(std::string_view phone, std::string_view email);
+
 struct RegisterInput {
     std::string username;
     std::string password;

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include <spdlog/spdlog.h>
+
+#include "api/api_error.h"
+
+class QObject;
+
+namespace kestrova::ui {
+
+// Runs a job on a thread that does not hold the process open (the shell's facility); empty runs
+// it at once on the calling thread.
+using RunInBackground = std::function<void(std::function<void()>)>;
+
+// A call without an answer of its own.
+struct Done {};
+
+// How a background call ended: its value, or the text of its failure (the service's own text for
+// a service error, the local error's text otherwise).
+template <typename T>
+struct CallOutcome {
+    std::optional<T> value;
+    std::string error;
+    bool service_error = false;
+
+    bool ok() const { return value.has_value(); }
+};
+
+// Delivers functions to the UI thread for as long as its owner lives: a delivery that arrives
+// after the owner is gone is dropped. Safe to call from any thread.
+class UiDelivery {
+  public:
+    explicit UiDelivery(QObject* owner);
+    void post(std::function<void()> function) const;
+
+    struct Target;
+
+  private:
+    std::shared_ptr<Target> target_;
+};
+
+// Service calls of a widget: the work runs off the UI thread; its outcome comes back on the UI
+// thread, unless the widget has gone in the meantime. No exception escapes the worker.
+class BackgroundCalls {
+  public:
+    BackgroundCalls(QObject* owner, RunInBackground run_in_background)
+        : delivery_(owner), run_in_background_(std::move(run_in_background)) {}
+
+    template <typename T>
+    void run(const char* what, std::function<T()> work,
+             std::function<void(const CallOutcome<T>&)> done) {
+        auto job = [what, delivery = delivery_, work = std::move(work),
+                    done = std::move(done)]() mutable {
+            auto outcome = std::make_shared<CallOutcome<T>>(capture(what, work));
+            delivery.post([done = std::move(done), outcome] { done(*outcome); });
+        };
+        if (run_in_background_) {
+            run_in_background_(std::move(job));
+        } else {
+            job();
+        }
+    }
+
+  private:
+    template <typename T>
+    static CallOutcome<T> capture(const char* what, const std::function<T()>& work) {
+        CallOutcome<T> outcome;
+        try {
+            outcome.value = work();
+        } catch (const api::MerchantClientApiError& error) {
+            spdlog::warn("settings: {} failed at the service: {}", what, error.what());
+            outcome.error = error.what();
+            outcome.service_error = true;
+        } catch (const std::exception& error) {
+            spdlog::error("settings: {} failed: {}", what, error.what());
+            outcome.error = error.what();
+        }
+        return outcome;
+    }
+
+    UiDelivery delivery_;
+    RunInBackground run_in_background_;
+};
+
+}  // namespace kestrova::ui
