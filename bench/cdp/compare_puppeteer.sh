@@ -36,13 +36,16 @@ until curl -sf --noproxy '*' "http://127.0.0.1:$page_port/bench_page.html" >/dev
 url="http://127.0.0.1:$page_port/bench_page.html"
 
 ours=$(KESTROVA_BENCH_PORT=$debug_port KESTROVA_BENCH_URL=$url "$bench" --benchmark_format=json |
-  /usr/bin/python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print(json.dumps({"median_us": b["median_us"], "p90_us": b["p90_us"]}))')
+  /usr/bin/python3 -c 'import json,sys; print(json.dumps({b["name"].split("/")[0]: {"median_us": b["median_us"], "p90_us": b["p90_us"]} for b in json.load(sys.stdin)["benchmarks"]}))')
 theirs=$(node "$node_dir/puppeteer_sequence.mjs" "$debug_port" "$url" "$iterations")
 /usr/bin/python3 - "$ours" "$theirs" <<'PY'
 import json, sys
 ours, theirs = json.loads(sys.argv[1]), json.loads(sys.argv[2])
-print(f"{'':16}{'median us':>12}{'p90 us':>12}")
-print(f"{'kestrova_cdp':16}{ours['median_us']:12.0f}{ours['p90_us']:12.0f}")
+sequence, elements = ours["BM_StepSequence"], ours["BM_ElementOperations"]
+print(f"{'step sequence':16}{'median us':>12}{'p90 us':>12}")
+print(f"{'kestrova_cdp':16}{sequence['median_us']:12.0f}{sequence['p90_us']:12.0f}")
 print(f"{'puppeteer-core':16}{theirs['median_us']:12.0f}{theirs['p90_us']:12.0f}")
-print(f"median ratio ours/puppeteer: {ours['median_us'] / theirs['median_us']:.2f}")
+print(f"median ratio ours/puppeteer: {sequence['median_us'] / theirs['median_us']:.2f}")
+print(f"element operations (4 look-ups, 6 element calls, no input events): "
+      f"median {elements['median_us']:.0f} us, p90 {elements['p90_us']:.0f} us")
 PY
