@@ -84,8 +84,8 @@ void BM_ElementOperations(benchmark::State& state) {
         auto input = tab->find(Locator::attribute_equals("placeholder", "请输入"), 1s);
         benchmark::DoNotOptimize(input->value());
         benchmark::DoNotOptimize(input->attribute("id"));
-        benchmark::DoNotOptimize(tab->find(Locator::css("#go"), 1s)->synthetic_click(
-            kestrova::cdp::SyntheticClick::Short));
+        benchmark::DoNotOptimize(tab->find(Locator::css("#go"), 1s)
+                                     ->synthetic_click(kestrova::cdp::SyntheticClick::Short));
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
                 .count());
