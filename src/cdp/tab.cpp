@@ -131,19 +131,25 @@ void Tab::install_on_new_documents(const PageHelpers& helpers) {
     new_document_script_ = added.value("identifier", std::string());
 }
 
-void Tab::add_page_module(const PageModule& module) {
+void Tab::add_page_modules(const std::vector<PageModule>& added) {
     std::shared_ptr<const PageHelpers> changed;
     {
         std::lock_guard lock(helpers_mutex_);
         auto modules = helpers_->modules();
-        const auto same_name = std::find_if(modules.begin(), modules.end(),
-                                            [&](const auto& m) { return m.name == module.name; });
-        if (same_name != modules.end()) {
-            if (same_name->source == module.source) return;
-            *same_name = module;
-        } else {
-            modules.push_back(module);
+        bool differs = false;
+        for (const auto& module : added) {
+            const auto same_name = std::find_if(modules.begin(), modules.end(), [&](const auto& m) {
+                return m.name == module.name;
+            });
+            if (same_name == modules.end()) {
+                modules.push_back(module);
+                differs = true;
+            } else if (same_name->source != module.source) {
+                *same_name = module;
+                differs = true;
+            }
         }
+        if (!differs) return;
         helpers_ = changed = std::make_shared<PageHelpers>(std::move(modules));
     }
     install_on_new_documents(*changed);

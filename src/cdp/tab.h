@@ -57,9 +57,9 @@ class Tab : public std::enable_shared_from_this<Tab> {
         const FrameInfo& frame, const std::string& expression,
         std::chrono::milliseconds timeout = Connection::DEFAULT_TIMEOUT);
 
-    // Adds a module to the page-side helpers of this tab (a module of that name is replaced). The
-    // helpers are installed in every new document and, on first use, in every existing one.
-    void add_page_module(const PageModule& module);
+    // Adds modules to the page-side helpers of this tab (a module of the same name is replaced).
+    // The helpers are installed in every new document and, on first use, in every existing one.
+    void add_page_modules(const std::vector<PageModule>& modules);
     // Runs body (a function body) in the top document, or in a frame, with the DOM helpers as K,
     // the modules as M and args (a JSON array) as args, and answers its return value as plain data.
     // Throws ScriptError when the script throws.

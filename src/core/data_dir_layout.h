@@ -1,6 +1,9 @@
 #pragma once
 
 #include <filesystem>
+#include <string_view>
+
+#include "core/clock.h"
 
 // The entries of the data directory, the per-user folder of all client data.
 namespace kestrova::core {
@@ -13,6 +16,7 @@ inline constexpr const char* BROWSER_PROFILE_DIR_NAME = "chrome_tax_profile";
 inline constexpr const char* SUPPORT_DIR_NAME = "support";
 inline constexpr const char* SUPPORT_QR_FILE_NAME = "wechat_qr.png";
 inline constexpr const char* UPDATES_DIR_NAME = "updates";
+inline constexpr const char* DIAGNOSTICS_DIR_NAME = "diagnostics";
 
 std::filesystem::path database_path(const std::filesystem::path& data_dir);
 
@@ -21,5 +25,15 @@ std::filesystem::path invoice_pdf_root(const std::filesystem::path& data_dir);
 
 // The sub-folder of the current local date ("%Y-%m-%d"), not created.
 std::filesystem::path invoice_pdf_dir_for_today(const std::filesystem::path& data_dir);
+
+// The folder of failure records of invoice attempts, one sub-folder per task.
+std::filesystem::path diagnostics_root(const std::filesystem::path& data_dir);
+
+// diagnostics/<task id>/<time>/ of one failed attempt, not created. The task id is reduced to
+// letters, digits, "-" and "_" (anything else becomes "_"; an empty id "unknown_task"), so that no
+// id leads outside its folder; the time is UTC, "20260715T030405.123Z", so that the folders of a
+// task sort by time.
+std::filesystem::path failure_record_dir(const std::filesystem::path& data_dir,
+                                         std::string_view task_id, TimePoint time);
 
 }  // namespace kestrova::core

@@ -278,8 +278,8 @@ TEST(BrowserHelpers, InstalledOncePerDocumentAndAgainWhereMissing) {
     EXPECT_TRUE(menu->is_displayed());
 
     // A module added later reaches every document, the current one and the next.
-    tab.add_page_module(
-        {"probe", "(function (K) { return { twice: (s) => K.collapse(s) + s }; })"});
+    tab.add_page_modules(
+        {{"probe", "(function (K) { return { twice: (s) => K.collapse(s) + s }; })"}});
     EXPECT_EQ(tab.evaluate_helpers("return M.probe.twice(args[0]);", nlohmann::json::array({"x"})),
               "xx");
     open("form.html");
