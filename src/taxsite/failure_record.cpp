@@ -54,7 +54,7 @@ std::string png_from_base64(std::string text) {
 }  // namespace
 
 std::string redact_address(std::string_view address) {
-    static const std::regex PARAMETER("([?&;#])([^=&#;?]+)=([^&#;]*)");
+    static const std::regex PARAMETER("([?&;#])([^=&#;?]+)=([^&#;?]*)");
     static const std::regex SENSITIVE(SENSITIVE_PARAMETER_NAMES, std::regex::icase);
     std::string out;
     std::string text(address);

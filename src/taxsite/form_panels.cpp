@@ -54,6 +54,7 @@ bool ensure_ordinary_invoice_ticket_type(SiteSession& site, double timeout, bool
         if (panel && holds(site, *panel, PANEL_PRESENT)) break;
         panel.reset();
         if (seconds_since(start) >= timeout) break;
+        site.watch_login();
         pace.poll(0.5);
     }
     if (!panel) {
@@ -95,6 +96,7 @@ bool wait_for_invoice_form_ready(SiteSession& site, double timeout) {
     while (true) {
         if (invoice_form_ready(site)) return true;
         if (seconds_since(start) >= timeout) return false;
+        site.watch_login();
         site.pace().poll(0.3);
     }
 }

@@ -44,6 +44,7 @@ std::optional<fs::path> wait_for_single_pdf(SiteSession& site, const fs::path& s
             return accepted;
         }
         if (seconds_since(start) >= PDF_WAIT_SECONDS) return std::nullopt;
+        site.watch_login();
         pace.poll(0.5);
     }
 }

@@ -68,6 +68,7 @@ FormCheck poll_validation(SiteSession& site, const RpaData& data, const std::str
     while (true) {
         auto check = validate_invoice_detail_before_submit(site, data, project_name, keyword);
         if (check.ok || seconds_since(start) >= seconds) return check;
+        site.watch_login();
         site.pace().poll(0.3);
     }
 }

@@ -281,6 +281,7 @@ bool select_project_name_option(SiteSession& site, cdp::Element& project_name_in
         std::optional<OptionHit> option;
         while (!(option = look_for_option(site, keyword))) {
             if (seconds_since(start) >= wait_timeout) break;
+            site.watch_login();
             pace.poll(0.2);
         }
         if (!option) {

@@ -82,8 +82,8 @@ bool wait_for_ticket_dialog(SiteSession& site, double seconds) {
                 // A frame that is still loading has nothing to show yet.
             }
         }
-        site.abort_if_logged_out();
         if (seconds_since(start) >= seconds) return false;
+        site.watch_login();
         site.pace().poll(0.25);
     }
 }
@@ -175,6 +175,7 @@ bool wait_for_form(SiteSession& site) {
             last_reported = n;
         }
         if (seconds_since(start) >= 30.0) break;
+        site.watch_login();
         pace.poll(1.0);
     }
     site.abort_if_logged_out();

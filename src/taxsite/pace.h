@@ -16,9 +16,9 @@ namespace kestrova::taxsite {
 struct PaceSettings {
     double factor = 1.0;
     // Sleeping; the system clock when empty.
-    std::shared_ptr<core::Clock> clock;
+    std::shared_ptr<core::Clock> clock{};
     // A number drawn uniformly from [low, high]; a seeded engine of the process when empty.
-    std::function<double(double low, double high)> uniform;
+    std::function<double(double low, double high)> uniform{};
 };
 
 // Thrown by a pause when the run's stop was requested before the invoice was submitted. It is not

@@ -95,6 +95,13 @@ void SiteSession::abort_if_logged_out() {
     if (on_login_page()) throw LoginPageShown{};
 }
 
+void SiteSession::watch_login() {
+    const auto now = std::chrono::steady_clock::now();
+    if (now - last_login_check_ < std::chrono::seconds(1)) return;
+    last_login_check_ = now;
+    abort_if_logged_out();
+}
+
 void SiteSession::mark_submitted() {
     submitted_ = true;
     pace_.hold_stops();
@@ -120,14 +127,20 @@ std::string css_string(std::string_view text) {
 }
 
 std::string xpath_string(std::string_view text) {
-    if (text.find('"') == std::string_view::npos) return "\"" + std::string(text) + "\"";
-    if (text.find('\'') == std::string_view::npos) return "'" + std::string(text) + "'";
+    const auto quoted = [](std::string_view part, char quote) {
+        std::string literal(1, quote);
+        literal.append(part);
+        literal += quote;
+        return literal;
+    };
+    if (text.find('"') == std::string_view::npos) return quoted(text, '"');
+    if (text.find('\'') == std::string_view::npos) return quoted(text, '\'');
     // Both quotes: concat("a", '"', "b").
     std::string joined = "concat(";
     std::size_t start = 0;
     while (true) {
         const auto quote = text.find('"', start);
-        joined += "\"" + std::string(text.substr(start, quote - start)) + "\"";
+        joined += quoted(text.substr(start, quote - start), '"');
         if (quote == std::string_view::npos) break;
         joined += ", '\"', ";
         start = quote + 1;

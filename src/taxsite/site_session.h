@@ -64,6 +64,8 @@ class SiteSession {
     // Whether the tab shows the login page; false when it cannot be told.
     bool on_login_page();
     void abort_if_logged_out();
+    // For waiting loops: abort_if_logged_out at most once a second.
+    void watch_login();
 
     // The invoice form is being submitted: from now on the attempt's outcome must say so, and
     // stops no longer interrupt pauses.
@@ -77,6 +79,7 @@ class SiteSession {
     Pace& pace_;
     LineSink sink_;
     bool submitted_ = false;
+    std::chrono::steady_clock::time_point last_login_check_{};
 };
 
 // Seconds since `start` on the monotonic clock.

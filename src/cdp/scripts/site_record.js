@@ -9,7 +9,7 @@
   // sensitive: a regular expression source matched against parameter names (case-insensitive).
   function redactAddress(address, sensitive) {
     const pattern = new RegExp(sensitive, 'i');
-    return String(address).replace(/([?&;#])([^=&#;?]+)=([^&#;]*)/g,
+    return String(address).replace(/([?&;#])([^=&#;?]+)=([^&#;?]*)/g,
       (whole, lead, name) => (pattern.test(name) ? lead + name + '=***' : whole));
   }
 
