@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "core/clock.h"
@@ -29,10 +30,12 @@ std::filesystem::path invoice_pdf_dir_for_today(const std::filesystem::path& dat
 // The folder of failure records of invoice attempts, one sub-folder per task.
 std::filesystem::path diagnostics_root(const std::filesystem::path& data_dir);
 
+// A time as part of a folder name: UTC, "20260715T030405.123Z", so that such folders sort by time.
+std::string folder_time_stamp(TimePoint time);
+
 // diagnostics/<task id>/<time>/ of one failed attempt, not created. The task id is reduced to
 // letters, digits, "-" and "_" (anything else becomes "_"; an empty id "unknown_task"), so that no
-// id leads outside its folder; the time is UTC, "20260715T030405.123Z", so that the folders of a
-// task sort by time.
+// id leads outside its folder; the time is a folder_time_stamp.
 std::filesystem::path failure_record_dir(const std::filesystem::path& data_dir,
                                          std::string_view task_id, TimePoint time);
 

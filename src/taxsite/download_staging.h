@@ -28,7 +28,7 @@ using Settle = std::function<void(std::chrono::milliseconds)>;
 bool is_stable_pdf(const std::filesystem::path& path, const Settle& settle);
 
 // Moves every ".pdf" or ".crdownload" file (any case) left in the staging directory into a
-// sub-folder named by the time ("leftovers-20260715T103000"); answers the names moved and sets
+// sub-folder named by the time ("leftovers-20260715T030405.123Z"); answers the names moved and sets
 // `moved_to`. Other files and folders stay.
 std::vector<std::string> move_leftovers(const std::filesystem::path& staging_dir,
                                         const std::string& time_text,

@@ -12,9 +12,16 @@ using cdp::Locator;
 constexpr double DEFAULT_LOOKUP_SECONDS = 10.0;
 // After a switch the site reloads the workbench; the new identity must show up within this.
 constexpr double SWITCH_CONFIRM_SECONDS = 15.0;
+// After the hall's menu entry was clicked.
+constexpr double HALL_ARRIVAL_SECONDS = 10.0;
 
 Locator identity_header(const std::string& merchant) {
     return Locator::css(".leftTopItem .title[title=" + css_string(merchant) + "]");
+}
+
+Locator hall_header() {
+    return Locator::xpath(
+        "//div[contains(@class, \"second-level-header__left-title\")]//span[text()=\"发票业务\"]");
 }
 
 void click_found(SiteSession& site, const Locator& locator) {
@@ -85,10 +92,7 @@ bool ensure_correct_identity(SiteSession& site, const std::string& target_mercha
 
 bool enter_invoice_business(SiteSession& site) {
     site.say("\n🚀 [模块] 尝试进入【发票业务】大厅...");
-    if (site.find(
-            Locator::xpath("//div[contains(@class, "
-                           "\"second-level-header__left-title\")]//span[text()=\"发票业务\"]"),
-            2.0)) {
+    if (site.find(hall_header(), 2.0)) {
         site.say("✅ 智能诊断：检测到当前已处于【发票业务】大厅内，跳过主菜单点击以此防重载！");
         return true;
     }
@@ -100,6 +104,9 @@ bool enter_invoice_business(SiteSession& site) {
     }
     entry->click();
     site.pace().human_delay(1.0, 2.0);
+    // The page that was clicked away may still be showing (its own tiles among them) when the pause
+    // is short; the next step starts once the hall is there, or after a while as before.
+    site.find(hall_header(), HALL_ARRIVAL_SECONDS);
     return true;
 }
 

@@ -2,9 +2,8 @@
 
 #include <spdlog/spdlog.h>
 
-#include <fmt/format.h>
-
 #include "cdp/errors.h"
+#include "core/data_dir_layout.h"
 #include "core/paths.h"
 #include "taxsite/download_staging.h"
 
@@ -19,18 +18,6 @@ constexpr double PDF_WAIT_SECONDS = 30.0;
 std::optional<std::string> text_answer(const nlohmann::json& answer) {
     if (!answer.is_string() || answer.get<std::string>().empty()) return std::nullopt;
     return answer.get<std::string>();
-}
-
-std::string local_time_stamp() {
-    const std::time_t now = std::time(nullptr);
-    std::tm local{};
-#ifdef _WIN32
-    localtime_s(&local, &now);
-#else
-    localtime_r(&now, &local);
-#endif
-    return fmt::format("{:04}{:02}{:02}T{:02}{:02}{:02}", local.tm_year + 1900, local.tm_mon + 1,
-                       local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
 }
 
 std::optional<fs::path> wait_for_single_pdf(SiteSession& site, const fs::path& staging_dir,
@@ -101,7 +88,8 @@ std::optional<fs::path> download_invoice_pdf(SiteSession& site, const fs::path& 
         // A download cut off earlier (a crash, a second file of the site) must not block every
         // later invoice: it is kept aside for support, and this download goes on.
         fs::path moved_to;
-        const auto leftovers = move_leftovers(staging, local_time_stamp(), moved_to);
+        const auto leftovers = move_leftovers(
+            staging, core::folder_time_stamp(std::chrono::system_clock::now()), moved_to);
         if (!leftovers.empty()) {
             std::string names;
             for (const auto& name : leftovers) names += (names.empty() ? "" : ", ") + name;

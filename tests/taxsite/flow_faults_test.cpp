@@ -5,7 +5,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "cdp/errors.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "support/temp_dir.h"
@@ -117,16 +116,8 @@ TEST_F(FlowFaults, APdfThatNeverArrivesHoldsTheTaskWithTheIssuedNumber) {
 }
 
 TEST_F(FlowFaults, ATabOnTheLoginPageIsReportedAsAnExpiredLogin) {
-    site_browser().tab->call("Page.navigate", {{"url", site_browser().sandbox.url() + "/login"}});
-    for (int attempt = 0; attempt < 200; ++attempt) {
-        try {
-            if (site_browser().tab->evaluate("!!document.querySelector('.login-page')") == true)
-                break;
-        } catch (const cdp::CdpError&) {
-            // The old document went away while asked.
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(25));
-    }
+    test::open_and_wait(*site_browser().tab, site_browser().sandbox.url() + "/login",
+                        "document.querySelector('.login-page')");
     const auto error = outcome_of<TaxSiteLoginExpired>();
     ASSERT_TRUE(error);
     EXPECT_STREQ(error->what(), "税局登录已失效，请在浏览器中重新登录后再开始");

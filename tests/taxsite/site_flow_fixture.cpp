@@ -4,8 +4,6 @@
 #include <cstdlib>
 #include <thread>
 
-#include "cdp/endpoints.h"
-#include "cdp/errors.h"
 #include "core/data_dir_layout.h"
 #include "core/text.h"
 
@@ -21,12 +19,7 @@ class SiteBrowserEnvironment : public ::testing::Environment {
   public:
     void SetUp() override {
         shared = new SiteBrowser;
-        const auto pages = cdp::page_targets(cdp::list_targets(shared->chromium.port(), 1500ms));
-        ASSERT_FALSE(pages.empty());
-        shared->tab = cdp::Tab::attach(shared->chromium.port(), pages.front().id);
-        shared->tab->call(
-            "Emulation.setDeviceMetricsOverride",
-            {{"width", 1366}, {"height", 900}, {"deviceScaleFactor", 1}, {"mobile", false}});
+        shared->tab = test::attach_front_tab(shared->chromium.port());
     }
     void TearDown() override {
         delete shared;
@@ -61,19 +54,7 @@ void SiteFlowTest::reset_site(const nlohmann::json& switches) {
 void SiteFlowTest::open(const std::string& path, const std::string& ready) {
     auto& browser = site_browser();
     browser.sandbox.log_in(*browser.tab);
-    browser.tab->call("Page.navigate", {{"url", browser.sandbox.url() + path}});
-    for (int attempt = 0; attempt < 400; ++attempt) {
-        try {
-            if (browser.tab->evaluate("document.readyState === 'complete' && !!(" + ready + ")") ==
-                true) {
-                return;
-            }
-        } catch (const cdp::CdpError&) {
-            // The old document went away while asked.
-        }
-        std::this_thread::sleep_for(25ms);
-    }
-    FAIL() << "page not ready: " << path;
+    test::open_and_wait(*browser.tab, browser.sandbox.url() + path, ready);
 }
 
 void SiteFlowTest::open_workbench() { open("/loginb/", "document.querySelector('.leftTopItem')"); }
@@ -86,26 +67,6 @@ void SiteFlowTest::open_form() {
     open("/blue-invoice-makeout/invoice-makeout",
          "[...document.querySelectorAll('.t-drawer')].some((d) => "
          "d.textContent.includes('选择开具信息'))");
-}
-
-store::InvoiceTask SiteFlowTest::task_for(const std::string& seller, const std::string& buyer,
-                                          const std::string& buyer_tax_id) {
-    store::InvoiceTask task;
-    task.task_id = "task-1";
-    task.buyer_name = buyer;
-    task.buyer_tax_id = buyer_tax_id;
-    task.total_amount = "51.85";
-    task.invoice_subject_name = seller;
-    task.invoice_subject_bank_name = "中国银行芜湖分行";
-    task.invoice_subject_bank_account = "6216600000000001";
-    task.items = {core::InvoiceLine{.product_name = "蔬菜",
-                                    .search_keyword = "*蔬菜*蔬菜",
-                                    .spec = "500g",
-                                    .unit = "千克",
-                                    .quantity = "160",
-                                    .unit_price = "0.32",
-                                    .amount = "51.85"}};
-    return task;
 }
 
 TaxSiteFlowResult SiteFlowTest::run(const store::InvoiceTask& task, bool bank_prompt,

@@ -13,6 +13,7 @@
 #include "store/task_record.h"
 #include "support/temp_dir.h"
 #include "taxsite/flow_driver.h"
+#include "taxsite/sample_task.h"
 #include "taxsite/taxsite_sandbox.h"
 
 namespace kestrova::taxsite {
@@ -46,9 +47,10 @@ class SiteFlowTest : public ::testing::Test {
     // An empty form with its ticket panel on screen.
     void open_form();
 
-    // A one-line task of the seller for the buyer (the vegetables line of 安徽青禾 by default).
     static store::InvoiceTask task_for(const std::string& seller, const std::string& buyer,
-                                       const std::string& buyer_tax_id);
+                                       const std::string& buyer_tax_id) {
+        return vegetable_task(seller, buyer, buyer_tax_id);
+    }
     TaxSiteFlowResult run(const store::InvoiceTask& task, bool bank_prompt = false,
                           std::stop_token stop = {});
 

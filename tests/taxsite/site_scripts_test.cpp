@@ -2,18 +2,13 @@
 // Chromium: each case puts its markup (and address) on a blank page and asks the script.
 #include <gtest/gtest.h>
 
-#include <thread>
-
 #include "cdp/browser_session.h"
-#include "cdp/endpoints.h"
-#include "cdp/errors.h"
 #include "cdp/tab.h"
 #include "taxsite/site_session.h"
+#include "taxsite/taxsite_sandbox.h"
 
 namespace kestrova::taxsite {
 namespace {
-
-using namespace std::chrono_literals;
 
 struct Shared {
     std::unique_ptr<test::PageServer> pages;
@@ -29,12 +24,7 @@ class ScriptsEnvironment : public ::testing::Environment {
         shared->pages =
             std::make_unique<test::PageServer>(test::source_root() / "tests" / "taxsite" / "pages");
         shared->chromium = std::make_unique<test::ChromiumSession>();
-        const auto targets = cdp::page_targets(cdp::list_targets(shared->chromium->port(), 1500ms));
-        ASSERT_FALSE(targets.empty());
-        shared->tab = cdp::Tab::attach(shared->chromium->port(), targets.front().id);
-        shared->tab->call(
-            "Emulation.setDeviceMetricsOverride",
-            {{"width", 1366}, {"height", 900}, {"deviceScaleFactor", 1}, {"mobile", false}});
+        shared->tab = test::attach_front_tab(shared->chromium->port());
     }
     void TearDown() override {
         delete shared;
@@ -45,22 +35,7 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new ScriptsE
 
 class SiteScripts : public ::testing::Test {
   protected:
-    void SetUp() override {
-        auto& tab = *shared->tab;
-        const auto url = shared->pages->url("blank.html");
-        tab.call("Page.navigate", {{"url", url}});
-        for (int attempt = 0; attempt < 200; ++attempt) {
-            try {
-                if (tab.evaluate("document.readyState === 'complete' && location.href") == url) {
-                    return;
-                }
-            } catch (const cdp::CdpError&) {
-                // The old document went away while asked.
-            }
-            std::this_thread::sleep_for(25ms);
-        }
-        FAIL() << "blank page did not load";
-    }
+    void SetUp() override { test::open_and_wait(*shared->tab, shared->pages->url("blank.html")); }
 
     // The fixture's markup as the body, at the address path (same origin).
     void show(const std::string& html, const std::string& path = "/blank.html") {

@@ -3,28 +3,19 @@
 #include <gtest/gtest.h>
 
 #include "taxsite/flow_driver.h"
+#include "taxsite/sample_task.h"
 
 namespace kestrova::taxsite {
 namespace {
 
 store::InvoiceTask vegetables_task() {
-    store::InvoiceTask task;
+    auto task = vegetable_task("安徽青禾农产品有限公司", "测试购方", "91310000MA1MY0001A");
     task.task_id = "t-1";
-    task.buyer_name = "测试购方";
-    task.buyer_tax_id = "91310000MA1MY0001A";
     task.buyer_email = "buyer@example.com";
-    task.total_amount = "51.85";
-    task.invoice_subject_name = "安徽青禾农产品有限公司";
     task.invoice_subject_bank_name = "现金";
     task.invoice_subject_bank_account = "0";
     task.note = "备注";
-    task.items = {core::InvoiceLine{.product_name = "蔬菜",
-                                    .search_keyword = "*蔬菜*蔬菜",
-                                    .spec = "500g",
-                                    .unit = "千克",
-                                    .quantity = "160.0000",
-                                    .unit_price = "0.32",
-                                    .amount = "51.85"}};
+    task.items[0].quantity = "160.0000";
     return task;
 }
 

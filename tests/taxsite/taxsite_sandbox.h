@@ -32,4 +32,12 @@ class TaxsiteSandbox {
     std::string url_;
 };
 
+// The browser's front tab on the debugging port, with the 1366×900 page the sandbox is laid out
+// for.
+std::shared_ptr<cdp::Tab> attach_front_tab(int port);
+
+// Navigates the tab (tests do; the product never does) and waits until `ready`, a page expression,
+// holds on the loaded page; fails the test after 10 s.
+void open_and_wait(cdp::Tab& tab, const std::string& url, const std::string& ready = "true");
+
 }  // namespace kestrova::test
