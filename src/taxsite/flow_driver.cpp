@@ -24,6 +24,8 @@ constexpr double PDF_BUTTON_SECONDS = 30.0;
 // The seller part of a form that is still rendering gets this long to show its name.
 constexpr double SELLER_CHECK_SECONDS = 2.0;
 
+enum class Step { Identity, Hall, Form, Prepare, Fill };
+
 // One call of run_tax_site_flow.
 class FlowRun {
   public:
@@ -122,18 +124,21 @@ class FlowRun {
         return true;
     }
 
-    bool run_step(const std::string& kind) {
+    bool run_step(Step which) {
         pace_.check_stop();
-        if (kind == "identity") {
-            return step("身份检测及切换",
-                        [&] { return ensure_correct_identity(site_, config_.shanghu_ming); });
+        switch (which) {
+            case Step::Identity:
+                return step("身份检测及切换",
+                            [&] { return ensure_correct_identity(site_, config_.shanghu_ming); });
+            case Step::Hall:
+                return step("进入发票业务", [&] { return enter_invoice_business(site_); });
+            case Step::Form:
+                return step("进入蓝字发票开具", [&] { return navigate_to_invoice_form(site_); });
+            case Step::Prepare:
+                return step("票类/弹窗处理", [&] { return prepare(); });
+            case Step::Fill:
+                break;
         }
-        if (kind == "hall")
-            return step("进入发票业务", [&] { return enter_invoice_business(site_); });
-        if (kind == "form") {
-            return step("进入蓝字发票开具", [&] { return navigate_to_invoice_form(site_); });
-        }
-        if (kind == "prepare") return step("票类/弹窗处理", [&] { return prepare(); });
         return step("填写发票表单", [&] {
             return fill_invoice_form(site_, data_, &config_,
                                      [this] { return pace_.stop_requested(); });
@@ -149,28 +154,28 @@ class FlowRun {
         log("页面诊断：" + page_text());
         site_.abort_if_logged_out();
 
-        std::vector<std::string> steps;
+        std::vector<Step> steps;
         switch (choose_flow_branch(header, start_url)) {
             case FlowBranch::MakeoutPage:
                 log("页面分支：已在蓝字发票开具页面");
-                steps = {"prepare", "fill"};
+                steps = {Step::Prepare, Step::Fill};
                 break;
             case FlowBranch::InvoiceHall:
                 log("页面分支：发票业务大厅");
-                steps = {"form", "prepare", "fill"};
+                steps = {Step::Form, Step::Prepare, Step::Fill};
                 break;
             case FlowBranch::Workbench:
                 log("页面分支：税局登录后工作台");
-                steps = {"identity", "form", "prepare", "fill"};
+                steps = {Step::Identity, Step::Form, Step::Prepare, Step::Fill};
                 break;
             case FlowBranch::Unknown:
                 log("页面分支：未知页面，尝试从当前页进入开票流程");
-                steps = {"identity", "hall", "form", "prepare", "fill"};
+                steps = {Step::Identity, Step::Hall, Step::Form, Step::Prepare, Step::Fill};
                 break;
         }
-        for (const auto& kind : steps) {
-            if (kind == "fill") confirm_seller(steps.front() == "identity");
-            if (!run_step(kind)) form_failed();
+        for (const auto which : steps) {
+            if (which == Step::Fill) confirm_seller(steps.front() == Step::Identity);
+            if (!run_step(which)) form_failed();
         }
         return after_submission();
     }
@@ -207,8 +212,8 @@ class FlowRun {
             "当前开票页面的销售方不是 [" + config_.shanghu_ming + "]，已停止本单开票";
         if (identity_checked) throw TaxSiteFlowError(wrong_seller);
         log("当前开票页面的销售方不是 [" + config_.shanghu_ming + "]，先切换开票企业");
-        for (const auto& kind : {"identity", "hall", "form", "prepare"}) {
-            if (!run_step(kind)) form_failed();
+        for (const auto which : {Step::Identity, Step::Hall, Step::Form, Step::Prepare}) {
+            if (!run_step(which)) form_failed();
         }
         if (seller_on_form() == "no") throw TaxSiteFlowError(wrong_seller);
     }
