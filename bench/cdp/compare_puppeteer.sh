@@ -16,22 +16,20 @@ if [ ! -d "$node_dir/node_modules/puppeteer-core" ]; then
 fi
 cp "$root/bench/cdp/puppeteer_sequence.mjs" "$node_dir/"
 
-free_port() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+. "$root/bench/headless_chromium.sh"
 page_port=$(free_port)
 debug_port=$(free_port)
 profile=$(mktemp -d)
 /usr/bin/python3 -m http.server "$page_port" --bind 127.0.0.1 --directory "$root/bench/cdp" >/dev/null 2>&1 &
 server=$!
-"$root/tests/cdp/chromium_launcher.sh" --remote-debugging-port="$debug_port" --user-data-dir="$profile" \
-  --no-first-run about:blank >/dev/null 2>&1 &
-chromium=$!
+chromium=""
 stop() {
-  kill "$server" "$chromium" 2>/dev/null || true
-  wait "$chromium" 2>/dev/null || true
+  kill "$server" $chromium 2>/dev/null || true
+  [ -z "$chromium" ] || wait "$chromium" 2>/dev/null || true
   rm -rf "$profile"
 }
 trap stop EXIT
-until curl -sf --noproxy '*' "http://127.0.0.1:$debug_port/json/version" >/dev/null; do sleep 0.1; done
+start_chromium "$debug_port" "$profile"
 until curl -sf --noproxy '*' "http://127.0.0.1:$page_port/bench_page.html" >/dev/null; do sleep 0.1; done
 url="http://127.0.0.1:$page_port/bench_page.html"
 

@@ -9,24 +9,22 @@ invoices=${2:-50}
 bench="$build/bench/taxsite/kestrova_taxsite_flow_bench"
 [ -x "$bench" ] || { echo "build with -DKESTROVA_BUILD_BENCH=ON first: $bench" >&2; exit 2; }
 
-free_port() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+. "$root/bench/headless_chromium.sh"
 debug_port=$(free_port)
 work=$(mktemp -d)
 site_out="$work/site.out"
 /usr/bin/python3 "$root/sandbox/taxsite/server.py" >"$site_out" 2>/dev/null &
 site_pid=$!
-"$root/tests/cdp/chromium_launcher.sh" --remote-debugging-port="$debug_port" --user-data-dir="$work/profile" \
-  --no-first-run about:blank >/dev/null 2>&1 &
-chromium=$!
+chromium=""
 stop() {
-  kill "$site_pid" "$chromium" 2>/dev/null || true
-  wait "$chromium" 2>/dev/null || true
+  kill "$site_pid" $chromium 2>/dev/null || true
+  [ -z "$chromium" ] || wait "$chromium" 2>/dev/null || true
   rm -rf "$work"
 }
 trap stop EXIT
+start_chromium "$debug_port" "$work/profile"
 until [ -s "$site_out" ]; do sleep 0.1; done
 site=$(head -n 1 "$site_out")
-until curl -sf --noproxy '*' "http://127.0.0.1:$debug_port/json/version" >/dev/null; do sleep 0.1; done
 
 control() { curl -sf --noproxy '*' -X POST -H 'Content-Type: application/json' -d "$2" "$site/__control/$1"; }
 control reset '{"switches": {"delay_scale": 0, "drawer_delay_ms": 0, "bank_prompt": "never"}}' >/dev/null
