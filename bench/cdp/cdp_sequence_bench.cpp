@@ -32,7 +32,9 @@ std::shared_ptr<kestrova::cdp::Tab> open_bench_page(kestrova::cdp::Browser& brow
     return tab;
 }
 
-void BM_StepSequence(benchmark::State& state) {
+// Runs one sequence per iteration on the bench page and reports its median and 90th percentile.
+template <typename Sequence>
+void run_sequences(benchmark::State& state, Sequence&& sequence) {
     const char* port = std::getenv("KESTROVA_BENCH_PORT");
     const char* url = std::getenv("KESTROVA_BENCH_URL");
     if (port == nullptr || url == nullptr) {
@@ -44,14 +46,7 @@ void BM_StepSequence(benchmark::State& state) {
     std::vector<double> micros;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        auto hall = tab->find(Locator::text_contains("发票业务"), 1s);
-        benchmark::DoNotOptimize(hall->text());
-        auto target =
-            tab->find(Locator::xpath("//tr[contains(@class, \"el-table__row\")]/td[2]"), 1s);
-        tab->find(Locator::css("#go"), 1s)->click();
-        tab->find(Locator::css("#name"), 1s)->type("abcdefghij0123456789");
-        benchmark::DoNotOptimize(tab->evaluate("document.title"));
-        benchmark::DoNotOptimize(target);
+        sequence(*tab);
         micros.push_back(
             std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start)
                 .count());
@@ -60,7 +55,38 @@ void BM_StepSequence(benchmark::State& state) {
     state.counters["median_us"] = micros.empty() ? 0.0 : micros[micros.size() / 2];
     state.counters["p90_us"] = micros.empty() ? 0.0 : micros[micros.size() * 9 / 10];
 }
+
+void BM_StepSequence(benchmark::State& state) {
+    run_sequences(state, [](kestrova::cdp::Tab& tab) {
+        auto hall = tab.find(Locator::text_contains("发票业务"), 1s);
+        benchmark::DoNotOptimize(hall->text());
+        auto target =
+            tab.find(Locator::xpath("//tr[contains(@class, \"el-table__row\")]/td[2]"), 1s);
+        tab.find(Locator::css("#go"), 1s)->click();
+        tab.find(Locator::css("#name"), 1s)->type("abcdefghij0123456789");
+        benchmark::DoNotOptimize(tab.evaluate("document.title"));
+        benchmark::DoNotOptimize(target);
+    });
+}
 BENCHMARK(BM_StepSequence)->Iterations(500)->Unit(benchmark::kMicrosecond);
+
+// Element operations alone, without real input events (which wait for the browser's next frame):
+// the page-side helpers and handle bookkeeping dominate here, as in the tax-site steps' look-ups.
+void BM_ElementOperations(benchmark::State& state) {
+    run_sequences(state, [](kestrova::cdp::Tab& tab) {
+        auto hall = tab.find(Locator::text_contains("发票业务"), 1s);
+        benchmark::DoNotOptimize(hall->text());
+        benchmark::DoNotOptimize(hall->is_displayed());
+        auto row = tab.find(Locator::css("tr.el-table__row"), 1s);
+        benchmark::DoNotOptimize(row->descendant(Locator::tag("td")));
+        auto input = tab.find(Locator::attribute_equals("placeholder", "请输入"), 1s);
+        benchmark::DoNotOptimize(input->value());
+        benchmark::DoNotOptimize(input->attribute("id"));
+        benchmark::DoNotOptimize(tab.find(Locator::css("#go"), 1s)
+                                     ->synthetic_click(kestrova::cdp::SyntheticClick::Short));
+    });
+}
+BENCHMARK(BM_ElementOperations)->Iterations(2000)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

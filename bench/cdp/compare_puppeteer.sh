@@ -16,33 +16,34 @@ if [ ! -d "$node_dir/node_modules/puppeteer-core" ]; then
 fi
 cp "$root/bench/cdp/puppeteer_sequence.mjs" "$node_dir/"
 
-free_port() { /usr/bin/python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])'; }
+. "$root/bench/headless_chromium.sh"
 page_port=$(free_port)
 debug_port=$(free_port)
 profile=$(mktemp -d)
 /usr/bin/python3 -m http.server "$page_port" --bind 127.0.0.1 --directory "$root/bench/cdp" >/dev/null 2>&1 &
 server=$!
-"$root/tests/cdp/chromium_launcher.sh" --remote-debugging-port="$debug_port" --user-data-dir="$profile" \
-  --no-first-run about:blank >/dev/null 2>&1 &
-chromium=$!
+chromium=""
 stop() {
-  kill "$server" "$chromium" 2>/dev/null || true
-  wait "$chromium" 2>/dev/null || true
+  kill "$server" $chromium 2>/dev/null || true
+  [ -z "$chromium" ] || wait "$chromium" 2>/dev/null || true
   rm -rf "$profile"
 }
 trap stop EXIT
-until curl -sf --noproxy '*' "http://127.0.0.1:$debug_port/json/version" >/dev/null; do sleep 0.1; done
+start_chromium "$debug_port" "$profile"
 until curl -sf --noproxy '*' "http://127.0.0.1:$page_port/bench_page.html" >/dev/null; do sleep 0.1; done
 url="http://127.0.0.1:$page_port/bench_page.html"
 
 ours=$(KESTROVA_BENCH_PORT=$debug_port KESTROVA_BENCH_URL=$url "$bench" --benchmark_format=json |
-  /usr/bin/python3 -c 'import json,sys; b=json.load(sys.stdin)["benchmarks"][0]; print(json.dumps({"median_us": b["median_us"], "p90_us": b["p90_us"]}))')
+  /usr/bin/python3 -c 'import json,sys; print(json.dumps({b["name"].split("/")[0]: {"median_us": b["median_us"], "p90_us": b["p90_us"]} for b in json.load(sys.stdin)["benchmarks"]}))')
 theirs=$(node "$node_dir/puppeteer_sequence.mjs" "$debug_port" "$url" "$iterations")
 /usr/bin/python3 - "$ours" "$theirs" <<'PY'
 import json, sys
 ours, theirs = json.loads(sys.argv[1]), json.loads(sys.argv[2])
-print(f"{'':16}{'median us':>12}{'p90 us':>12}")
-print(f"{'kestrova_cdp':16}{ours['median_us']:12.0f}{ours['p90_us']:12.0f}")
+sequence, elements = ours["BM_StepSequence"], ours["BM_ElementOperations"]
+print(f"{'step sequence':16}{'median us':>12}{'p90 us':>12}")
+print(f"{'kestrova_cdp':16}{sequence['median_us']:12.0f}{sequence['p90_us']:12.0f}")
 print(f"{'puppeteer-core':16}{theirs['median_us']:12.0f}{theirs['p90_us']:12.0f}")
-print(f"median ratio ours/puppeteer: {ours['median_us'] / theirs['median_us']:.2f}")
+print(f"median ratio ours/puppeteer: {sequence['median_us'] / theirs['median_us']:.2f}")
+print(f"element operations (4 look-ups, 6 element calls, no input events): "
+      f"median {elements['median_us']:.0f} us, p90 {elements['p90_us']:.0f} us")
 PY

@@ -219,7 +219,6 @@ class Handler(BaseHTTPRequestHandler):
             invoice = self.state.invoice(number)
             if invoice is not None and kind == "pdf":
                 invoice["downloads"] += 1
-                self.state.record("pdf_requested", invoice_number=number)
             invoice = dict(invoice) if invoice else None
         if invoice is None:
             self._error(HTTPStatus.NOT_FOUND, "未找到该发票")
@@ -235,6 +234,9 @@ class Handler(BaseHTTPRequestHandler):
             disposition = f'attachment; filename="dzfp_{number}_{stamp}.pdf"'
             self._send(HTTPStatus.OK, invoice_pdf(invoice), "application/pdf",
                        {"Content-Disposition": disposition})
+            # Counted once answered, so that a switch ending the session lets this PDF through.
+            with self.state.lock:
+                self.state.count_pdf_download(number)
         else:
             self._error(HTTPStatus.NOT_FOUND, "接口不存在")
 

@@ -27,6 +27,10 @@ SWITCHES = {
     "download": ("normal", ("normal", "slow", "fail", "double")),
     "download_delay_ms": (3000, int),
     "hall_delay_ms": (0, int),                  # the hall's tiles appear this late
+    "identity_switch": ("normal", ("normal", "ignored")),  # ignored: "切换" answers but changes nothing
+    "form_glitch": ("none", ("none", "amount_cleared", "buyer_suffixed")),  # one wrong field per form
+    "expire_session_after_downloads": (0, int), # every session ends after this many PDFs (0: never)
+    "expire_session_on_issue": (False, bool),   # every session ends as soon as an invoice is issued
     "delay_scale": (1.0, float),                # multiplies every small page delay
 }
 
@@ -138,6 +142,7 @@ class SiteState:
             self.events = []
             self.bank_prompt_suppressed = set()
             self.sequence = FIRST_INVOICE_SEQUENCE
+            self.pdf_downloads = 0
 
     # --- switches -------------------------------------------------------------------------
 
@@ -200,6 +205,9 @@ class SiteState:
         identity = self.identity(tax_id)
         if identity is None:
             raise ValueError("未找到该企业")
+        if self.switches["identity_switch"] == "ignored":
+            self.record("identity_switch_ignored", name=identity["name"])
+            return identity
         self.current_tax_id = identity["tax_id"]
         self.record("identity_switched", name=identity["name"])
         return identity
@@ -249,7 +257,16 @@ class SiteState:
             raise
         self.invoices.append(invoice)
         self.record("invoice_issued", invoice_number=invoice["invoice_number"])
+        if self.switches["expire_session_on_issue"]:
+            self.expire_sessions()
         return invoice
+
+    def count_pdf_download(self, number):
+        """Counts one PDF answer; ends every session once the switch's count is reached."""
+        self.pdf_downloads += 1
+        self.record("pdf_requested", invoice_number=number)
+        if self.pdf_downloads == self.switches["expire_session_after_downloads"]:
+            self.expire_sessions()
 
     def _build_invoice(self, form):
         if not isinstance(form, dict):
@@ -312,6 +329,7 @@ class SiteState:
             "switches": dict(self.switches),
             "logged_in_sessions": len(self.sessions),
             "bank_prompt_suppressed": sorted(self.bank_prompt_suppressed),
+            "pdf_downloads": self.pdf_downloads,
             "invoices": copy.deepcopy(self.invoices),
             "rejected": copy.deepcopy(self.rejected),
             "events": copy.deepcopy(self.events),

@@ -74,7 +74,8 @@ void Connection::post(const std::string& method, const nlohmann::json& params,
     nlohmann::json message = {{"id", id}, {"method", method}, {"params", params}};
     if (!session_id.empty()) message["sessionId"] = session_id;
     try {
-        transport_->send(message.dump());
+        transport_->send_nowait(
+            message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
     } catch (const CdpError& error) {
         spdlog::warn("DevTools: {} not sent: {}", method, error.what());
     }

@@ -48,8 +48,9 @@ class Connection {
                         std::chrono::milliseconds timeout = DEFAULT_TIMEOUT,
                         const std::string& session_id = {});
 
-    // Sends a command without waiting for its reply (for event handlers, which run on the reader
-    // thread and must not wait). Failures are logged only.
+    // Sends a command without waiting for its reply or for the write (for event handlers, which
+    // run on the reader thread and must not wait, and for releasing handles). Failures are logged
+    // only.
     void post(const std::string& method, const nlohmann::json& params,
               const std::string& session_id = {});
 

@@ -25,14 +25,28 @@ const char* variant_call(SyntheticClick variant) {
 
 }  // namespace
 
+Element::Handle::~Handle() {
+    try {
+        tab->release_object(object_id, session_id);
+    } catch (const std::exception&) {
+        // Nothing to release on a connection that is gone.
+    }
+}
+
 Element::Element(std::shared_ptr<Tab> tab, std::string object_id, std::string session_id)
-    : tab_(std::move(tab)), object_id_(std::move(object_id)), session_id_(std::move(session_id)) {}
+    : handle_(std::make_shared<const Handle>(std::move(tab), std::move(object_id),
+                                             std::move(session_id))) {}
+
+nlohmann::json Element::call(std::string_view body, const nlohmann::json& args,
+                             bool by_value) const {
+    return tab().call_on_element(handle_->object_id, handle_->session_id, body, args, by_value);
+}
 
 Element::Box Element::scrolled_box() {
-    const auto box = tab_->call_on_element(object_id_, session_id_,
-                                           "K.ensureAttached(this).scrollIntoView({block: "
-                                           "'center', inline: 'nearest'}); return K.box(this);",
-                                           nlohmann::json::array(), true);
+    const auto box = call(
+        "K.ensureAttached(this).scrollIntoView({block: 'center', inline: 'nearest'}); "
+        "return K.box(this);",
+        nlohmann::json::array(), true);
     return {box.value("visible", false), box.value("x", 0.0), box.value("y", 0.0),
             box.value("width", 0.0), box.value("height", 0.0)};
 }
@@ -40,30 +54,25 @@ Element::Box Element::scrolled_box() {
 void Element::click() {
     const auto box = scrolled_box();
     if (!box.visible) throw CdpError("element is not displayed; it cannot be clicked");
-    tab_->mouse_click(box.x + box.width / 2, box.y + box.height / 2);
+    tab().mouse_click(box.x + box.width / 2, box.y + box.height / 2);
 }
 
 void Element::click_by_script() {
-    tab_->call_on_element(object_id_, session_id_, "K.ensureAttached(this).click(); return true;",
-                          nlohmann::json::array(), true);
+    call("K.ensureAttached(this).click(); return true;", nlohmann::json::array(), true);
 }
 
 bool Element::synthetic_click(SyntheticClick variant) {
-    return tab_
-        ->call_on_element(object_id_, session_id_, variant_call(variant), nlohmann::json::array(),
-                          true)
-        .get<bool>();
+    return call(variant_call(variant), nlohmann::json::array(), true).get<bool>();
 }
 
-void Element::press_backspace() { tab_->press_backspace(); }
+void Element::press_backspace() { tab().press_backspace(); }
 
 void Element::type(const std::string& text, bool clear_first) {
     const bool selected =
-        tab_->call_on_element(object_id_, session_id_, "return K.prepareTyping(this, args[0]);",
-                              nlohmann::json::array({clear_first}), true)
+        call("return K.prepareTyping(this, args[0]);", nlohmann::json::array({clear_first}), true)
             .get<bool>();
     if (selected) press_backspace();
-    tab_->insert_text(text);
+    tab().insert_text(text);
 }
 
 void Element::clear() { type("", true); }
@@ -71,73 +80,59 @@ void Element::clear() { type("", true); }
 void Element::hover() {
     const auto box = scrolled_box();
     if (!box.visible) throw CdpError("element is not displayed; it cannot be hovered");
-    tab_->mouse_move(box.x + box.width / 2, box.y + box.height / 2);
+    tab().mouse_move(box.x + box.width / 2, box.y + box.height / 2);
 }
 
 void Element::scroll_into_view() { scrolled_box(); }
 
 std::string Element::text() {
-    return tab_
-        ->call_on_element(object_id_, session_id_, "return K.elementText(this);",
-                          nlohmann::json::array(), true)
-        .get<std::string>();
+    return call("return K.elementText(this);", nlohmann::json::array(), true).get<std::string>();
 }
 
 std::string Element::value() {
-    return tab_
-        ->call_on_element(
-            object_id_, session_id_,
-            "K.ensureAttached(this); return this.value == null ? '' : String(this.value);",
-            nlohmann::json::array(), true)
+    return call("K.ensureAttached(this); return this.value == null ? '' : String(this.value);",
+                nlohmann::json::array(), true)
         .get<std::string>();
 }
 
 std::string Element::attribute(const std::string& name) {
-    const auto value = tab_->call_on_element(object_id_, session_id_,
-                                             "return K.ensureAttached(this).getAttribute(args[0]);",
-                                             nlohmann::json::array({name}), true);
+    const auto value = call("return K.ensureAttached(this).getAttribute(args[0]);",
+                            nlohmann::json::array({name}), true);
     return value.is_string() ? value.get<std::string>() : std::string();
 }
 
 bool Element::is_displayed() {
-    return tab_
-        ->call_on_element(object_id_, session_id_, "return K.isVisible(K.ensureAttached(this));",
-                          nlohmann::json::array(), true)
+    return call("return K.isVisible(K.ensureAttached(this));", nlohmann::json::array(), true)
         .get<bool>();
 }
 
 std::optional<Element> Element::next_sibling() {
-    return tab_->element_from(
-        tab_->call_on_element(object_id_, session_id_,
-                              "return K.ensureAttached(this).nextElementSibling;",
-                              nlohmann::json::array(), false),
-        session_id_);
+    return tab().element_from(
+        call("return K.ensureAttached(this).nextElementSibling;", nlohmann::json::array(), false),
+        handle_->session_id);
 }
 
 std::optional<Element> Element::parent() {
-    return tab_->element_from(tab_->call_on_element(object_id_, session_id_,
-                                                    "return K.ensureAttached(this).parentElement;",
-                                                    nlohmann::json::array(), false),
-                              session_id_);
+    return tab().element_from(
+        call("return K.ensureAttached(this).parentElement;", nlohmann::json::array(), false),
+        handle_->session_id);
 }
 
 std::optional<Element> Element::following(const Locator& locator, std::size_t index,
                                           std::chrono::milliseconds timeout) {
-    return tab_->wait_for(locator, this, "following", index, false, timeout);
+    return tab().wait_for(locator, this, "following", index, false, timeout);
 }
 
 std::vector<Element> Element::all_following(const Locator& locator) {
-    const nlohmann::json args = {nlohmann::json(locator)};
-    return tab_->elements_from_array(
-        tab_->call_on_element(object_id_, session_id_,
-                              "return K.related(args[0], K.ensureAttached(this), 'following');",
-                              args, false),
-        session_id_);
+    const auto args = nlohmann::json::array({nlohmann::json(locator)});
+    return tab().elements_from_array(
+        call("return K.related(args[0], K.ensureAttached(this), 'following');", args, false),
+        handle_->session_id);
 }
 
 std::optional<Element> Element::descendant(const Locator& locator,
                                            std::chrono::milliseconds timeout) {
-    return tab_->wait_for(locator, this, "descendant", 0, false, timeout);
+    return tab().wait_for(locator, this, "descendant", 0, false, timeout);
 }
 
 }  // namespace kestrova::cdp

@@ -4,7 +4,10 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "cdp/locator.h"
 
@@ -23,7 +26,8 @@ enum class SyntheticClick {
 
 // A handle of one element of a tab's document. Every operation fails with ElementDetachedError once
 // the element has left the document or the document is gone (navigation); handles are never
-// re-resolved behind the caller's back.
+// re-resolved behind the caller's back. Copies share the handle; the browser is told to drop it,
+// without waiting for its answer, when the last copy goes.
 class Element {
   public:
     Element(std::shared_ptr<Tab> tab, std::string object_id, std::string session_id);
@@ -58,9 +62,20 @@ class Element {
     std::optional<Element> descendant(
         const Locator& locator, std::chrono::milliseconds timeout = std::chrono::milliseconds(0));
 
-    const std::string& object_id() const { return object_id_; }
+    const std::string& object_id() const { return handle_->object_id; }
 
   private:
+    struct Handle {
+        Handle(std::shared_ptr<Tab> owner, std::string object, std::string session)
+            : tab(std::move(owner)), object_id(std::move(object)), session_id(std::move(session)) {}
+        ~Handle();
+        Handle(const Handle&) = delete;
+        Handle& operator=(const Handle&) = delete;
+        std::shared_ptr<Tab> tab;
+        std::string object_id;
+        std::string session_id;
+    };
+
     struct Box {
         bool visible = false;
         double x = 0, y = 0, width = 0, height = 0;
@@ -68,9 +83,10 @@ class Element {
     Box scrolled_box();
     void press_backspace();
 
-    std::shared_ptr<Tab> tab_;
-    std::string object_id_;
-    std::string session_id_;
+    Tab& tab() const { return *handle_->tab; }
+    nlohmann::json call(std::string_view body, const nlohmann::json& args, bool by_value) const;
+
+    std::shared_ptr<const Handle> handle_;
 };
 
 }  // namespace kestrova::cdp

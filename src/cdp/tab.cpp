@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <functional>
 #include <thread>
+#include <utility>
 
 #include "cdp/endpoints.h"
 #include "cdp/errors.h"
@@ -53,6 +54,11 @@ nlohmann::json plain_value(const nlohmann::json& reply) {
     return nullptr;
 }
 
+bool helpers_missing(const nlohmann::json& reply) {
+    const auto details = reply.find("exceptionDetails");
+    return details != reply.end() && reports_missing_helpers(exception_text(*details));
+}
+
 nlohmann::json remote_object(const nlohmann::json& reply) {
     if (const auto details = reply.find("exceptionDetails"); details != reply.end()) {
         throw ScriptError("page script failed: " + exception_text(*details));
@@ -98,8 +104,55 @@ void Tab::start() {
     // Runtime reports every frame's default context (existing ones before its reply); auto-attach
     // brings the cross-origin frames, which run in their own sessions.
     call("Runtime.enable", nlohmann::json::object());
+    // Scripts for new documents run only with the page domain on.
+    call("Page.enable", nlohmann::json::object());
     call("Target.setAutoAttach",
          {{"autoAttach", true}, {"waitForDebuggerOnStart", false}, {"flatten", true}});
+    install_on_new_documents(*helpers());
+}
+
+std::shared_ptr<const PageHelpers> Tab::helpers() const {
+    std::lock_guard lock(helpers_mutex_);
+    return helpers_;
+}
+
+void Tab::install_on_new_documents(const PageHelpers& helpers) {
+    std::string previous;
+    {
+        std::lock_guard lock(helpers_mutex_);
+        previous = std::exchange(new_document_script_, std::string());
+    }
+    if (!previous.empty()) {
+        connection_->post("Page.removeScriptToEvaluateOnNewDocument", {{"identifier", previous}});
+    }
+    const auto added =
+        call("Page.addScriptToEvaluateOnNewDocument", {{"source", helpers.installer()}});
+    std::lock_guard lock(helpers_mutex_);
+    new_document_script_ = added.value("identifier", std::string());
+}
+
+void Tab::add_page_modules(const std::vector<PageModule>& added) {
+    std::shared_ptr<const PageHelpers> changed;
+    {
+        std::lock_guard lock(helpers_mutex_);
+        auto modules = helpers_->modules();
+        bool differs = false;
+        for (const auto& module : added) {
+            const auto same_name = std::find_if(modules.begin(), modules.end(), [&](const auto& m) {
+                return m.name == module.name;
+            });
+            if (same_name == modules.end()) {
+                modules.push_back(module);
+                differs = true;
+            } else if (same_name->source != module.source) {
+                *same_name = module;
+                differs = true;
+            }
+        }
+        if (!differs) return;
+        helpers_ = changed = std::make_shared<PageHelpers>(std::move(modules));
+    }
+    install_on_new_documents(*changed);
 }
 
 void Tab::on_event(const Event& event) {
@@ -202,39 +255,80 @@ std::vector<FrameInfo> Tab::frames() {
     return frames;
 }
 
+Tab::EvaluationTarget Tab::target_of(const FrameInfo& frame) {
+    std::lock_guard lock(frames_mutex_);
+    const auto root = frame_sessions_.find(frame.frame_id);
+    const bool session_root = root != frame_sessions_.end() && root->second == frame.session_id;
+    // The root frame of a cross-origin session is that session's default target; any other frame
+    // needs its own default context.
+    if (session_root) return {std::nullopt, frame.session_id};
+    const auto found = default_contexts_.find({frame.session_id, frame.frame_id});
+    if (found == default_contexts_.end())
+        throw CdpError("frame " + frame.frame_id + " has no document");
+    return {found->second, frame.session_id};
+}
+
 nlohmann::json Tab::evaluate_in_frame(const FrameInfo& frame, const std::string& expression,
                                       std::chrono::milliseconds timeout) {
+    const auto target = target_of(frame);
     nlohmann::json params = {
         {"expression", expression}, {"returnByValue", true}, {"awaitPromise", true}};
-    {
-        std::lock_guard lock(frames_mutex_);
-        const auto root = frame_sessions_.find(frame.frame_id);
-        const bool session_root = root != frame_sessions_.end() && root->second == frame.session_id;
-        // The root frame of a cross-origin session is that session's default target; any other
-        // frame needs its own default context.
-        if (!session_root) {
-            const auto found = default_contexts_.find({frame.session_id, frame.frame_id});
-            if (found == default_contexts_.end())
-                throw CdpError("frame " + frame.frame_id + " has no document");
-            params["contextId"] = found->second;
-        }
-    }
-    return plain_value(call("Runtime.evaluate", params, timeout + SCRIPT_GRACE, frame.session_id));
+    if (target.context_id) params["contextId"] = *target.context_id;
+    return plain_value(call("Runtime.evaluate", params, timeout + SCRIPT_GRACE, target.session_id));
+}
+
+nlohmann::json Tab::evaluate_with_helpers(std::string_view body, const nlohmann::json& args,
+                                          bool by_value, const EvaluationTarget& target,
+                                          std::chrono::milliseconds timeout) {
+    const auto page_helpers = helpers();
+    nlohmann::json params = {{"expression", page_helpers->call_expression(body, args)},
+                             {"returnByValue", by_value},
+                             {"awaitPromise", true}};
+    if (target.context_id) params["contextId"] = *target.context_id;
+    auto reply = call("Runtime.evaluate", params, timeout, target.session_id);
+    if (!helpers_missing(reply)) return reply;
+    nlohmann::json install = {{"expression", page_helpers->installer()}, {"returnByValue", true}};
+    if (target.context_id) install["contextId"] = *target.context_id;
+    plain_value(call("Runtime.evaluate", install, timeout, target.session_id));
+    return call("Runtime.evaluate", params, timeout, target.session_id);
+}
+
+nlohmann::json Tab::evaluate_helpers(std::string_view body, const nlohmann::json& args,
+                                     std::chrono::milliseconds timeout) {
+    return plain_value(evaluate_with_helpers(body, args, true, {}, timeout + SCRIPT_GRACE));
+}
+
+nlohmann::json Tab::evaluate_helpers_in_frame(const FrameInfo& frame, std::string_view body,
+                                              const nlohmann::json& args,
+                                              std::chrono::milliseconds timeout) {
+    return plain_value(
+        evaluate_with_helpers(body, args, true, target_of(frame), timeout + SCRIPT_GRACE));
 }
 
 nlohmann::json Tab::call_on_element(const std::string& object_id, const std::string& session_id,
-                                    const std::string& body, const nlohmann::json& args,
+                                    std::string_view body, const nlohmann::json& args,
                                     bool by_value) {
     nlohmann::json arguments = nlohmann::json::array();
     for (const auto& arg : args) arguments.push_back({{"value", arg}});
+    const auto page_helpers = helpers();
+    const nlohmann::json params = {{"functionDeclaration", page_helpers->call_function(body)},
+                                   {"objectId", object_id},
+                                   {"arguments", arguments},
+                                   {"returnByValue", by_value},
+                                   {"awaitPromise", true}};
     try {
-        const auto reply = call("Runtime.callFunctionOn",
-                                {{"functionDeclaration", element_function(body)},
-                                 {"objectId", object_id},
-                                 {"arguments", arguments},
-                                 {"returnByValue", by_value},
-                                 {"awaitPromise", true}},
-                                Connection::DEFAULT_TIMEOUT, session_id);
+        auto reply =
+            call("Runtime.callFunctionOn", params, Connection::DEFAULT_TIMEOUT, session_id);
+        if (helpers_missing(reply)) {
+            // The element's document has no helpers yet: install them there and call again.
+            plain_value(call("Runtime.callFunctionOn",
+                             {{"functionDeclaration",
+                               "function() { return " + page_helpers->installer() + "; }"},
+                              {"objectId", object_id},
+                              {"returnByValue", true}},
+                             Connection::DEFAULT_TIMEOUT, session_id));
+            reply = call("Runtime.callFunctionOn", params, Connection::DEFAULT_TIMEOUT, session_id);
+        }
         return by_value ? plain_value(reply) : remote_object(reply);
     } catch (const TargetClosedError&) {
         throw;
@@ -242,6 +336,10 @@ nlohmann::json Tab::call_on_element(const std::string& object_id, const std::str
         if (is_detached_error(error)) throw ElementDetachedError();
         throw;
     }
+}
+
+void Tab::release_object(const std::string& object_id, const std::string& session_id) {
+    connection_->post("Runtime.releaseObject", {{"objectId", object_id}}, session_id);
 }
 
 std::optional<Element> Tab::element_from(const nlohmann::json& remote_object,
@@ -277,7 +375,7 @@ std::vector<Element> Tab::elements_from_array(const nlohmann::json& remote_objec
     std::sort(indexed.begin(), indexed.end(),
               [](const auto& a, const auto& b) { return a.first < b.first; });
     for (auto& entry : indexed) elements.push_back(std::move(entry.second));
-    connection_->post("Runtime.releaseObject", {{"objectId", *array_id}}, session_id);
+    release_object(array_id->get<std::string>(), session_id);
     return elements;
 }
 
@@ -296,14 +394,12 @@ std::optional<Element> Tab::wait_for(const Locator& locator, const Element* scop
                     scope->object_id(), "",
                     "return K.firstRelated(args[0], K.ensureAttached(this), args[1], args[2], "
                     "args[3]);",
-                    {locator_json, relation, index, displayed}, false);
+                    nlohmann::json::array({locator_json, relation, index, displayed}), false);
             } else {
-                const std::string expression = with_dom_helpers(
-                    "return K.firstRelated(" + locator_json.dump() + ", null, null, " +
-                    std::to_string(index) + ", " + (displayed ? "true" : "false") + ");");
-                reply = remote_object(call("Runtime.evaluate",
-                                           {{"expression", expression}, {"returnByValue", false}},
-                                           SCRIPT_GRACE));
+                reply = remote_object(evaluate_with_helpers(
+                    "return K.firstRelated(args[0], null, null, args[1], args[2]);",
+                    nlohmann::json::array({locator_json, index, displayed}), false, {},
+                    SCRIPT_GRACE));
             }
             if (auto element = element_from(reply, "")) return element;
         } catch (const ElementDetachedError&) {
@@ -330,10 +426,11 @@ std::optional<Element> Tab::wait_displayed(const Locator& locator,
 
 std::vector<Element> Tab::find_all(const Locator& locator) {
     const nlohmann::json locator_json = locator;
-    const auto expression = with_dom_helpers("return K.matchAll(" + locator_json.dump() + ");");
-    return elements_from_array(remote_object(call("Runtime.evaluate", {{"expression", expression},
-                                                                       {"returnByValue", false}})),
-                               "");
+    return elements_from_array(
+        remote_object(evaluate_with_helpers("return K.matchAll(args[0]);",
+                                            nlohmann::json::array({locator_json}), false, {},
+                                            Connection::DEFAULT_TIMEOUT)),
+        "");
 }
 
 void Tab::mouse_move(double x, double y) {
@@ -374,6 +471,10 @@ void Tab::press_backspace() {
 void Tab::insert_text(const std::string& text) {
     if (text.empty()) return;
     call("Input.insertText", {{"text", text}});
+}
+
+std::string Tab::capture_screenshot_base64() {
+    return call("Page.captureScreenshot", {{"format", "png"}}).value("data", std::string());
 }
 
 void Tab::set_download_directory(const std::filesystem::path& directory) {

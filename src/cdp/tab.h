@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +17,7 @@
 #include "cdp/download_namer.h"
 #include "cdp/element.h"
 #include "cdp/locator.h"
+#include "cdp/page_scripts.h"
 
 namespace kestrova::cdp {
 
@@ -55,6 +57,20 @@ class Tab : public std::enable_shared_from_this<Tab> {
         const FrameInfo& frame, const std::string& expression,
         std::chrono::milliseconds timeout = Connection::DEFAULT_TIMEOUT);
 
+    // Adds modules to the page-side helpers of this tab (a module of the same name is replaced).
+    // The helpers are installed in every new document and, on first use, in every existing one.
+    void add_page_modules(const std::vector<PageModule>& modules);
+    // Runs body (a function body) in the top document, or in a frame, with the DOM helpers as K,
+    // the modules as M and args (a JSON array) as args, and answers its return value as plain data.
+    // Throws ScriptError when the script throws.
+    nlohmann::json evaluate_helpers(
+        std::string_view body, const nlohmann::json& args = nlohmann::json::array(),
+        std::chrono::milliseconds timeout = Connection::DEFAULT_TIMEOUT);
+    nlohmann::json evaluate_helpers_in_frame(
+        const FrameInfo& frame, std::string_view body,
+        const nlohmann::json& args = nlohmann::json::array(),
+        std::chrono::milliseconds timeout = Connection::DEFAULT_TIMEOUT);
+
     // The first match, waiting up to the time-out for one; nothing when none showed up.
     std::optional<Element> find(const Locator& locator,
                                 std::chrono::milliseconds timeout = DEFAULT_FIND_TIMEOUT);
@@ -69,6 +85,9 @@ class Tab : public std::enable_shared_from_this<Tab> {
     void press_backspace();
     void insert_text(const std::string& text);
 
+    // The visible part of the page as a PNG, Base64-encoded as the browser sends it.
+    std::string capture_screenshot_base64();
+
     // Downloads of this tab's browser go to the directory, under the names the namer gives them.
     void set_download_directory(const std::filesystem::path& directory);
     // The directory that the browser accepted last; nothing before the first successful set.
@@ -81,7 +100,7 @@ class Tab : public std::enable_shared_from_this<Tab> {
                         std::chrono::milliseconds timeout = Connection::DEFAULT_TIMEOUT,
                         const std::string& session_id = {});
     nlohmann::json call_on_element(const std::string& object_id, const std::string& session_id,
-                                   const std::string& body, const nlohmann::json& args,
+                                   std::string_view body, const nlohmann::json& args,
                                    bool by_value);
     std::optional<Element> element_from(const nlohmann::json& remote_object,
                                         const std::string& session_id);
@@ -90,13 +109,27 @@ class Tab : public std::enable_shared_from_this<Tab> {
     std::optional<Element> wait_for(const Locator& locator, const Element* scope,
                                     const std::string& relation, std::size_t index, bool displayed,
                                     std::chrono::milliseconds timeout);
+    // Lets the browser drop a remote object; does not wait for its answer.
+    void release_object(const std::string& object_id, const std::string& session_id);
 
     Tab(std::unique_ptr<Connection> connection, std::string target_id,
         std::shared_ptr<DownloadNamer> namer);
 
   private:
+    struct EvaluationTarget {
+        std::optional<int> context_id;  // the default context of the session when absent
+        std::string session_id;
+    };
+
     void start();
     void on_event(const Event& event);
+    std::shared_ptr<const PageHelpers> helpers() const;
+    void install_on_new_documents(const PageHelpers& helpers);
+    EvaluationTarget target_of(const FrameInfo& frame);
+    // Runtime.evaluate of body with the helpers; installs them first where they are missing.
+    nlohmann::json evaluate_with_helpers(std::string_view body, const nlohmann::json& args,
+                                         bool by_value, const EvaluationTarget& target,
+                                         std::chrono::milliseconds timeout);
 
     std::string target_id_;
     std::shared_ptr<DownloadNamer> namer_;
@@ -104,6 +137,9 @@ class Tab : public std::enable_shared_from_this<Tab> {
     std::map<std::pair<std::string, std::string>, int>
         default_contexts_;                               // (session, frame) -> context
     std::map<std::string, std::string> frame_sessions_;  // frame/target id -> session
+    mutable std::mutex helpers_mutex_;
+    std::shared_ptr<const PageHelpers> helpers_ = std::make_shared<PageHelpers>();
+    std::string new_document_script_;  // identifier of the installer in new documents
     // Last, so that it goes first: its reader thread calls into the members above until it ends.
     std::unique_ptr<Connection> connection_;
 };

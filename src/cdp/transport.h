@@ -14,6 +14,9 @@ class Transport {
     virtual ~Transport() = default;
     // Throws CdpError when the channel is closed or the write does not complete in time.
     virtual void send(const std::string& message) = 0;
+    // Queues the message without waiting for it to be written; a failure is only noticed by later
+    // calls. For commands whose answer nobody waits for.
+    virtual void send_nowait(const std::string& message) { send(message); }
     // Blocks for the next message; nothing once the channel is closed (by either side).
     virtual std::optional<std::string> receive() = 0;
     // Closes the channel and wakes a blocked receive. Idempotent.

@@ -124,6 +124,17 @@ class WebSocketTransport final : public Transport {
         if (error) throw CdpError("connection closed: " + error.message());
     }
 
+    void send_nowait(const std::string& message) override {
+        {
+            std::lock_guard lock(mutex_);
+            if (closed_) throw CdpError("connection closed");
+        }
+        net::post(ioc_, [this, message] {
+            outbox_.push_back({message, nullptr});
+            if (outbox_.size() == 1) write_next();
+        });
+    }
+
     std::optional<std::string> receive() override {
         std::unique_lock lock(mutex_);
         arrived_.wait(lock, [this] { return !inbox_.empty() || closed_; });
@@ -150,7 +161,7 @@ class WebSocketTransport final : public Transport {
   private:
     struct Outgoing {
         std::string text;
-        std::shared_ptr<std::promise<beast::error_code>> done;
+        std::shared_ptr<std::promise<beast::error_code>> done;  // nobody waits when empty
     };
 
     void start_read() {
@@ -173,11 +184,13 @@ class WebSocketTransport final : public Transport {
         ws_.text(true);
         ws_.async_write(net::buffer(outbox_.front().text),
                         [this](beast::error_code error, std::size_t) {
-                            outbox_.front().done->set_value(error);
+                            if (outbox_.front().done) outbox_.front().done->set_value(error);
                             outbox_.pop_front();
                             if (error) {
                                 mark_closed();
-                                for (auto& pending : outbox_) pending.done->set_value(error);
+                                for (auto& pending : outbox_) {
+                                    if (pending.done) pending.done->set_value(error);
+                                }
                                 outbox_.clear();
                                 return;
                             }

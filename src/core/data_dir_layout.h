@@ -1,6 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "core/clock.h"
 
 // The entries of the data directory, the per-user folder of all client data.
 namespace kestrova::core {
@@ -16,6 +20,7 @@ inline constexpr const char* UPDATES_DIR_NAME = "updates";
 inline constexpr const char* LOGS_DIR_NAME = "logs";
 inline constexpr const char* CLIENT_LOG_FILE_NAME = "client.log";
 inline constexpr const char* UPDATER_LOG_FILE_NAME = "updater.log";
+inline constexpr const char* DIAGNOSTICS_DIR_NAME = "diagnostics";
 
 std::filesystem::path database_path(const std::filesystem::path& data_dir);
 
@@ -30,5 +35,17 @@ std::filesystem::path invoice_pdf_root(const std::filesystem::path& data_dir);
 
 // The sub-folder of the current local date ("%Y-%m-%d"), not created.
 std::filesystem::path invoice_pdf_dir_for_today(const std::filesystem::path& data_dir);
+
+// The folder of failure records of invoice attempts, one sub-folder per task.
+std::filesystem::path diagnostics_root(const std::filesystem::path& data_dir);
+
+// A time as part of a folder name: UTC, "20260715T030405.123Z", so that such folders sort by time.
+std::string folder_time_stamp(TimePoint time);
+
+// diagnostics/<task id>/<time>/ of one failed attempt, not created. The task id is reduced to
+// letters, digits, "-" and "_" (anything else becomes "_"; an empty id "unknown_task"), so that no
+// id leads outside its folder; the time is a folder_time_stamp.
+std::filesystem::path failure_record_dir(const std::filesystem::path& data_dir,
+                                         std::string_view task_id, TimePoint time);
 
 }  // namespace kestrova::core

@@ -145,8 +145,9 @@ TEST(BrowserLocators, VisibilityRules) {
         EXPECT_EQ(element->is_displayed(), c.displayed);
     }
     // Visible but below the viewport: not on screen.
-    EXPECT_EQ(tab.evaluate(with_dom_helpers("const el = document.getElementById('below'); return "
-                                            "[K.isVisible(el), K.isVisibleOnScreen(el)];")),
+    EXPECT_EQ(tab.evaluate_helpers("const el = document.getElementById(args[0]); return "
+                                   "[K.isVisible(el), K.isVisibleOnScreen(el)];",
+                                   nlohmann::json::array({"below"})),
               nlohmann::json::array({true, false}));
     EXPECT_FALSE(tab.wait_displayed(Locator::css("#invisible"), 100ms).has_value());
     // The hidden element is revealed by the page a moment later.
@@ -256,6 +257,80 @@ TEST(BrowserElements, NativeScriptAndSyntheticClicks) {
     EXPECT_EQ(tab.evaluate("window.events.join()"), "area:20,10");
     tab.find(Locator::css("#area"), 0ms)->hover();
     EXPECT_EQ(tab.evaluate("window.hovered === true"), true);
+}
+
+// The helpers are installed once per document: every call sends a short script, new documents get
+// them before their own scripts run, and a document that lost them gets them again.
+TEST(BrowserHelpers, InstalledOncePerDocumentAndAgainWhereMissing) {
+    Tab& tab = open("locators.html");
+    const auto global = PageHelpers().global_name();
+    EXPECT_EQ(tab.evaluate("typeof globalThis['" + global + "']"), "object");
+    EXPECT_EQ(
+        tab.evaluate_helpers("return K.collapse(args[0]);", nlohmann::json::array({"  a \n b "})),
+        "a b");
+
+    // A page that removed them (or a document older than the tab) is served all the same.
+    tab.evaluate("delete globalThis['" + global + "']; 1");
+    EXPECT_EQ(tab.find(Locator::css("#menu"), 0ms)->text(), "用户菜单");
+    tab.evaluate("delete globalThis['" + global + "']; 1");
+    auto menu = tab.find(Locator::css("#menu"), 0ms);
+    tab.evaluate("delete globalThis['" + global + "']; 1");
+    EXPECT_TRUE(menu->is_displayed());
+
+    // A module added later reaches every document, the current one and the next.
+    tab.add_page_modules(
+        {{"probe", "(function (K) { return { twice: (s) => K.collapse(s) + s }; })"}});
+    EXPECT_EQ(tab.evaluate_helpers("return M.probe.twice(args[0]);", nlohmann::json::array({"x"})),
+              "xx");
+    open("form.html");
+    EXPECT_EQ(tab.evaluate("typeof globalThis['" + global + "']"), "undefined");
+    EXPECT_EQ(tab.evaluate_helpers("return M.probe.twice('y');"), "yy");
+    EXPECT_THROW(tab.evaluate_helpers("return M.absent.call();"), ScriptError);
+}
+
+TEST(BrowserHelpers, HelpersServeFramesToo) {
+    Tab& tab = *shared->tab;
+    navigate(tab, shared->pages->url("frames.html?dialog=" +
+                                     shared->pages->url("frame_dialog.html", true)));
+    std::vector<FrameInfo> frames;
+    for (int attempt = 0; attempt < 200 && frames.size() < 2; ++attempt) {
+        frames = tab.frames();
+        if (frames.size() < 2) std::this_thread::sleep_for(25ms);
+    }
+    ASSERT_EQ(frames.size(), 2U);
+    for (const auto& frame : frames) {
+        nlohmann::json answer;
+        for (int attempt = 0; attempt < 200 && !answer.is_boolean(); ++attempt) {
+            try {
+                answer = tab.evaluate_helpers_in_frame(
+                    frame, "return K.isVisible(document.body) || !!document.body;");
+            } catch (const CdpError&) {
+                std::this_thread::sleep_for(25ms);
+            }
+        }
+        EXPECT_EQ(answer, true) << frame.url;
+    }
+}
+
+TEST(BrowserElements, HandlesAreReleasedWhenTheLastCopyGoes) {
+    Tab& tab = open("locators.html");
+    std::string object_id;
+    {
+        auto menu = tab.find(Locator::css("#menu"), 0ms);
+        ASSERT_TRUE(menu.has_value());
+        object_id = menu->object_id();
+        auto copy = *menu;
+        menu.reset();
+        // A copy keeps the handle alive.
+        EXPECT_EQ(copy.text(), "用户菜单");
+    }
+    // The release was sent without waiting; a command sent after it is answered after it.
+    EXPECT_THROW(
+        tab.call("Runtime.callFunctionOn", {{"functionDeclaration", "function() { return 1; }"},
+                                            {"objectId", object_id},
+                                            {"returnByValue", true}}),
+        ProtocolError);
+    EXPECT_EQ(tab.find_all(Locator::text_contains("切换")).size(), 2U);
 }
 
 TEST(BrowserLocators, WaitCarriesOnInTheNextDocumentAfterANavigation) {

@@ -34,7 +34,28 @@ TEST(PageScripts, HelperModuleIsEmbeddedWhole) {
     EXPECT_EQ(source.substr(0, 2), "//");
     EXPECT_NE(source.find("function isVisible"), std::string_view::npos);
     EXPECT_EQ(source.substr(source.size() - 3), "})\n");
-    EXPECT_NE(with_dom_helpers("return 1;").find("return 1;"), std::string::npos);
+}
+
+TEST(PageScripts, CallsAreShortAndTheGlobalNameFollowsTheSources) {
+    const PageHelpers plain;
+    const PageHelpers with_module(
+        std::vector<PageModule>{{"site", "(function (K) { return {}; })"}});
+    const PageHelpers changed_module(
+        std::vector<PageModule>{{"site", "(function (K) { return {a: 1}; })"}});
+    EXPECT_EQ(plain.global_name().rfind("__kestrova_", 0), 0U);
+    EXPECT_NE(plain.global_name(), with_module.global_name());
+    EXPECT_NE(with_module.global_name(), changed_module.global_name());
+    EXPECT_EQ(with_module.global_name(), PageHelpers(with_module.modules()).global_name());
+
+    // The whole helper source travels only in the installer.
+    const auto call = with_module.call_expression("return args[0];", {"引号\"与'"});
+    EXPECT_LT(call.size(), 300U);
+    EXPECT_NE(call.find(R"("引号\"与'")"), std::string::npos);
+    EXPECT_LT(with_module.call_function("return 1;").size(), 200U);
+    EXPECT_NE(with_module.installer().find("function isVisible"), std::string::npos);
+    EXPECT_NE(with_module.installer().find("M[\"site\"]"), std::string::npos);
+    EXPECT_TRUE(reports_missing_helpers("Error: KESTROVA_NO_HELPERS\n    at <anonymous>:3:15"));
+    EXPECT_FALSE(reports_missing_helpers("Error: something else"));
 }
 
 }  // namespace

@@ -1,24 +1,15 @@
 #include "support/service_sandbox.h"
 
-#include <curl/curl.h>
-
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
 #include "core/text.h"
+#include "support/http_client.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
 
 namespace kestrova::test {
-namespace {
-
-std::size_t append_body(char* data, std::size_t size, std::size_t count, void* user) {
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
-
-}  // namespace
 
 ServiceSandbox::ServiceSandbox(const TestCa* tls) {
     std::vector<std::string> argv{system_python(),
@@ -37,28 +28,7 @@ ServiceSandbox::ServiceSandbox(const TestCa* tls) {
 
 nlohmann::json ServiceSandbox::control(const std::string& method, const std::string& name,
                                        const nlohmann::json& body) const {
-    CURL* curl = curl_easy_init();
-    if (curl == nullptr) throw std::runtime_error("curl_easy_init failed");
-    const std::string url = http_url_ + "/__sandbox__/" + name;
-    const std::string data = body.is_null() ? "" : body.dump();
-    std::string reply;
-    curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl, CURLOPT_TIMEOUT, 60L);
-    curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, append_body);
-    curl_easy_setopt(curl, CURLOPT_WRITEDATA, &reply);
-    if (method == "POST") {
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDS, data.c_str());
-        curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(data.size()));
-    }
-    const CURLcode code = curl_easy_perform(curl);
-    long status = 0;
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_cleanup(curl);
-    if (code != CURLE_OK)
-        throw std::runtime_error("sandbox control " + name + ": " + curl_easy_strerror(code));
-    if (status != 200) throw std::runtime_error("sandbox control " + name + " answered " + reply);
-    return nlohmann::json::parse(reply);
+    return sandbox_control(method, http_url_ + "/__sandbox__/" + name, body);
 }
 
 nlohmann::json ServiceSandbox::requests(int since) const {

@@ -163,6 +163,25 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(500, status)
         self.assertIn("发票文件生成失败", body["message"])
 
+    def test_session_expiry_switches(self):
+        # After the second PDF answer every session ends; that PDF itself still arrives.
+        self.sandbox.control("POST", "switches", {"expire_session_after_downloads": 2})
+        number = self.api("POST", "invoices", form())[2]["invoice"]["invoice_number"]
+        self.assertEqual(200, self.api("GET", f"invoices/{number}/pdf")[0])
+        self.assertTrue(self.api("GET", "site-config")[2]["logged_in"])
+        self.assertEqual(200, self.api("GET", f"invoices/{number}/pdf")[0])
+        self.assertFalse(self.api("GET", "site-config")[2]["logged_in"])
+        self.assertEqual(401, self.api("GET", f"invoices/{number}/pdf")[0])
+        self.assertEqual(2, self.sandbox.control("GET", "state")["pdf_downloads"])
+
+        # On issue: the invoice is issued and answered, and the session is gone right after.
+        self.sandbox.control("POST", "reset", {"switches": {"expire_session_on_issue": True}})
+        self.cookie = self.sandbox.login_cookie()
+        status, _, body = self.api("POST", "invoices", form())
+        self.assertEqual(200, status)
+        self.assertEqual(401, self.api("GET", "invoices/" + body["invoice"]["invoice_number"])[0])
+        self.assertEqual(1, len(self.sandbox.control("GET", "invoices")["invoices"]))
+
     def test_switches_are_checked_as_a_whole_and_reset(self):
         bad = [{"suggest": "sometimes"}, {"ticket_dialog_frame": "yes"}, {"drawer_delay_ms": -1},
                {"delay_scale": 50}, {"no_such_switch": 1}, {"drawer_delay_ms": True}]

@@ -98,6 +98,13 @@ const MakeoutForm = (() => {
         document.body.append(suggest);
       }));
     });
+    // A site that "completes" the name on its own the first time the field is left.
+    let buyerGlitch = sw.form_glitch === "buyer_suffixed";
+    buyerName.addEventListener("blur", () => {
+      if (!buyerGlitch || !m.buyerName.trim()) return;
+      buyerGlitch = false;
+      later(100, () => setBound(buyerName, m.buyerName + "（自动补全）"));
+    });
     UI.onOutsidePress(buyerName, (e) => {
       if (suggest && !UI.within(e.target, suggest, buyerName)) closeSuggest();
     });
@@ -191,7 +198,16 @@ const MakeoutForm = (() => {
       if (list && !UI.within(e.target, list, project)) closeList();
     });
     quantity.addEventListener("change", recompute);
-    amount.addEventListener("change", recompute);
+    // A site that drops the amount the first time it is committed.
+    let amountGlitch = sw.form_glitch === "amount_cleared";
+    amount.addEventListener("change", () => {
+      if (amountGlitch && m.amount.trim()) {
+        amountGlitch = false;
+        queueMicrotask(() => setBound(amount, ""));
+        return;
+      }
+      recompute();
+    });
 
     const cell = (control) => h("td", {}, control ? wrapInput(control) : null);
     const table = h("table.invoice-detail", {},

@@ -1,0 +1,36 @@
+#!/bin/sh
+# Issues invoices one after the other on the tax-site sandbox with the client at pace 0 and the
+# sandbox's scripted page delays at 0, and prints the client's time and memory per invoice.
+# Usage: bench/taxsite/run_taxsite_bench.sh [build-dir] [invoices]
+set -eu
+root=$(cd "$(dirname "$0")/../.." && pwd)
+build=${1:-"$root/build/bench"}
+invoices=${2:-50}
+bench="$build/bench/taxsite/kestrova_taxsite_flow_bench"
+[ -x "$bench" ] || { echo "build with -DKESTROVA_BUILD_BENCH=ON first: $bench" >&2; exit 2; }
+
+. "$root/bench/headless_chromium.sh"
+debug_port=$(free_port)
+work=$(mktemp -d)
+site_out="$work/site.out"
+/usr/bin/python3 "$root/sandbox/taxsite/server.py" >"$site_out" 2>/dev/null &
+site_pid=$!
+chromium=""
+stop() {
+  kill "$site_pid" $chromium 2>/dev/null || true
+  [ -z "$chromium" ] || wait "$chromium" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap stop EXIT
+start_chromium "$debug_port" "$work/profile"
+until [ -s "$site_out" ]; do sleep 0.1; done
+site=$(head -n 1 "$site_out")
+
+control() { curl -sf --noproxy '*' -X POST -H 'Content-Type: application/json' -d "$2" "$site/__control/$1"; }
+control reset '{"switches": {"delay_scale": 0, "drawer_delay_ms": 0, "bank_prompt": "never"}}' >/dev/null
+cookie=$(control login '{}' | /usr/bin/python3 -c 'import json,sys; v=json.load(sys.stdin); print(v["cookie_name"] + "=" + v["cookie_value"])')
+
+KESTROVA_BENCH_PORT=$debug_port KESTROVA_BENCH_SITE=$site KESTROVA_BENCH_COOKIE=$cookie \
+  KESTROVA_BENCH_INVOICES=$invoices KESTROVA_BENCH_DIR="$work/pdf" "$bench"
+issued=$(curl -sf --noproxy '*' "$site/__control/invoices" | /usr/bin/python3 -c 'import json,sys; print(len(json.load(sys.stdin)["invoices"]))')
+echo "invoices issued on the sandbox: $issued"

@@ -1,0 +1,183 @@
+// Invoices issued one after the other on the tax-site sandbox at pace 0, from an open form: the
+// wall time to the downloaded PDF, the client's own CPU time and its memory, per invoice. The
+// sandbox runs with its scripted page delays at 0, so what remains is the client and the browser.
+// run_taxsite_bench.sh starts the sandbox and a headless Chromium and sets the environment:
+// KESTROVA_BENCH_PORT, KESTROVA_BENCH_SITE (the sandbox's address), KESTROVA_BENCH_COOKIE
+// (name=value of a session), KESTROVA_BENCH_INVOICES (default 50) and KESTROVA_BENCH_DIR. With
+// KESTROVA_BENCH_TRACE set, every run-log line goes to standard error with its milliseconds.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "cdp/endpoints.h"
+#include "cdp/errors.h"
+#include "cdp/tab.h"
+#include "core/text.h"
+#include "taxsite/flow_driver.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+std::string required(const char* name) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') throw std::runtime_error(std::string(name) + " unset");
+    return value;
+}
+
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    const auto seconds = [](const timeval& t) {
+        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
+    };
+    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
+}
+
+long resident_kib() {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);) {
+        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
+    }
+    return 0;
+}
+
+void wait_for(kestrova::cdp::Tab& tab, const std::string& expression) {
+    for (int attempt = 0; attempt < 800; ++attempt) {
+        try {
+            if (tab.evaluate(expression) == true) return;
+        } catch (const kestrova::cdp::CdpError&) {
+            // Between documents.
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    throw std::runtime_error("page not ready: " + expression);
+}
+
+kestrova::model::InvoiceTask task(int n) {
+    kestrova::model::InvoiceTask task;
+    task.task_id = "bench-" + std::to_string(n);
+    task.buyer_name = "上海明远贸易有限公司";
+    task.buyer_tax_id = "91310000MA1MY0001A";
+    task.total_amount = "51.85";
+    task.invoice_subject_name = "安徽青禾农产品有限公司";
+    task.invoice_subject_bank_name = "中国银行芜湖分行";
+    task.invoice_subject_bank_account = "6216600000000001";
+    task.items = {kestrova::model::InvoiceLine{.product_name = "蔬菜",
+                                               .search_keyword = "*蔬菜*蔬菜",
+                                               .spec = "500g",
+                                               .unit = "千克",
+                                               .quantity = "160",
+                                               .amount = "51.85"}};
+    return task;
+}
+
+struct Sample {
+    double to_pdf_ms = 0;
+    double call_ms = 0;
+    double cpu_ms = 0;
+    long rss_kib = 0;
+};
+
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+}  // namespace
+
+int main() {
+    try {
+        const int port = std::stoi(required("KESTROVA_BENCH_PORT"));
+        const auto site = required("KESTROVA_BENCH_SITE");
+        const auto cookie = required("KESTROVA_BENCH_COOKIE");
+        const int invoices = std::getenv("KESTROVA_BENCH_INVOICES")
+                                 ? std::stoi(std::getenv("KESTROVA_BENCH_INVOICES"))
+                                 : 50;
+        const std::filesystem::path pdf_dir =
+            std::filesystem::path(required("KESTROVA_BENCH_DIR")) / "2026-07-15";
+
+        const auto pages = kestrova::cdp::page_targets(kestrova::cdp::list_targets(port, 1500ms));
+        if (pages.empty()) throw std::runtime_error("no page target");
+        auto tab = kestrova::cdp::Tab::attach(port, pages.front().id);
+        tab->call("Emulation.setDeviceMetricsOverride",
+                  {{"width", 1366}, {"height", 900}, {"deviceScaleFactor", 1}, {"mobile", false}});
+        const auto separator = cookie.find('=');
+        tab->call("Network.setCookie", {{"name", cookie.substr(0, separator)},
+                                        {"value", cookie.substr(separator + 1)},
+                                        {"url", site}});
+        tab->call("Page.navigate", {{"url", site + "/blue-invoice-makeout/invoice-makeout"}});
+        wait_for(*tab,
+                 "[...document.querySelectorAll('.t-drawer')].some((d) => "
+                 "d.textContent.includes('选择开具信息'))");
+
+        kestrova::taxsite::TaxSiteFlowOptions options;
+        options.pace.factor = 0.0;
+        std::vector<Sample> samples;
+        for (int n = 1; n <= invoices; ++n) {
+            Sample sample;
+            const auto start = Clock::now();
+            const double cpu_start = cpu_seconds();
+            double cpu_at_pdf = 0;
+            const auto result = kestrova::taxsite::run_tax_site_flow(
+                tab, task(n), pdf_dir,
+                [&](const std::string& line) {
+                    if (std::getenv("KESTROVA_BENCH_TRACE"))
+                        std::fprintf(
+                            stderr, "%.0f %s\n",
+                            std::chrono::duration<double, std::milli>(Clock::now() - start).count(),
+                            line.c_str());
+                    if (kestrova::core::contains(line, "发票 PDF 已稳定落地")) {
+                        sample.to_pdf_ms =
+                            std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+                        cpu_at_pdf = cpu_seconds();
+                    }
+                },
+                {}, false, options);
+            sample.call_ms =
+                std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            sample.cpu_ms = (cpu_at_pdf - cpu_start) * 1000.0;
+            sample.rss_kib = resident_kib();
+            if (result.pdf_path.empty()) throw std::runtime_error("no PDF");
+            samples.push_back(sample);
+        }
+
+        std::vector<double> to_pdf;
+        std::vector<double> cpu;
+        for (const auto& sample : samples) {
+            to_pdf.push_back(sample.to_pdf_ms);
+            cpu.push_back(sample.cpu_ms);
+        }
+        // Every tenth invoice, and any that took more than twice the median.
+        const double typical = median(to_pdf);
+        std::printf("%8s %14s %14s %14s %12s\n", "invoice", "to PDF ms", "whole call ms",
+                    "client CPU ms", "RSS KiB");
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            const auto n = i + 1;
+            if (n == 1 || n == 2 || n == 10 || n % 10 == 0 || n == samples.size() ||
+                samples[i].to_pdf_ms > 2 * typical) {
+                std::printf("%8zu %14.0f %14.0f %14.1f %12ld\n", n, samples[i].to_pdf_ms,
+                            samples[i].call_ms, samples[i].cpu_ms, samples[i].rss_kib);
+            }
+        }
+        std::printf("median to PDF %.0f ms, max %.0f ms; median client CPU %.1f ms\n", typical,
+                    *std::max_element(to_pdf.begin(), to_pdf.end()), median(cpu));
+        std::printf("RSS after invoice 1: %ld KiB, after 10: %ld KiB, after %zu: %ld KiB\n",
+                    samples.front().rss_kib,
+                    samples[std::min<std::size_t>(9, samples.size() - 1)].rss_kib, samples.size(),
+                    samples.back().rss_kib);
+        return 0;
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "bench failed: %s\n", error.what());
+        return 1;
+    }
+}

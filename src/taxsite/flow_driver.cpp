@@ -1,0 +1,375 @@
+#include "taxsite/flow_driver.h"
+
+#include <optional>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "cdp/errors.h"
+#include "core/paths.h"
+#include "core/text.h"
+#include "taxsite/failure_record.h"
+#include "taxsite/form_panels.h"
+#include "taxsite/invoice_download.h"
+#include "taxsite/invoice_form.h"
+#include "taxsite/navigation.h"
+#include "taxsite/task_mapping.h"
+
+namespace kestrova::taxsite {
+
+namespace {
+
+constexpr const char* FORM_FAILED_REASON = "发票表单填写失败";
+constexpr double PDF_BUTTON_SECONDS = 30.0;
+// The seller part of a form that is still rendering gets this long to show its name.
+constexpr double SELLER_CHECK_SECONDS = 2.0;
+
+enum class Step { Identity, Hall, Form, Prepare, Fill };
+
+// One call of run_tax_site_flow.
+class FlowRun {
+  public:
+    FlowRun(const std::shared_ptr<cdp::Tab>& page, const model::InvoiceTask& task,
+            std::filesystem::path pdf_dir, const LineSink& log_callback, std::stop_token stop,
+            bool check_bank_account_prompt, const TaxSiteFlowOptions& options)
+        : task_(task),
+          pdf_dir_(std::move(pdf_dir)),
+          log_callback_(log_callback),
+          check_bank_account_prompt_(check_bank_account_prompt),
+          options_(options),
+          prefix_("[" + task.buyer_name + "] "),
+          data_(task_to_rpa_data(task)),
+          config_(task_to_merchant_config(task)),
+          pace_(options.pace, std::move(stop)),
+          site_(page, pace_, [this](const std::string& line) { forward(line); }) {}
+
+    TaxSiteFlowResult run() {
+        try {
+            return attempt();
+        } catch (const StopRequested&) {
+            throw TaxSiteStopped();
+        } catch (const TaxSiteStopped&) {
+            throw;
+        } catch (const LoginPageShown&) {
+            log(TAX_SITE_LOGIN_EXPIRED_REASON);
+            if (site_.submitted()) fail_after_submission(TAX_SITE_LOGIN_EXPIRED_REASON, true);
+            record(TAX_SITE_LOGIN_EXPIRED_REASON);
+            throw TaxSiteLoginExpired();
+        } catch (const std::exception& error) {
+            if (site_.submitted()) fail_after_submission(error.what(), false);
+            record(error.what());
+            throw;
+        }
+    }
+
+  private:
+    void log(const std::string& text) {
+        const auto line = prefix_ + text;
+        lines_.push_back(line);
+        if (log_callback_) log_callback_(line);
+    }
+
+    // A step's line: trimmed, empty ones dropped, with the buyer in front.
+    void forward(const std::string& line) {
+        const auto text = core::trim(line);
+        if (!text.empty()) log(text);
+    }
+
+    std::string page_text() {
+        std::string title;
+        std::string url;
+        try {
+            title = site_.tab().title();
+            url = site_.tab().url();
+        } catch (const cdp::CdpError&) {
+            // A tab that does not answer shows as empty.
+        }
+        return "title=" + core::utf8_truncate(title, 60) + " url=" + core::utf8_truncate(url, 160);
+    }
+
+    // Runs one step with its own line sink; its lines follow it in the run log.
+    template <typename Work>
+    bool step(const std::string& name, Work&& work) {
+        std::vector<std::string> collected;
+        site_.swap_sink([&collected](const std::string& line) { collected.push_back(line); });
+        const auto forward_collected = [&] {
+            site_.swap_sink([this](const std::string& line) { forward(line); });
+            for (const auto& line : collected) forward(line);
+        };
+        bool done = false;
+        try {
+            done = work();
+        } catch (const std::exception& error) {
+            forward_collected();
+            log(name + "异常: " + error.what());
+            throw;
+        } catch (...) {
+            forward_collected();
+            throw;
+        }
+        forward_collected();
+        if (!done) log(name + "未完成");
+        return done;
+    }
+
+    bool prepare() {
+        if (!ensure_ordinary_invoice_ticket_type(site_, 3.0, false)) {
+            log("未能完成票类选择：请选择普通发票并点击确定");
+            return false;
+        }
+        if (check_bank_account_prompt_ && !handle_missing_bank_account_prompt(site_, 20.0, 3.0)) {
+            log("未能处理银行账号提示弹窗");
+            return false;
+        }
+        return true;
+    }
+
+    bool run_step(Step which) {
+        pace_.check_stop();
+        switch (which) {
+            case Step::Identity:
+                return step("身份检测及切换",
+                            [&] { return ensure_correct_identity(site_, config_.shanghu_ming); });
+            case Step::Hall:
+                return step("进入发票业务", [&] { return enter_invoice_business(site_); });
+            case Step::Form:
+                return step("进入蓝字发票开具", [&] { return navigate_to_invoice_form(site_); });
+            case Step::Prepare:
+                return step("票类/弹窗处理", [&] { return prepare(); });
+            case Step::Fill:
+                break;
+        }
+        return step("填写发票表单", [&] {
+            return fill_invoice_form(site_, data_, &config_,
+                                     [this] { return pace_.stop_requested(); });
+        });
+    }
+
+    TaxSiteFlowResult attempt() {
+        const std::string start_url = site_.tab().url();
+        std::string header = "NOT_FOUND";
+        const auto answer = site_.script("return M.navigation.makeoutHeader();");
+        if (answer.is_string()) header = answer.get<std::string>();
+        if (pace_.stop_requested()) throw TaxSiteStopped();
+        log("页面诊断：" + page_text());
+        site_.abort_if_logged_out();
+
+        std::vector<Step> steps;
+        switch (choose_flow_branch(header, start_url)) {
+            case FlowBranch::MakeoutPage:
+                log("页面分支：已在蓝字发票开具页面");
+                steps = {Step::Prepare, Step::Fill};
+                break;
+            case FlowBranch::InvoiceHall:
+                log("页面分支：发票业务大厅");
+                steps = {Step::Form, Step::Prepare, Step::Fill};
+                break;
+            case FlowBranch::Workbench:
+                log("页面分支：税局登录后工作台");
+                steps = {Step::Identity, Step::Form, Step::Prepare, Step::Fill};
+                break;
+            case FlowBranch::Unknown:
+                log("页面分支：未知页面，尝试从当前页进入开票流程");
+                steps = {Step::Identity, Step::Hall, Step::Form, Step::Prepare, Step::Fill};
+                break;
+        }
+        for (const auto which : steps) {
+            if (which == Step::Fill) confirm_seller(steps.front() == Step::Identity);
+            if (!run_step(which)) form_failed();
+        }
+        return after_submission();
+    }
+
+    [[noreturn]] void form_failed() {
+        site_.abort_if_logged_out();
+        log("表单填写流程未完成，当前 " + page_text());
+        throw TaxSiteFlowError(FORM_FAILED_REASON);
+    }
+
+    // "yes", "no" or "unknown" (a page without the seller block, where the form is taken as it is).
+    std::string seller_on_form() {
+        const auto start = std::chrono::steady_clock::now();
+        while (true) {
+            std::string answer = "unknown";
+            try {
+                const auto named = site_.script("return M.form.sellerNamed(args[0]);",
+                                                nlohmann::json::array({config_.shanghu_ming}));
+                if (named.is_string()) answer = named.get<std::string>();
+            } catch (const cdp::CdpError&) {
+                // Between documents: look again.
+            }
+            if (answer != "no" || seconds_since(start) >= SELLER_CHECK_SECONDS) return answer;
+            pace_.poll(0.3);
+        }
+    }
+
+    // An open form belongs to whichever taxpayer is active, which need not be the task's invoice
+    // subject (the previous task may have had another): such a form is never filled. The identity
+    // is switched first, when this call has not done so yet.
+    void confirm_seller(bool identity_checked) {
+        if (config_.shanghu_ming.empty() || seller_on_form() != "no") return;
+        const std::string wrong_seller =
+            "当前开票页面的销售方不是 [" + config_.shanghu_ming + "]，已停止本单开票";
+        if (identity_checked) throw TaxSiteFlowError(wrong_seller);
+        log("当前开票页面的销售方不是 [" + config_.shanghu_ming + "]，先切换开票企业");
+        for (const auto which : {Step::Identity, Step::Hall, Step::Form, Step::Prepare}) {
+            if (!run_step(which)) form_failed();
+        }
+        if (seller_on_form() == "no") throw TaxSiteFlowError(wrong_seller);
+    }
+
+    void wait_for_pdf_button() {
+        if (pace_.stop_requested()) {
+            log("发票开具已提交，收到停止请求：继续读取发票号码并下载 PDF，完成本张后停止");
+        }
+        log("表单填写完成，等待发票下载按钮...");
+        auto deadline = std::chrono::steady_clock::now() +
+                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                            std::chrono::duration<double>(PDF_BUTTON_SECONDS));
+        while (std::chrono::steady_clock::now() < deadline) {
+            if (site_.find(cdp::Locator::text_contains("发票下载PDF"), 0.5)) return;
+            const auto prompt = check_invoice_submit_confirm_prompt(site_);
+            if (prompt.status == "matched" && prompt.clicked) {
+                log("检测到开具确认提示弹窗，已点击确定，等待3秒后继续等待发票下载PDF按钮...");
+                pace_.sleep(3.0);
+                deadline = std::chrono::steady_clock::now() +
+                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                               std::chrono::duration<double>(PDF_BUTTON_SECONDS));
+            } else if (prompt.status == "matched") {
+                throw std::runtime_error("检测到开具确认提示弹窗但未找到确定按钮: " +
+                                         core::trim(prompt.text));
+            } else if (prompt.status == "unmatched") {
+                throw std::runtime_error("检测到未配置关键词的开具提示弹窗: " +
+                                         core::trim(prompt.text));
+            } else {
+                pace_.poll(0.2);
+            }
+        }
+        throw std::runtime_error("等待发票下载按钮超时");
+    }
+
+    TaxSiteFlowResult after_submission() {
+        wait_for_pdf_button();
+        log("已检测到发票下载PDF按钮，开始获取发票号码...");
+        invoice_number_ = get_invoice_number(site_).value_or("");
+        log("开始下载发票 PDF...");
+        const auto started = std::chrono::steady_clock::now();
+        const auto pdf = download_invoice_pdf(site_, pdf_dir_);
+        if (!pdf) throw std::runtime_error("发票文件下载失败");
+        if (invoice_number_.empty())
+            invoice_number_ = invoice_number_from_path(core::path_to_utf8(*pdf));
+        log(fmt::format("发票 PDF 已稳定落地：{}，下载确认用时 {:.1f} 秒",
+                        core::path_to_utf8(pdf->filename()), seconds_since(started)));
+        TaxSiteFlowResult result{invoice_number_, core::path_to_utf8(*pdf)};
+        continue_to_next_form();
+        return result;
+    }
+
+    // The invoice is issued and downloaded: nothing here may fail it.
+    void continue_to_next_form() {
+        log("准备点击继续开票...");
+        try {
+            click_continue_invoice_if_available(site_, 1.5);
+        } catch (const std::exception& error) {
+            log(std::string("未能自动点击继续开票: ") + error.what());
+        } catch (const LoginPageShown&) {
+            log(std::string("未能自动点击继续开票: ") + TAX_SITE_LOGIN_EXPIRED_REASON);
+        }
+    }
+
+    [[noreturn]] void fail_after_submission(const std::string& reason, bool login_expired) {
+        InvoiceMayHaveBeenIssued error(reason, invoice_number_, login_expired);
+        log(error.what());
+        record(error.what());
+        throw error;
+    }
+
+    void record(const std::string& reason) {
+        if (options_.data_dir.empty()) return;
+        const auto time =
+            options_.pace.clock ? options_.pace.clock->now() : std::chrono::system_clock::now();
+        write_failure_record(site_.tab(), options_.data_dir, {task_.task_id, reason, lines_}, time);
+    }
+
+    const model::InvoiceTask& task_;
+    std::filesystem::path pdf_dir_;
+    const LineSink& log_callback_;
+    bool check_bank_account_prompt_;
+    const TaxSiteFlowOptions& options_;
+    std::string prefix_;
+    RpaData data_;
+    MerchantConfig config_;
+    std::vector<std::string> lines_;
+    std::string invoice_number_;
+    Pace pace_;
+    SiteSession site_;
+};
+
+}  // namespace
+
+FlowBranch choose_flow_branch(std::string_view header_answer, std::string_view start_url) {
+    if (header_answer == "BLUE_INVOICE_PAGE" || core::contains(start_url, "invoice-makeout")) {
+        return FlowBranch::MakeoutPage;
+    }
+    if (core::contains(start_url, "invoice-business")) return FlowBranch::InvoiceHall;
+    if (core::contains(start_url, "loginb")) return FlowBranch::Workbench;
+    return FlowBranch::Unknown;
+}
+
+TaxSiteFlowResult run_tax_site_flow(const std::shared_ptr<cdp::Tab>& page,
+                                    const model::InvoiceTask& task,
+                                    const std::filesystem::path& pdf_dir,
+                                    const LineSink& log_callback, std::stop_token stop_event,
+                                    bool check_bank_account_prompt,
+                                    const TaxSiteFlowOptions& options) {
+    if (task.items.size() > 1) throw TaxSiteFlowError(MULTI_LINE_TASK_REASON);
+    if (!page) throw TaxSiteFlowError("浏览器未打开");
+    return FlowRun(page, task, pdf_dir, log_callback, std::move(stop_event),
+                   check_bank_account_prompt, options)
+        .run();
+}
+
+bool click_continue_invoice_if_available(SiteSession& site, double timeout) {
+    const auto start = std::chrono::steady_clock::now();
+    while (true) {
+        if (auto button = site.find(cdp::Locator::text_contains("继续开票"), 0.3)) {
+            click_native_or_script(*button);
+            site.say("已点击继续开票，等待下一张开票页面就绪...");
+            site.say(wait_for_next_invoice_form_ready(site, 6.0)
+                         ? "下一张开票页面已就绪"
+                         : "等待下一张开票页面就绪超时，将继续后续流程");
+            return true;
+        }
+        if (seconds_since(start) >= timeout) return false;
+        site.pace().poll(0.2);
+    }
+}
+
+bool wait_for_next_invoice_form_ready(SiteSession& site, double timeout) {
+    auto& pace = site.pace();
+    const double steady_seconds = std::chrono::duration<double>(pace.scaled(1.5)).count();
+    const auto start = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> form_since;
+    while (true) {
+        try {
+            const auto answer = site.script("return M.panels.nextFormState();");
+            const std::string state = answer.is_string() ? answer.get<std::string>() : "";
+            if (state == "ticket_drawer" || state == "ticket_drawer_mask") {
+                pace.sleep(0.8);
+                return true;
+            }
+            if (state != "invoice_form") {
+                form_since.reset();
+            } else {
+                if (!form_since) form_since = std::chrono::steady_clock::now();
+                if (seconds_since(*form_since) >= steady_seconds) return true;
+            }
+        } catch (const cdp::CdpError&) {
+            // The page is between documents: nothing learnt.
+        }
+        if (seconds_since(start) >= timeout) return false;
+        pace.poll(0.3);
+    }
+}
+
+}  // namespace kestrova::taxsite

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+#include <string_view>
+
+#include "cdp/tab.h"
+#include "model/invoice_task.h"
+#include "taxsite/flow_outcome.h"
+#include "taxsite/pace.h"
+#include "taxsite/site_session.h"
+
+namespace kestrova::taxsite {
+
+struct TaxSiteFlowResult {
+    std::string invoice_number;  // possibly empty
+    std::string pdf_path;        // absolute, UTF-8
+};
+
+struct TaxSiteFlowOptions {
+    PaceSettings pace;
+    // The data directory: failed attempts leave their record under diagnostics/ there. None when
+    // empty.
+    std::filesystem::path data_dir;
+};
+
+// Issues one invoice for the task in the merchant's tab: runs the steps needed from where the
+// tab stands, submits the form, confirms the one known prompt, downloads the PDF into pdf_dir and
+// presses "继续开票". Every line goes to log_callback as "[{buyer}] {text}".
+//
+// Outcomes:
+// - the result: issued and downloaded (also when the stop came after the submission: an issued
+//   invoice is always read and downloaded first);
+// - InvoiceMayHaveBeenIssued: the form was submitted and then something failed; hold the task;
+// - TaxSiteLoginExpired: the tab is on the login page and nothing was submitted; stop the run;
+// - TaxSiteStopped: the stop came before the submission;
+// - TaxSiteFlowError: nothing was submitted (a multi-line task is refused before the site is
+//   touched; "发票表单填写失败" and the other texts of the flow);
+// - other std::exception: an unexpected error before the submission (its text is the reason).
+// Failures other than stops leave a failure record when options.data_dir is set.
+TaxSiteFlowResult run_tax_site_flow(const std::shared_ptr<cdp::Tab>& page,
+                                    const model::InvoiceTask& task,
+                                    const std::filesystem::path& pdf_dir,
+                                    const LineSink& log_callback, std::stop_token stop_event,
+                                    bool check_bank_account_prompt = false,
+                                    const TaxSiteFlowOptions& options = {});
+
+// Presses "继续开票" when it shows up within the time-out and waits for the next form.
+bool click_continue_invoice_if_available(SiteSession& site, double timeout = 1.5);
+
+// After "继续开票": true once the ticket drawer shows (after a short pause) or the empty form has
+// shown steadily; false at the time-out.
+bool wait_for_next_invoice_form_ready(SiteSession& site, double timeout = 6.0);
+
+// Which steps run from where the tab stands.
+enum class FlowBranch { MakeoutPage, InvoiceHall, Workbench, Unknown };
+FlowBranch choose_flow_branch(std::string_view header_answer, std::string_view start_url);
+
+}  // namespace kestrova::taxsite

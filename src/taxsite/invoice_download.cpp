@@ -1,0 +1,129 @@
+#include "taxsite/invoice_download.h"
+
+#include <spdlog/spdlog.h>
+
+#include "cdp/errors.h"
+#include "core/data_dir_layout.h"
+#include "core/paths.h"
+#include "taxsite/download_staging.h"
+
+namespace kestrova::taxsite {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr double PDF_WAIT_SECONDS = 30.0;
+
+std::optional<std::string> text_answer(const nlohmann::json& answer) {
+    if (!answer.is_string() || answer.get<std::string>().empty()) return std::nullopt;
+    return answer.get<std::string>();
+}
+
+std::optional<fs::path> wait_for_single_pdf(SiteSession& site, const fs::path& staging_dir,
+                                            const fs::path& final_path,
+                                            const std::set<fs::path>& before) {
+    auto& pace = site.pace();
+    const Settle settle = [&pace](std::chrono::milliseconds gap) { pace.settle(gap); };
+    const auto start = std::chrono::steady_clock::now();
+    while (true) {
+        if (auto accepted = accept_new_pdf(staging_dir, final_path, before, settle)) {
+            return accepted;
+        }
+        if (seconds_since(start) >= PDF_WAIT_SECONDS) return std::nullopt;
+        site.watch_login();
+        pace.poll(0.5);
+    }
+}
+
+}  // namespace
+
+std::optional<std::string> get_invoice_number(SiteSession& site) {
+    site.say("[查找] 开始获取数电发票号码...");
+    try {
+        if (auto number = text_answer(site.script("return M.result.invoiceNumber();"))) {
+            return number;
+        }
+        site.say("[警告] 未找到数电发票号码");
+    } catch (const cdp::CdpError& error) {
+        site.say(std::string("[错误] 获取发票号码时发生异常: ") + error.what());
+    }
+    return std::nullopt;
+}
+
+std::optional<std::string> get_buyer_name(SiteSession& site) {
+    try {
+        return text_answer(site.script("return M.result.buyerName();"));
+    } catch (const cdp::CdpError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<fs::path> download_invoice_pdf(SiteSession& site, const fs::path& download_dir) {
+    try {
+        const auto final_dir = fs::absolute(download_dir);
+        fs::create_directories(final_dir);
+        auto button = site.find(cdp::Locator::text_contains("发票下载PDF"), 3.0);
+        if (!button) {
+            site.say("[download] invoice PDF button not found");
+            return std::nullopt;
+        }
+        const auto buyer = get_buyer_name(site);
+        const auto number = get_invoice_number(site);
+        if (!number) {
+            site.say("[download] invoice number not found; refusing nondeterministic PDF matching");
+            return std::nullopt;
+        }
+        const std::string file_name = clean_buyer_name(buyer.value_or("")) + "_" + *number + ".pdf";
+        const auto final_path = final_dir / core::path_from_utf8(file_name);
+        const Settle settle = [&site](std::chrono::milliseconds gap) { site.pace().settle(gap); };
+        if (is_stable_pdf(final_path, settle)) {
+            site.say("[download] expected invoice PDF already exists: " +
+                     core::path_to_utf8(final_path));
+            return final_path;
+        }
+
+        const auto staging = staging_dir_for(final_dir);
+        fs::create_directories(staging);
+        // A download cut off earlier (a crash, a second file of the site) must not block every
+        // later invoice: it is kept aside for support, and this download goes on.
+        fs::path moved_to;
+        const auto leftovers = move_leftovers(
+            staging, core::folder_time_stamp(std::chrono::system_clock::now()), moved_to);
+        if (!leftovers.empty()) {
+            std::string names;
+            for (const auto& name : leftovers) names += (names.empty() ? "" : ", ") + name;
+            const auto line = "[download] moved leftover downloads to " +
+                              core::path_to_utf8(moved_to) + ": " + names;
+            spdlog::warn("{}", line);
+            site.say(line);
+        }
+
+        site.tab().set_download_directory(staging);
+        const auto accepted = site.tab().download_directory();
+        const auto actual = accepted ? fs::absolute(*accepted) : staging;
+        if (actual != staging) {
+            throw std::runtime_error("download directory mismatch: expected " +
+                                     core::path_to_utf8(staging) + ", got " +
+                                     core::path_to_utf8(actual));
+        }
+        const auto before = regular_files(staging);
+        site.say("[download] final directory: " + core::path_to_utf8(final_dir));
+        site.say("[download] isolated staging directory: " + core::path_to_utf8(staging));
+        site.say("[download] expected invoice number: " + *number);
+        site.say("[download] final PDF name: " + file_name);
+        site.tab().set_next_download_name(file_name);
+        button->click();
+        site.say("[download] clicked invoice PDF button; waiting in isolated staging directory");
+        if (auto result = wait_for_single_pdf(site, staging, final_path, before)) {
+            site.say("[download] invoice PDF ready: " + core::path_to_utf8(*result));
+            return result;
+        }
+        site.say("[download] expected invoice PDF was not downloaded");
+    } catch (const std::exception& error) {
+        site.say(std::string("[download] invoice PDF download failed: ") + error.what());
+    }
+    return std::nullopt;
+}
+
+}  // namespace kestrova::taxsite

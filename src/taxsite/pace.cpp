@@ -1,0 +1,58 @@
+#include "taxsite/pace.h"
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <random>
+
+namespace kestrova::taxsite {
+
+namespace {
+
+// Long pauses are slept in slices, so that a stop ends them promptly.
+constexpr std::chrono::milliseconds STOP_SLICE{50};
+
+double process_uniform(double low, double high) {
+    static std::mutex mutex;
+    static std::mt19937_64 engine{std::random_device{}()};
+    std::lock_guard lock(mutex);
+    return std::uniform_real_distribution<double>(low, high)(engine);
+}
+
+}  // namespace
+
+Pace::Pace(PaceSettings settings, std::stop_token stop)
+    : factor_(std::isfinite(settings.factor) ? std::max(0.0, settings.factor) : 1.0),
+      clock_(settings.clock ? std::move(settings.clock) : std::make_shared<core::SystemClock>()),
+      uniform_(settings.uniform ? std::move(settings.uniform) : process_uniform),
+      stop_(std::move(stop)) {}
+
+std::chrono::milliseconds Pace::scaled(double seconds) const {
+    return std::chrono::milliseconds(std::llround(std::max(0.0, seconds) * factor_ * 1000.0));
+}
+
+void Pace::human_delay(double min_sec, double max_sec) {
+    const double low = std::min(min_sec, max_sec);
+    const double high = std::max(min_sec, max_sec);
+    pause(scaled(low == high ? low : uniform_(low, high)));
+}
+
+void Pace::sleep(double seconds) { pause(scaled(seconds)); }
+
+void Pace::poll(double seconds) { pause(std::max(scaled(seconds), POLL_FLOOR)); }
+
+void Pace::check_stop() const {
+    if (!holding_stops_ && stop_.stop_requested()) throw StopRequested{};
+}
+
+void Pace::pause(std::chrono::milliseconds duration) {
+    check_stop();
+    while (duration.count() > 0) {
+        const auto slice = holding_stops_ ? duration : std::min(duration, STOP_SLICE);
+        clock_->sleep_for(slice);
+        duration -= slice;
+        check_stop();
+    }
+}
+
+}  // namespace kestrova::taxsite

@@ -1,0 +1,103 @@
+#include "taxsite/pace.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace kestrova::taxsite {
+namespace {
+
+using std::chrono::milliseconds;
+
+// Records what is slept, and may ask for a stop while sleeping.
+class RecordingClock : public core::Clock {
+  public:
+    core::TimePoint now() const override { return {}; }
+    void sleep_for(milliseconds duration) override {
+        slept.push_back(duration);
+        if (on_sleep) on_sleep();
+    }
+    milliseconds total() const {
+        milliseconds sum{0};
+        for (const auto& d : slept) sum += d;
+        return sum;
+    }
+    std::vector<milliseconds> slept;
+    std::function<void()> on_sleep;
+};
+
+struct Paced {
+    explicit Paced(double factor, std::stop_token stop = {}, double draw = 0.5)
+        : clock(std::make_shared<RecordingClock>()),
+          pace(PaceSettings{.factor = factor,
+                            .clock = clock,
+                            .uniform = [draw](double low,
+                                              double high) { return low + (high - low) * draw; }},
+               std::move(stop)) {}
+    std::shared_ptr<RecordingClock> clock;
+    Pace pace;
+};
+
+TEST(Pace, HumanPaceByDefaultAndScaledByTheFactor) {
+    Paced human(1.0);
+    human.pace.human_delay(1.5, 2.5);
+    human.pace.sleep(3.0);
+    EXPECT_EQ(human.clock->total(), milliseconds(2000 + 3000));
+    // Exactly one second when both bounds are one second.
+    Paced fixed(1.0, {}, 0.9);
+    fixed.pace.human_delay(1.0, 1.0);
+    EXPECT_EQ(fixed.clock->total(), milliseconds(1000));
+
+    Paced tenth(0.1);
+    tenth.pace.human_delay(1.5, 2.5);
+    tenth.pace.poll(1.0);
+    EXPECT_EQ(tenth.clock->total(), milliseconds(200 + 100));
+
+    Paced none(0.0);
+    none.pace.human_delay();
+    none.pace.sleep(2.0);
+    EXPECT_TRUE(none.clock->slept.empty());
+    // A poll never floods the browser, whatever the pace.
+    none.pace.poll(0.2);
+    EXPECT_EQ(none.clock->total(), Pace::POLL_FLOOR);
+    EXPECT_EQ(Pace(PaceSettings{}, {}).factor(), 1.0);
+}
+
+TEST(Pace, DrawsEachPauseFromItsBounds) {
+    std::vector<std::pair<double, double>> asked;
+    auto clock = std::make_shared<RecordingClock>();
+    Pace pace(PaceSettings{.factor = 1.0,
+                           .clock = clock,
+                           .uniform =
+                               [&](double low, double high) {
+                                   asked.emplace_back(low, high);
+                                   return high;
+                               }},
+              {});
+    pace.human_delay(0.5, 1.0);
+    pace.human_delay(3.0, 2.0);
+    EXPECT_EQ(asked, (std::vector<std::pair<double, double>>{{0.5, 1.0}, {2.0, 3.0}}));
+    EXPECT_EQ(clock->total(), milliseconds(4000));
+}
+
+TEST(Pace, AStopEndsAPauseUntilStopsAreHeld) {
+    std::stop_source stop;
+    Paced paced(1.0, stop.get_token());
+    paced.clock->on_sleep = [&] { stop.request_stop(); };
+    EXPECT_THROW(paced.pace.sleep(3.0), StopRequested);
+    // The pause was cut at its first slice.
+    EXPECT_EQ(paced.clock->slept.size(), 1U);
+    EXPECT_LT(paced.clock->total(), milliseconds(3000));
+    EXPECT_THROW(paced.pace.check_stop(), StopRequested);
+
+    // After the submission a pause runs to its end and the stop is only noted.
+    paced.clock->slept.clear();
+    paced.pace.hold_stops();
+    paced.pace.sleep(3.0);
+    EXPECT_EQ(paced.clock->total(), milliseconds(3000));
+    EXPECT_NO_THROW(paced.pace.check_stop());
+    EXPECT_TRUE(paced.pace.stop_requested());
+}
+
+}  // namespace
+}  // namespace kestrova::taxsite

@@ -1,0 +1,145 @@
+#include "taxsite/task_mapping.h"
+
+#include <gtest/gtest.h>
+
+#include "taxsite/flow_driver.h"
+#include "taxsite/sample_task.h"
+
+namespace kestrova::taxsite {
+namespace {
+
+model::InvoiceTask vegetables_task() {
+    auto task = vegetable_task("安徽青禾农产品有限公司", "测试购方", "91310000MA1MY0001A");
+    task.task_id = "t-1";
+    task.buyer_email = "buyer@example.com";
+    task.invoice_subject_bank_name = "现金";
+    task.invoice_subject_bank_account = "0";
+    task.note = "备注";
+    task.items[0].quantity = "160.0000";
+    return task;
+}
+
+TEST(TaskMapping, RpaDataAndMerchantConfigOfAOneLineTask) {
+    const auto data = task_to_rpa_data(vegetables_task());
+    EXPECT_EQ(data.renwu_id, "t-1");
+    EXPECT_EQ(data.client_name, "测试购方");
+    EXPECT_EQ(data.tax_id, "91310000MA1MY0001A");
+    EXPECT_EQ(data.email, "buyer@example.com");
+    EXPECT_EQ(data.project_name, "蔬菜");
+    EXPECT_EQ(data.guige_xinghao, "500g");
+    EXPECT_EQ(data.danwei, "千克");
+    EXPECT_EQ(data.shuliang, "160");
+    EXPECT_EQ(data.danjia, "0.32");
+    EXPECT_EQ(data.jine, "51.85");
+    // Bank texts go to the form exactly as the task has them.
+    EXPECT_EQ(data.merchant_bank_name, "现金");
+    EXPECT_EQ(data.merchant_bank_account, "0");
+    EXPECT_FALSE(data.merchant_bank_info_preset);
+    EXPECT_EQ(data.note, "备注");
+
+    const auto config = task_to_merchant_config(vegetables_task());
+    EXPECT_EQ(config.shanghu_ming, "安徽青禾农产品有限公司");
+    ASSERT_EQ(config.shangpin_list.size(), 1U);
+    EXPECT_EQ(config.shangpin_list[0].shangpin_jiancheng, "蔬菜");
+    EXPECT_EQ(config.shangpin_list[0].shousuo_guanjianci, "*蔬菜*蔬菜");
+    EXPECT_EQ(config.shangpin_list[0].danwei, "千克");
+}
+
+TEST(TaskMapping, MissingPartsFallBack) {
+    auto task = vegetables_task();
+    task.invoice_subject_bank_info_preset = true;
+    task.invoice_subject_bank_name.clear();
+    task.invoice_subject_bank_account.clear();
+    task.items[0].search_keyword.clear();
+    task.items[0].unit.clear();
+    EXPECT_TRUE(task_to_rpa_data(task).merchant_bank_info_preset);
+    EXPECT_EQ(task_to_rpa_data(task).danwei, "项");
+    EXPECT_EQ(task_to_merchant_config(task).shangpin_list[0].shousuo_guanjianci, "蔬菜");
+
+    task.items.clear();
+    const auto data = task_to_rpa_data(task);
+    EXPECT_EQ(data.project_name, "");
+    EXPECT_EQ(data.danwei, "项");
+    EXPECT_EQ(data.shuliang, "1");
+    EXPECT_EQ(data.danjia, "51.85");
+    EXPECT_EQ(data.jine, "51.85");
+}
+
+TEST(TaskMapping, QuantitiesWithoutRedundantZeros) {
+    struct Case {
+        const char* value;
+        const char* expected;
+    };
+    for (const auto& c : {Case{"1.0000", "1"}, Case{"1.5000", "1.5"}, Case{"2.2500", "2.25"},
+                          Case{"0.1250", "0.125"}, Case{" 160 ", "160"}, Case{"", "1"},
+                          Case{"  ", "1"}, Case{"1E+2", "100"}, Case{"约三件", "约三件"}}) {
+        EXPECT_EQ(format_rpa_quantity(c.value), c.expected) << c.value;
+    }
+}
+
+TEST(TaskMapping, InvoiceNumberFromTheFileName) {
+    struct Case {
+        const char* path;
+        const char* expected;
+    };
+    for (const auto& c : {
+             Case{"/pdf/2026-07-15/测试购方_26342000002239653841.pdf", "26342000002239653841"},
+             Case{"dzfp_26342000002239653841_20260715.pdf", "26342000002239653841"},
+             Case{"1234567890_26342000002239653841.pdf", "26342000002239653841"},
+             Case{"26342000002239653841_1234567890.pdf", "1234567890"},
+             Case{"C:\\\\pdf\\\\buyer_123456789.pdf", ""},
+             Case{"1234567890123/buyer.pdf", ""},
+             Case{"", ""},
+         }) {
+        EXPECT_EQ(invoice_number_from_path(c.path), c.expected) << c.path;
+    }
+}
+
+// A task with several lines is refused before anything touches the site: no tab is even needed.
+TEST(TaskMapping, MultiLineTasksAreRefusedBeforeTheSiteIsTouched) {
+    auto task = vegetables_task();
+    task.items.push_back(task.items[0]);
+    std::vector<std::string> lines;
+    try {
+        run_tax_site_flow(nullptr, task, "/nonexistent",
+                          [&](const std::string& line) { lines.push_back(line); }, {});
+        FAIL() << "refused nothing";
+    } catch (const TaxSiteFlowError& error) {
+        EXPECT_STREQ(error.what(), "该任务包含多条商品明细，暂不支持自动开具，请在税局手工开具");
+    }
+    EXPECT_TRUE(lines.empty());
+}
+
+TEST(FlowBranch, ChosenByTheHeaderAndTheAddress) {
+    struct Case {
+        const char* header;
+        const char* url;
+        FlowBranch branch;
+    };
+    for (const auto& c : {
+             Case{"BLUE_INVOICE_PAGE", "https://dppt.example.gov.cn/", FlowBranch::MakeoutPage},
+             Case{"NOT_FOUND", "https://x/blue-invoice-makeout/invoice-makeout",
+                  FlowBranch::MakeoutPage},
+             Case{"NOT_FOUND", "https://x/invoice-business/", FlowBranch::InvoiceHall},
+             Case{"NOT_FOUND", "https://x/loginb/", FlowBranch::Workbench},
+             Case{"NOT_FOUND", "https://x/other", FlowBranch::Unknown},
+         }) {
+        EXPECT_EQ(choose_flow_branch(c.header, c.url), c.branch) << c.url;
+    }
+}
+
+TEST(FlowOutcome, MayHaveBeenIssuedNamesTheNumberWhenOneWasRead) {
+    const InvoiceMayHaveBeenIssued with_number("发票文件下载失败", "26342000002239653841", false);
+    EXPECT_STREQ(with_number.what(),
+                 "发票开具已提交，可能已开具（数电发票号码 26342000002239653841），请在税局核实："
+                 "发票文件下载失败");
+    const InvoiceMayHaveBeenIssued without("等待发票下载按钮超时", "", true);
+    EXPECT_STREQ(without.what(), "发票开具已提交，可能已开具，请在税局核实：等待发票下载按钮超时");
+    EXPECT_TRUE(without.login_expired());
+    // A handler that puts failed tasks back never catches it by accident.
+    EXPECT_FALSE((std::is_base_of_v<TaxSiteFlowError, InvoiceMayHaveBeenIssued>));
+    EXPECT_TRUE((std::is_base_of_v<TaxSiteFlowError, TaxSiteLoginExpired>));
+}
+
+}  // namespace
+}  // namespace kestrova::taxsite
