@@ -13,7 +13,8 @@ void store_official_email_quota(const store::ClientStore& store,
     std::vector<std::pair<std::string, std::string>> values{
         {OFFICIAL_REMAINING_SETTING, texts.at("remaining_count")},
         {OFFICIAL_PENDING_DELIVERY_SETTING, texts.at("pending_delivery_count")}};
-    if (with_size_limit) values.emplace_back(OFFICIAL_PDF_MAX_BYTES_SETTING, texts.at("pdf_max_bytes"));
+    if (with_size_limit)
+        values.emplace_back(OFFICIAL_PDF_MAX_BYTES_SETTING, texts.at("pdf_max_bytes"));
     store::write_settings(store.db_path(), values);
 }
 

@@ -108,8 +108,7 @@ void delete_requests_from_server(const StepContext& context,
         return;
     }
     const std::string message =
-        deleted == 0 ? first_error
-                     : "已删除 " + count + " 个订单，部分删除失败：" + first_error;
+        deleted == 0 ? first_error : "已删除 " + count + " 个订单，部分删除失败：" + first_error;
     context.queue.post(UiMessageKind::requests_delete_failed,
                        UiRecord{{"count", count}, {"message", message}});
 }

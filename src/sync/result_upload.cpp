@@ -89,7 +89,7 @@ TaskResultRequest build_task_result_sync_request(const model::InvoiceTask& task)
 }
 
 api::TaskEdit build_task_edit_sync_payload(const model::InvoiceTask& task) {
-    return {task.buyer_name, task.buyer_tax_id, task.buyer_email,
+    return {task.buyer_name,   task.buyer_tax_id, task.buyer_email,
             task.total_amount, task.note,         task.items};
 }
 

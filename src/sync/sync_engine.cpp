@@ -17,7 +17,7 @@ namespace kestrova::sync {
 
 struct EngineState {
     EngineState(const std::filesystem::path& db_path, std::shared_ptr<UiQueue> ui_queue,
-           std::shared_ptr<core::Clock> wait_clock)
+                std::shared_ptr<core::Clock> wait_clock)
         : store(db_path), queue(std::move(ui_queue)), clock(std::move(wait_clock)) {}
 
     const store::ClientStore store;
@@ -76,7 +76,8 @@ void poll_loop(Shared& shared, const StepContext& context) {
     while (!context.stopped()) {
         bool answered = false;
         run_contained("refresh_pending", context, [&] { answered = refresh_pending(context); });
-        if (!answered) shared.clock->sleep_for_unless_stopped(LONG_POLL_RETRY_PAUSE, context.stop());
+        if (!answered)
+            shared.clock->sleep_for_unless_stopped(LONG_POLL_RETRY_PAUSE, context.stop());
     }
 }
 
@@ -143,8 +144,8 @@ void SyncEngine::trigger_official_pdf_upload_sync() {
 void SyncEngine::save_request_async(std::string request_id, model::ReviewPayload payload,
                                     bool approve_after_save) {
     launch(shared_, &Shared::short_lived, "request save", background_client(),
-           [request_id = std::move(request_id), payload = std::move(payload),
-            approve_after_save](Shared&, const StepContext& context) {
+           [request_id = std::move(request_id), payload = std::move(payload), approve_after_save](
+               Shared&, const StepContext& context) {
                save_request_to_server(context, request_id, payload, approve_after_save);
            });
 }

@@ -85,9 +85,9 @@ void pull_waiting_tasks(const StepContext& context) {
         return;
     }
     const int fresh = merge_tasks(context, tasks, "pull_waiting_tasks");
-    context.queue.post(UiMessageKind::waiting_tasks_pulled,
-                       UiRecord{{"count", std::to_string(tasks.size())},
-                                {"new_count", std::to_string(fresh)}});
+    context.queue.post(
+        UiMessageKind::waiting_tasks_pulled,
+        UiRecord{{"count", std::to_string(tasks.size())}, {"new_count", std::to_string(fresh)}});
 }
 
 }  // namespace kestrova::sync

@@ -97,9 +97,9 @@ TEST_P(FaultRunTest, NothingWaitingIsLostAndNoApprovalIsAppliedTwice) {
 
 std::vector<FaultRun> every_fault_run() {
     std::vector<FaultRun> runs;
-    for (const char* step :
-         {"/api/client/requests/approve/", "result", "/api/client/official-email/uploads/authorize/",
-          "/qiniu/upload/", "/api/client/official-email/uploads/complete/"}) {
+    for (const char* step : {"/api/client/requests/approve/", "result",
+                             "/api/client/official-email/uploads/authorize/", "/qiniu/upload/",
+                             "/api/client/official-email/uploads/complete/"}) {
         for (const char* kind : {"html_error", "close", "stall_body"}) {
             for (const bool after : {false, true}) runs.push_back({step, kind, after});
         }

@@ -174,7 +174,8 @@ TEST_F(OfficialEmailTest, OverlappingRunsNeverUploadTheSamePdfTwiceAtOnce) {
 }
 
 TEST_F(OfficialEmailTest, TheQuotaStepStoresTheQuotaAndAnAbsentLimitAsEmpty) {
-    set_service_quota({{"remaining_count", 7}, {"pending_delivery_count", 2}, {"pdf_max_bytes", nullptr}});
+    set_service_quota(
+        {{"remaining_count", 7}, {"pending_delivery_count", 2}, {"pdf_max_bytes", nullptr}});
     store.set_setting("official_email_pdf_max_bytes", "1024");
     sync_official_email_quota(context());
     EXPECT_EQ(store.get_setting("official_email_remaining_count"), "7");

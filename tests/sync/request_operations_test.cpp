@@ -63,7 +63,10 @@ TEST_F(RequestOperationsTest, AFailedSaveCarriesTheTextToShowAndChangesNothing) 
              client().approve_request(id, review_of("安徽买方有限公司", "88.00"));
          },
          "该申请当前状态不能保存"},
-        {"reply without the request", [&](const std::string&) { answer_save_with({{"ok", true}}); },
+        {"reply without the request",
+         [&](const std::string&) {
+             answer_save_with({{"ok", true}});
+         },
          "服务器未响应,请稍后重试"},
     };
     for (const Case& c : cases) {
@@ -150,9 +153,9 @@ TEST_F(RequestOperationsTest, DeletingCountsWhatWentAndNamesTheFirstFailure) {
     EXPECT_EQ(store.get_request(third)->local_status, "submitted");
 
     delete_requests_from_server(context(), {third});
-    EXPECT_EQ(record_value(messages_of(UiMessageKind::requests_delete_failed).back().payload,
-                           "message"),
-              "该申请已处理，不能删除");
+    EXPECT_EQ(
+        record_value(messages_of(UiMessageKind::requests_delete_failed).back().payload, "message"),
+        "该申请已处理，不能删除");
 }
 
 }  // namespace

@@ -14,12 +14,11 @@ class RequestSyncTest : public SyncFixture {
   protected:
     // A request stored as the service once sent it, waiting for review.
     void store_local_request(const std::string& id, const std::string& subject) {
-        store.upsert_pending_requests(
-            {json{{"id", id},
-                  {"invoice_subject", {{"id", subject}}},
-                  {"buyer", {{"name", "本地购方"}}},
-                  {"total_amount", "1.00"}}
-                 .get<model::InvoiceRequest>()});
+        store.upsert_pending_requests({json{
+            {"id", id},
+            {"invoice_subject", {{"id", subject}}},
+            {"buyer", {{"name", "本地购方"}}},
+            {"total_amount", "1.00"}}.get<model::InvoiceRequest>()});
     }
 
     std::set<std::string> listed_ids() const {
@@ -152,8 +151,8 @@ TEST_F(RequestSyncTest, ApprovalsTheServiceKeepsRefusingMoveBehindTheOthers) {
         operations.push_back(store.queue_approval(id, review_of("本地购方", "1.00")));
     }
     sync_queued_approvals(context());
-    EXPECT_EQ(sent_operation_ids(), std::vector<std::string>(operations.begin(),
-                                                             operations.begin() + 5));
+    EXPECT_EQ(sent_operation_ids(),
+              std::vector<std::string>(operations.begin(), operations.begin() + 5));
     const auto errors = texts_of(UiMessageKind::error);
     ASSERT_EQ(errors.size(), 5u);
     EXPECT_EQ(errors[0], "同步失败: 申请不存在");
@@ -169,11 +168,11 @@ TEST_F(RequestSyncTest, ApprovalsTheServiceKeepsRefusingMoveBehindTheOthers) {
         attempts[approval.local_operation_id] = approval.attempts;
     }
     EXPECT_EQ(attempts, (std::map<std::string, std::int64_t>{{operations[0], 2},
-                                                            {operations[1], 2},
-                                                            {operations[2], 2},
-                                                            {operations[3], 2},
-                                                            {operations[4], 1},
-                                                            {operations[5], 1}}));
+                                                             {operations[1], 2},
+                                                             {operations[2], 2},
+                                                             {operations[3], 2},
+                                                             {operations[4], 1},
+                                                             {operations[5], 1}}));
 }
 
 TEST_F(RequestSyncTest, OverlappingRunsNeverSendTheSameApprovalTwiceAtOnce) {

@@ -64,7 +64,8 @@ TEST(ResultRequestTest, TheEditPayloadIsTheTasksEditableDataAsStored) {
     task.buyer_email = "a@example.cn";
     task.total_amount = "100.00";
     task.note = "改过的备注";
-    task.items = {{.product_name = "服务", .quantity = "1", .unit_price = "100", .amount = "100.00"}};
+    task.items = {
+        {.product_name = "服务", .quantity = "1", .unit_price = "100", .amount = "100.00"}};
     const api::TaskEdit edit = build_task_edit_sync_payload(task);
     EXPECT_EQ(edit.buyer_name, "甲公司");
     EXPECT_EQ(edit.buyer_tax_id, "91340100MA2N0YYYYB");

@@ -21,9 +21,7 @@ class ResultUploadTest : public SyncFixture {
         return ids;
     }
 
-    json service_task(const std::string& id) const {
-        return service_account().at("tasks").at(id);
-    }
+    json service_task(const std::string& id) const { return service_account().at("tasks").at(id); }
 
     static std::string complete_path(const std::string& id) {
         return "/api/executor/tasks/" + id + "/complete/";

@@ -2,7 +2,7 @@
 #include <memory>
 
 #include "crypto/sha256.h"
-#include "held_clock.h"
+#include "support/held_clock.h"
 #include "sync/request_sync.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_passes.h"
@@ -67,7 +67,7 @@ class SyncEngineTest : public SyncFixture {
     }
 
     std::shared_ptr<UiQueue> engine_queue = std::make_shared<UiQueue>();
-    std::shared_ptr<HeldClock> clock = std::make_shared<HeldClock>();
+    std::shared_ptr<test::HeldClock> clock = std::make_shared<test::HeldClock>();
 };
 
 const std::vector<std::string> STARTUP_ORDER{"/api/client/requests/approve/",
@@ -191,8 +191,7 @@ TEST_F(SyncEngineTest, AFailingLongPollReconnectsAfterAThreeSecondPause) {
     const auto waits = clock->waits();
     EXPECT_NE(std::find(waits.begin(), waits.end(), milliseconds(3000)), waits.end());
     clock->pass_waits();
-    ASSERT_TRUE(eventually(
-        [&] { return logged("/api/client/notifications/wait/").size() == 2u; }));
+    ASSERT_TRUE(eventually([&] { return logged("/api/client/notifications/wait/").size() == 2u; }));
     login.request_stop();
     EXPECT_TRUE(workers_are(*engine, 0, 0));
 }

@@ -36,7 +36,8 @@ class SyncFixture : public ::testing::Test {
     StepContext context(std::stop_token stop = {}) { return {store, client(stop), queue, gates}; }
 
     // A buyer's request on the service; the request object.
-    nlohmann::json submit_request(const std::string& buyer_name, const std::string& amount = "88.00",
+    nlohmann::json submit_request(const std::string& buyer_name,
+                                  const std::string& amount = "88.00",
                                   const std::string& subject = "") const;
     // A task made in the service's web console; the task object.
     nlohmann::json console_task(const std::string& buyer_name, const std::string& amount = "10",

@@ -8,7 +8,7 @@
 
 #include "core/clock.h"
 
-namespace kestrova::sync::testing {
+namespace kestrova::test {
 
 // A clock whose stop-aware waits last until the test lets them pass or their stop signal is set,
 // so the loops run one pass at a time under the test's control and no test sleeps. Plain sleeps
@@ -36,4 +36,4 @@ class HeldClock final : public core::Clock {
     std::vector<std::chrono::milliseconds> waits_;
 };
 
-}  // namespace kestrova::sync::testing
+}  // namespace kestrova::test

@@ -1,9 +1,8 @@
-#include "held_clock.h"
+#include "support/held_clock.h"
 
-namespace kestrova::sync::testing {
+namespace kestrova::test {
 
-bool HeldClock::sleep_for_unless_stopped(std::chrono::milliseconds duration,
-                                         std::stop_token stop) {
+bool HeldClock::sleep_for_unless_stopped(std::chrono::milliseconds duration, std::stop_token stop) {
     std::unique_lock lock(mutex_);
     waits_.push_back(duration);
     ++waiting_;
@@ -36,4 +35,4 @@ std::vector<std::chrono::milliseconds> HeldClock::waits() const {
     return waits_;
 }
 
-}  // namespace kestrova::sync::testing
+}  // namespace kestrova::test
