@@ -83,6 +83,8 @@ TEST_F(SyncEngineTest, APassSendsLocalWorkBeforeFetchingAndOnlyThePeriodicOneSen
     queue_local_work();
     run_startup_sync_once(context());
     EXPECT_EQ(call_order(), STARTUP_ORDER);
+    // Bank data flagged by the settings section waits for the periodic pass.
+    EXPECT_EQ(store.get_pending_subject_updates().size(), 1u);
 
     queue_local_work();
     store.save_email_config("126", "shop@126.com", "code", "smtp.126.com", "465", true);
@@ -93,6 +95,9 @@ TEST_F(SyncEngineTest, APassSendsLocalWorkBeforeFetchingAndOnlyThePeriodicOneSen
     periodic.insert(periodic.end() - 1, {"subject", "/api/client/email-config/"});
     EXPECT_EQ(call_order(), periodic);
     EXPECT_TRUE(store.get_pending_subject_updates().empty());
+    const json subject = service_account().at("subjects").at(subject_id);
+    EXPECT_EQ(subject["bank_name"], "建设银行");
+    EXPECT_EQ(subject["bank_account"], "6217000000000000");
 }
 
 TEST_F(SyncEngineTest, WithTheServiceFailingEveryStepReportsAndThePassGoesOn) {
