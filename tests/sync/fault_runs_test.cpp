@@ -1,3 +1,4 @@
+#include <ostream>
 #include <string>
 
 #include "crypto/sha256.h"
@@ -18,6 +19,11 @@ struct FaultRun {
     const char* kind;     // html_error, close or stall_body
     bool after_handling;  // the service did the work; only its reply is lost
 };
+
+void PrintTo(const FaultRun& run, std::ostream* out) {
+    *out << run.kind << " at " << run.step << (run.after_handling ? " after" : " before")
+         << " the handling";
+}
 
 std::string run_name(const ::testing::TestParamInfo<FaultRun>& info) {
     std::string name = std::string(info.param.step) + "_" + info.param.kind +
