@@ -78,15 +78,12 @@ Setup& setup() {
     return built;
 }
 
-// A private copy of a variant's database (with its write-ahead log) for one measurement.
+// A private copy of a variant's database for one measurement.
 class Copy {
   public:
     explicit Copy(int already_stored) {
-        const auto& source = *setup().databases.at(already_stored);
-        for (const char* name : {"client.db", "client.db-wal", ".secret_key"}) {
-            if (fs::exists(source.path() / name))
-                fs::copy_file(source.path() / name, dir_.path() / name);
-        }
+        kestrova::bench::copy_store_files(setup().databases.at(already_stored)->path(),
+                                          dir_.path());
     }
     fs::path db() const { return dir_.db(); }
 

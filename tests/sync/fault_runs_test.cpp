@@ -1,10 +1,7 @@
 #include <ostream>
 #include <string>
 
-#include "crypto/sha256.h"
-#include "sync/request_sync.h"
 #include "sync/sync_passes.h"
-#include "sync/task_sync.h"
 #include "sync_fixture.h"
 
 // The service failing in every way a connection can during each sending step, before and after
@@ -46,20 +43,11 @@ class FaultRunTest : public SyncFixture, public ::testing::WithParamInterface<Fa
 
 TEST_P(FaultRunTest, NothingWaitingIsLostAndNoApprovalIsAppliedTwice) {
     const FaultRun& run = GetParam();
-    const std::string request_id = submit_request("安徽买方有限公司")["id"];
-    refresh_pending_direct(context());
-    const std::string operation =
-        store.queue_approval(request_id, review_of("安徽买方有限公司", "88.00"));
-    const std::string finished = console_task("甲公司")["task_id"];
-    const std::string mailed = console_task("乙公司")["task_id"];
-    pull_waiting_tasks(context());
-    store.mark_task_success(finished, "26342000000000000000", "/pdf/a.pdf");
-    store.save_email_config("official", "", "", "", "", true);
-    const auto reservation = client().official_email_preflight({mailed});
-    test::write_file(dir / "b.pdf", "%PDF-1.7 official");
-    store.queue_official_pdf_upload(mailed, (dir / "b.pdf").string(), "b.pdf", 17,
-                                    crypto::sha256_file_hex(dir / "b.pdf"),
-                                    reservation.reservation_id);
+    const LocalWork work = queue_local_work();
+    const std::string& request_id = work.request_id;
+    const std::string& operation = work.operation_id;
+    const std::string& finished = work.finished_task;
+    const std::string& mailed = work.mailed_task;
 
     const std::string path = std::string(run.step) == "result"
                                  ? "/api/executor/tasks/" + finished + "/complete/"

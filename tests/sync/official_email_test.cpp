@@ -1,5 +1,3 @@
-#include <thread>
-
 #include <SQLiteCpp/Database.h>
 
 #include "crypto/sha256.h"
@@ -22,12 +20,7 @@ class OfficialEmailTest : public SyncFixture {
     // A task on the service with one official mail reserved, and its PDF queued for upload.
     std::string queued_pdf(const std::string& buyer, const std::string& pdf_bytes = "%PDF-1.7 x") {
         const std::string task_id = console_task(buyer)["task_id"];
-        const auto reservation = client().official_email_preflight({task_id});
-        const auto pdf = dir / (task_id + ".pdf");
-        test::write_file(pdf, pdf_bytes);
-        store.queue_official_pdf_upload(task_id, pdf.string(), task_id + ".pdf",
-                                        static_cast<std::int64_t>(pdf_bytes.size()),
-                                        crypto::sha256_file_hex(pdf), reservation.reservation_id);
+        queue_official_pdf(task_id, pdf_bytes);
         return task_id;
     }
 
@@ -160,15 +153,7 @@ TEST_F(OfficialEmailTest, AnUploadLeftInAPhaseByAnEndedClientIsTakenAgain) {
 
 TEST_F(OfficialEmailTest, OverlappingRunsNeverUploadTheSamePdfTwiceAtOnce) {
     queued_pdf("甲公司");
-    add_fault({{"kind", "hold"}, {"path", AUTHORIZE_PATH}, {"times", 2}});
-    std::thread first([&] { process_official_pdf_uploads(context()); });
-    wait_for_held(1);
-    std::thread second([&] { process_official_pdf_uploads(context()); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(sandbox.control("GET", "faults/held")["held"], 1);
-    sandbox.control("POST", "faults/release", json::object());
-    first.join();
-    second.join();
+    run_twice_while_held(AUTHORIZE_PATH, [&] { process_official_pdf_uploads(context()); });
     EXPECT_EQ(logged(AUTHORIZE_PATH).size(), 1u);
     EXPECT_EQ(messages_of(UiMessageKind::official_email_uploaded).size(), 1u);
 }

@@ -179,17 +179,8 @@ TEST_F(RequestSyncTest, OverlappingRunsNeverSendTheSameApprovalTwiceAtOnce) {
     const json request = submit_request("安徽买方有限公司");
     refresh_pending_direct(context());
     store.queue_approval(request["id"], review_of("安徽买方有限公司", "88.00"));
-    // Every approval the service receives is held until released, so a second run that sent
-    // anything meanwhile would show as a second held request.
-    add_fault({{"kind", "hold"}, {"path", "/api/client/requests/approve/"}, {"times", 2}});
-    std::thread first([&] { sync_queued_approvals(context()); });
-    wait_for_held(1);
-    std::thread second([&] { sync_queued_approvals(context()); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(sandbox.control("GET", "faults/held")["held"], 1);
-    sandbox.control("POST", "faults/release", json::object());
-    first.join();
-    second.join();
+    run_twice_while_held("/api/client/requests/approve/",
+                         [&] { sync_queued_approvals(context()); });
     EXPECT_EQ(logged("/api/client/requests/approve/").size(), 1u);
     EXPECT_EQ(messages_of(UiMessageKind::synced).size(), 1u);
 }

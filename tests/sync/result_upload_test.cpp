@@ -1,5 +1,3 @@
-#include <thread>
-
 #include "sync/result_upload.h"
 #include "sync/task_sync.h"
 #include "sync_fixture.h"
@@ -134,15 +132,7 @@ TEST_F(ResultUploadTest, OneRunTakesTheTenLeastRecentlyUpdated) {
 TEST_F(ResultUploadTest, OverlappingRunsNeverUploadTheSameResultTwiceAtOnce) {
     const std::string id = pulled_tasks(1)[0];
     store.mark_task_success(id, "26342000000000000000", "/pdf/a.pdf");
-    add_fault({{"kind", "hold"}, {"path", complete_path(id)}, {"times", 2}});
-    std::thread first([&] { sync_task_results(context()); });
-    wait_for_held(1);
-    std::thread second([&] { sync_task_results(context()); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(sandbox.control("GET", "faults/held")["held"], 1);
-    sandbox.control("POST", "faults/release", json::object());
-    first.join();
-    second.join();
+    run_twice_while_held(complete_path(id), [&] { sync_task_results(context()); });
     EXPECT_EQ(logged(complete_path(id)).size(), 1u);
 }
 

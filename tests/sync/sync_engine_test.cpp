@@ -1,12 +1,9 @@
 #include <algorithm>
 #include <memory>
 
-#include "crypto/sha256.h"
 #include "support/held_clock.h"
-#include "sync/request_sync.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_passes.h"
-#include "sync/task_sync.h"
 #include "sync_fixture.h"
 
 namespace kestrova::sync::testing {
@@ -22,21 +19,9 @@ class SyncEngineTest : public SyncFixture {
             SyncContext{dir / "client.db", [this] { return client(); }, engine_queue, clock});
     }
 
-    // One piece of every kind of local work waiting to go up.
-    void queue_local_work() {
-        const json request = submit_request("安徽买方有限公司");
-        refresh_pending_direct(context());
-        store.queue_approval(request["id"], review_of("安徽买方有限公司", "88.00"));
-        const std::string finished = console_task("甲公司")["task_id"];
-        const std::string mailed = console_task("乙公司")["task_id"];
-        pull_waiting_tasks(context());
-        store.mark_task_success(finished, "26342000000000000000", "/pdf/a.pdf");
-        store.save_email_config("official", "", "", "", "", true);
-        const auto reservation = client().official_email_preflight({mailed});
-        test::write_file(dir / "b.pdf", "%PDF-1.7");
-        store.queue_official_pdf_upload(mailed, (dir / "b.pdf").string(), "b.pdf", 8,
-                                        crypto::sha256_file_hex(dir / "b.pdf"),
-                                        reservation.reservation_id);
+    // Local work of every kind, and bank data, waiting to go up; nothing logged or posted yet.
+    void queue_all_local_work() {
+        queue_local_work();
         store.update_subject_cache(subject_id, "建设银行", "6217000000000000", false);
         (void)queue.take_all();
         sandbox.control("POST", "requests/clear", json::object());
@@ -80,13 +65,13 @@ const std::vector<std::string> STARTUP_ORDER{"/api/client/requests/approve/",
                                              "/api/client/sidebar-announcements/"};
 
 TEST_F(SyncEngineTest, APassSendsLocalWorkBeforeFetchingAndOnlyThePeriodicOneSendsSettings) {
-    queue_local_work();
+    queue_all_local_work();
     run_startup_sync_once(context());
     EXPECT_EQ(call_order(), STARTUP_ORDER);
     // Bank data flagged by the settings section waits for the periodic pass.
     EXPECT_EQ(store.get_pending_subject_updates().size(), 1u);
 
-    queue_local_work();
+    queue_all_local_work();
     store.save_email_config("126", "shop@126.com", "code", "smtp.126.com", "465", true);
     run_background_sync_once(context());
     std::vector<std::string> periodic = STARTUP_ORDER;
@@ -101,7 +86,7 @@ TEST_F(SyncEngineTest, APassSendsLocalWorkBeforeFetchingAndOnlyThePeriodicOneSen
 }
 
 TEST_F(SyncEngineTest, WithTheServiceFailingEveryStepReportsAndThePassGoesOn) {
-    queue_local_work();
+    queue_all_local_work();
     add_fault({{"kind", "html_error"}, {"path", "*"}});
     run_background_sync_once(context());
     EXPECT_EQ(call_order().back(), "/api/client/sidebar-announcements/");
@@ -202,7 +187,7 @@ TEST_F(SyncEngineTest, AFailingLongPollReconnectsAfterAThreeSecondPause) {
 }
 
 TEST_F(SyncEngineTest, ManualPassesTriggersAndReviewOperationsRunOnTheirOwnThreads) {
-    queue_local_work();
+    queue_all_local_work();
     const auto engine = make_engine();
     engine->trigger_task_result_sync();
     engine->trigger_official_pdf_upload_sync();

@@ -3,6 +3,11 @@
 #include <chrono>
 #include <thread>
 
+#include "core/paths.h"
+#include "crypto/sha256.h"
+#include "sync/request_sync.h"
+#include "sync/task_sync.h"
+
 namespace kestrova::sync::testing {
 
 using nlohmann::json;
@@ -102,6 +107,43 @@ void SyncFixture::add_fault(json fault) const { sandbox.add_fault(fault); }
 void SyncFixture::wait_for_held(int count) const {
     ASSERT_TRUE(eventually([&] { return sandbox.control("GET", "faults/held")["held"] == count; }))
         << "the sandbox never held " << count << " requests";
+}
+
+void SyncFixture::run_twice_while_held(const std::string& path, const std::function<void()>& step) {
+    add_fault({{"kind", "hold"}, {"path", path}, {"times", 2}});
+    std::thread first(step);
+    wait_for_held(1);
+    std::thread second(step);
+    // A second run that sent anything would show as a second held call by now.
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(sandbox.control("GET", "faults/held")["held"], 1);
+    sandbox.control("POST", "faults/release", json::object());
+    first.join();
+    second.join();
+}
+
+void SyncFixture::queue_official_pdf(const std::string& task_id, const std::string& pdf_bytes) {
+    const auto reservation = client().official_email_preflight({task_id});
+    const auto pdf = dir / (task_id + ".pdf");
+    test::write_file(pdf, pdf_bytes);
+    store.queue_official_pdf_upload(task_id, core::path_to_utf8(pdf), task_id + ".pdf",
+                                    static_cast<std::int64_t>(pdf_bytes.size()),
+                                    crypto::sha256_file_hex(pdf), reservation.reservation_id);
+}
+
+SyncFixture::LocalWork SyncFixture::queue_local_work() {
+    LocalWork work;
+    work.request_id = submit_request("安徽买方有限公司")["id"];
+    refresh_pending_direct(context());
+    work.operation_id =
+        store.queue_approval(work.request_id, review_of("安徽买方有限公司", "88.00"));
+    work.finished_task = console_task("甲公司")["task_id"];
+    work.mailed_task = console_task("乙公司")["task_id"];
+    pull_waiting_tasks(context());
+    store.mark_task_success(work.finished_task, "26342000000000000000", "/pdf/a.pdf");
+    store.save_email_config("official", "", "", "", "", true);
+    queue_official_pdf(work.mailed_task, "%PDF-1.7 official");
+    return work;
 }
 
 const std::vector<UiMessage>& SyncFixture::messages() {

@@ -50,6 +50,22 @@ class SyncFixture : public ::testing::Test {
     void add_fault(nlohmann::json fault) const;
     // Waits (up to a generous deadline) until the sandbox holds `count` requests.
     void wait_for_held(int count) const;
+    // Runs the step twice at once while the service holds every call to the path: the second run
+    // must not reach the service while the first waits for its answer. Both have ended after.
+    void run_twice_while_held(const std::string& path, const std::function<void()>& step);
+
+    // A task of the service with one official mail reserved, its PDF written and queued here.
+    void queue_official_pdf(const std::string& task_id, const std::string& pdf_bytes);
+
+    // One piece of every kind of local work waiting to go up: an approval, a task result and an
+    // official PDF (the official mailbox active).
+    struct LocalWork {
+        std::string request_id;
+        std::string operation_id;
+        std::string finished_task;
+        std::string mailed_task;
+    };
+    LocalWork queue_local_work();
 
     // Everything posted since the fixture was built, oldest first (the queue is drained into it).
     const std::vector<UiMessage>& messages();
