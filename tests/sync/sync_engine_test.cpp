@@ -110,7 +110,7 @@ TEST_F(SyncEngineTest, TheThirtySecondWaitAndTheLongPollEndAtOnceOnStop) {
     ASSERT_TRUE(clock->wait_for_waiters(1));
     EXPECT_EQ(clock->waits().front(), milliseconds(30000));
     ASSERT_TRUE(eventually([&] { return !logged("/api/client/notifications/wait/").empty(); }));
-    EXPECT_EQ(engine->running_workers(), (WorkerCounts{1, 1, 0}));
+    EXPECT_TRUE(eventually([&] { return engine->running_workers() == WorkerCounts{1, 1, 0}; }));
 
     // The clock never lets the wait pass by itself: only the stop can end it.
     login.request_stop();
