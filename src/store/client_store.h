@@ -41,6 +41,7 @@ struct SessionRecord {
 
 struct TaskMergeResult {
     int merged = 0;
+    int inserted = 0;                  // of the merged, those not stored before
     std::vector<std::string> skipped;  // why each skipped record was refused
 };
 
@@ -178,6 +179,9 @@ class ClientStore {
                               const std::string& bank_account, bool bank_info_preset) const;
     std::vector<PendingSubjectUpdate> get_pending_subject_updates() const;
     void mark_subject_synced(const std::string& subject_id) const;
+    // Clears the flag only while the subject still holds the bank data that was sent: a change
+    // made during the upload stays flagged for the next one.
+    void mark_subject_synced(const PendingSubjectUpdate& sent) const;
     void delete_cached_subject(const std::string& subject_id) const;
     void sync_product_cache(const std::vector<model::Product>& products) const;
     std::vector<model::Product> list_cached_products() const;

@@ -1,12 +1,9 @@
 #include "ui/merchant_client_app.h"
 
-#include <chrono>
-#include <ctime>
-#include <thread>
+#include <algorithm>
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QVBoxLayout>
 
 #include <spdlog/spdlog.h>
@@ -14,21 +11,17 @@
 #include "api/api_error.h"
 #include "core/data_dir_layout.h"
 #include "core/paths.h"
-#include "core/service_urls.h"
 #include "core/text.h"
 #include "core/version.h"
-#include "platform/desktop.h"
+#include "sync/official_email.h"
 #include "ui/account_dialogs.h"
-#include "ui/api_account_service.h"
 #include "ui/client_style.h"
-#include "ui/in_app_update.h"
 #include "ui/logic/client_session.h"
 #include "ui/logic/palette.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/login_page.h"
 #include "ui/main_shell.h"
 #include "ui/message_presenter.h"
-#include "ui/settings_section.h"
 #include "ui/support_contact_dialog.h"
 #include "ui/support_contact_sync.h"
 #include "ui/window_memory.h"
@@ -46,33 +39,6 @@ std::string payload_record_value(const sync::UiPayload& payload, const char* key
 }
 
 }  // namespace
-
-AppEnvironment production_app_environment() {
-    static ApiAccountService account_service;
-    static MessageBoxPresenter messages;
-    AppEnvironment env;
-    env.account_service = &account_service;
-    env.messages = &messages;
-    env.default_base_url = core::default_client_api_base_url();
-    env.host_name = platform::host_name();
-    env.brand_dir = brand_directory();
-    env.run_in_background = [](std::function<void()> job) {
-        // Background threads never hold the process open: they are abandoned at exit.
-        std::thread(std::move(job)).detach();
-    };
-    env.open_url = [](const std::string& url) { platform::open_url(url); };
-    env.open_folder = [](const std::filesystem::path& folder) {
-        return platform::open_url(core::path_to_utf8(folder));
-    };
-    env.local_hour_minute = [] {
-        return to_utf8(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm")));
-    };
-    install_in_app_update(
-        env, std::make_shared<const InAppUpdateSetup>(production_in_app_update_setup()));
-    env.sections["settings"] =
-        settings_section_factory(production_settings_environment(messages, env.run_in_background));
-    return env;
-}
 
 MerchantClientApp::MerchantClientApp(store::ClientStore& store, bool startup_update_checked,
                                      AppEnvironment env)
@@ -98,6 +64,9 @@ MerchantClientApp::MerchantClientApp(store::ClientStore& store, bool startup_upd
     }
     reload_session();
     container_->setContentsMargins(0, 0, 0, 0);
+    if (env_.hooks.window_created) {
+        env_.hooks.window_created(*this);
+    }
 
     start_support_contact_sync();
     if (session_.logged_in()) {
@@ -291,6 +260,7 @@ void MerchantClientApp::show_main() {
     container_->addWidget(shell);
     main_shell_ = shell;
     render_sidebar_announcements();
+    refresh_official_email_status_bar();
     shell->show_section("tasks");
 }
 
@@ -312,11 +282,15 @@ void MerchantClientApp::refresh_subject_filter_controls() {
 }
 
 void MerchantClientApp::on_manual_entry_task_created() {
-    refresh_section("tasks");
+    request_section_refresh("tasks");
     mark_sync_activity();
 }
 
 void MerchantClientApp::show_toast(const NewRequestNotice& notice) {
+    if (drain_) {
+        drain_->notice = notice;
+        return;
+    }
     auto* toast = new NewRequestToast(notice, [this] {
         showNormal();
         raise();
@@ -370,13 +344,32 @@ void MerchantClientApp::closeEvent(QCloseEvent* event) {
 }
 
 void MerchantClientApp::mark_sync_activity() {
+    if (drain_) {
+        drain_->sync_activity = true;
+        return;
+    }
     if (main_shell_) {
         main_shell_->mark_sync_activity(env_.local_hour_minute ? env_.local_hour_minute()
                                                                : std::string("--:--"));
+        refresh_official_email_status_bar();
+    }
+}
+
+void MerchantClientApp::refresh_official_email_status_bar() {
+    if (drain_) {
+        drain_->official_email_status = true;
+        return;
+    }
+    if (main_shell_) {
+        main_shell_->set_official_email_status(sync::official_email_status_text(store_));
     }
 }
 
 void MerchantClientApp::render_sidebar_announcements() {
+    if (drain_) {
+        drain_->announcements = true;
+        return;
+    }
     if (!main_shell_) {
         return;
     }
@@ -431,7 +424,7 @@ void MerchantClientApp::start_support_contact_sync() {
     });
 }
 
-void MerchantClientApp::refresh_section(const char* key) {
+void MerchantClientApp::refresh_section(const std::string& key) {
     if (main_shell_) {
         if (ClientSection* section = main_shell_->section(key)) {
             section->refresh();
@@ -439,7 +432,19 @@ void MerchantClientApp::refresh_section(const char* key) {
     }
 }
 
+void MerchantClientApp::request_section_refresh(const std::string& key) {
+    if (!drain_) {
+        refresh_section(key);
+        return;
+    }
+    auto& refreshes = drain_->refreshes;
+    if (std::find(refreshes.begin(), refreshes.end(), key) == refreshes.end()) {
+        refreshes.push_back(key);
+    }
+}
+
 void MerchantClientApp::process_ui_queue() {
+    drain_.emplace();
     for (const auto& message : ui_queue_->take_all()) {
         // One message's failure (a widget gone with a logout) never stops the drain.
         try {
@@ -449,18 +454,41 @@ void MerchantClientApp::process_ui_queue() {
                           failure.what());
         }
     }
+    finish_drain();
     drain_timer_.start(QUEUE_DRAIN_PERIOD_MS);
+}
+
+void MerchantClientApp::finish_drain() {
+    const DrainEffects effects = std::move(*drain_);
+    drain_.reset();
+    const auto contained = [](const char* what, const std::function<void()>& effect) {
+        try {
+            effect();
+        } catch (const std::exception& failure) {
+            spdlog::error("{} after the queue drain failed: {}", what, failure.what());
+        }
+    };
+    for (const std::string& key : effects.refreshes) {
+        contained("section reload", [&] { refresh_section(key); });
+    }
+    if (effects.announcements) contained("announcements", [&] { render_sidebar_announcements(); });
+    if (effects.sync_activity) {
+        contained("sync indicators", [&] { mark_sync_activity(); });
+    } else if (effects.official_email_status) {
+        contained("official e-mail status", [&] { refresh_official_email_status_bar(); });
+    }
+    if (effects.notice) contained("new-request notice", [&] { show_toast(*effects.notice); });
 }
 
 void MerchantClientApp::handle_message(const sync::UiMessage& message) {
     using Kind = sync::UiMessageKind;
     switch (message.kind) {
         case Kind::refreshed_full:
-            refresh_section("review");
+            request_section_refresh("review");
             mark_sync_activity();
             break;
         case Kind::refreshed:
-            refresh_section("review");
+            request_section_refresh("review");
             if (const auto* requests = std::get_if<std::vector<sync::UiRecord>>(&message.payload);
                 requests != nullptr && !requests->empty()) {
                 show_toast(new_request_notice_from_record(requests->front()));
@@ -478,21 +506,21 @@ void MerchantClientApp::handle_message(const sync::UiMessage& message) {
         case Kind::request_approve_failed:
         case Kind::requests_deleted:
         case Kind::requests_delete_failed:
-            refresh_section("review");
+            request_section_refresh("review");
             break;
         case Kind::request_approved:
-            refresh_section("review");
-            refresh_section("tasks");
+            request_section_refresh("review");
+            request_section_refresh("tasks");
             break;
         case Kind::task_new:
-            refresh_section("tasks");
-            refresh_section("history");
+            request_section_refresh("tasks");
+            request_section_refresh("history");
             break;
         case Kind::task_synced:
         case Kind::waiting_tasks_pulled:
         case Kind::task_events_synced:
-            refresh_section("tasks");
-            refresh_section("history");
+            request_section_refresh("tasks");
+            request_section_refresh("history");
             mark_sync_activity();
             break;
         case Kind::sidebar_announcements_synced:
@@ -506,6 +534,8 @@ void MerchantClientApp::handle_message(const sync::UiMessage& message) {
             break;
         case Kind::official_email_status:
         case Kind::official_email_uploaded:
+            refresh_official_email_status_bar();
+            break;
         case Kind::update_decision_checked:
         case Kind::update_check_finished:
         case Kind::error:

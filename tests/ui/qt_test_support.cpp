@@ -73,8 +73,10 @@ AppEnvironment TestEnvironment::make() {
         return folders_open;
     };
     env.local_hour_minute = [] { return std::string("09:41"); };
-    env.hooks.start_workers_after_update_check = [this](MerchantClientApp&) {
+    // As the update gate does once the start-up check has finished: the workers start at once.
+    env.hooks.start_workers_after_update_check = [this](MerchantClientApp& app) {
         ++workers_requested;
+        app.start_sync_workers();
     };
     return env;
 }
