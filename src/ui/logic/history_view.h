@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/invoice_task.h"
+#include "ui/logic/table_column.h"
 
 namespace kestrova::store {
 class ClientStore;
@@ -34,12 +35,6 @@ inline constexpr std::array<HistorySearchField, 4> HISTORY_SEARCH_FIELDS = {{
 
 // The task field searched for a label of the drop-down; an unlisted label searches buyer_name.
 std::string history_search_field(std::string_view label);
-
-struct TableColumn {
-    const char* id;
-    const char* heading;
-    int width;
-};
 
 inline constexpr const char* HISTORY_OPERATION_COLUMN = "operation";
 inline constexpr const char* HISTORY_RESEND_TEXT = "再次邮件发送";

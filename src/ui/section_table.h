@@ -1,0 +1,32 @@
+#pragma once
+
+#include <span>
+#include <string>
+#include <vector>
+
+#include "ui/logic/table_column.h"
+
+class QTableWidget;
+class QWidget;
+
+namespace kestrova::store {
+class ClientStore;
+}
+
+namespace kestrova::ui {
+
+// A read-only table of the sections: the columns' headings and widths, centred cells, whole rows
+// selected one at a time, high enough for visible_rows rows, the vertical scrollbar only when
+// needed. Its widths are remembered under "ui.table.{memory_key}.columns". Only the column
+// stretch_column (when given) grows with the table.
+QTableWidget* make_section_table(QWidget* parent, std::span<const TableColumn> columns,
+                                 int visible_rows, store::ClientStore& store,
+                                 const std::string& memory_key, int stretch_column = -1);
+
+// Replaces the table's rows with these texts, row by row.
+void fill_section_table(QTableWidget* table, const std::vector<std::vector<std::string>>& rows);
+
+// The selected row, or -1.
+int selected_table_row(const QTableWidget* table);
+
+}  // namespace kestrova::ui
