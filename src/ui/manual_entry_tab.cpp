@@ -126,6 +126,7 @@ QWidget* ManualEntryTab::build_invoice_frame(QWidget* parent) {
     for (QWidget* field :
          std::initializer_list<QWidget*>{subject_, product_, buyer_, tax_id_, email_, note_}) {
         field->setMinimumWidth(width / 2);
+        field->setSizePolicy(QSizePolicy::Expanding, field->sizePolicy().verticalPolicy());
     }
     form->addRow(QStringLiteral("开票主体 *"), subject_);
     form->addRow(QStringLiteral("默认商品 *"), product_);

@@ -1,5 +1,7 @@
 #include "ui/section_table.h"
 
+#include <algorithm>
+
 #include <QHeaderView>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -13,13 +15,33 @@ namespace {
 
 // The row height of the client's tables.
 constexpr int ROW_HEIGHT = 32;
+// A table never shrinks below this many rows, whatever the window's height.
+constexpr int MIN_VISIBLE_ROWS = 4;
+
+// Asks for the height of its visible rows and gives way to a smaller window down to
+// MIN_VISIBLE_ROWS.
+class SectionTable final : public QTableWidget {
+  public:
+    SectionTable(int columns, QWidget* parent) : QTableWidget(0, columns, parent) {}
+    void set_height_for_rows(int rows) {
+        const int fixed_part = horizontalHeader()->sizeHint().height() + 2 * frameWidth() +
+                               horizontalScrollBar()->sizeHint().height();
+        wanted_height_ = fixed_part + rows * ROW_HEIGHT;
+        setMinimumHeight(fixed_part + std::min(rows, MIN_VISIBLE_ROWS) * ROW_HEIGHT);
+        updateGeometry();
+    }
+    QSize sizeHint() const override { return {QTableWidget::sizeHint().width(), wanted_height_}; }
+
+  private:
+    int wanted_height_ = 0;
+};
 
 }  // namespace
 
 QTableWidget* make_section_table(QWidget* parent, std::span<const TableColumn> columns,
                                  int visible_rows, store::ClientStore& store,
                                  const std::string& memory_key, int stretch_column) {
-    auto* table = new QTableWidget(0, static_cast<int>(columns.size()), parent);
+    auto* table = new SectionTable(static_cast<int>(columns.size()), parent);
     QStringList headings;
     std::vector<std::string> ids;
     for (const TableColumn& column : columns) {
@@ -41,9 +63,7 @@ QTableWidget* make_section_table(QWidget* parent, std::span<const TableColumn> c
     }
     if (stretch_column >= 0) header->setSectionResizeMode(stretch_column, QHeaderView::Stretch);
     attach_table_scrollbars(table);
-    const int frame = 2 * table->frameWidth();
-    table->setMinimumHeight(header->sizeHint().height() + visible_rows * ROW_HEIGHT + frame +
-                            table->horizontalScrollBar()->sizeHint().height());
+    table->set_height_for_rows(visible_rows);
     bind_table_column_width_persistence(header, owned_settings(table, store), memory_key,
                                         std::move(ids));
     return table;

@@ -16,9 +16,10 @@ class ClientStore;
 namespace kestrova::ui {
 
 // A read-only table of the sections: the columns' headings and widths, centred cells, whole rows
-// selected one at a time, high enough for visible_rows rows, the vertical scrollbar only when
-// needed. Its widths are remembered under "ui.table.{memory_key}.columns". Only the column
-// stretch_column (when given) grows with the table.
+// selected one at a time, asking for the height of visible_rows rows (a smaller window gets a
+// shorter table), the vertical scrollbar only when needed. Its widths are remembered under
+// "ui.table.{memory_key}.columns". Only the column stretch_column (when given) grows with the
+// table.
 QTableWidget* make_section_table(QWidget* parent, std::span<const TableColumn> columns,
                                  int visible_rows, store::ClientStore& store,
                                  const std::string& memory_key, int stretch_column = -1);
