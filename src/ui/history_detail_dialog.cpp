@@ -12,7 +12,7 @@
 #include "ui/logic/history_view.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/owned_settings.h"
-#include "ui/section_table.h"
+#include "ui/section_widgets.h"
 #include "ui/window_memory.h"
 
 namespace kestrova::ui {

@@ -28,7 +28,7 @@
 #include "ui/logic/style_sheet.h"
 #include "ui/logic/subject_filter.h"
 #include "ui/message_presenter.h"
-#include "ui/section_table.h"
+#include "ui/section_widgets.h"
 #include "ui/subject_filter_bar.h"
 
 namespace kestrova::ui {
@@ -66,12 +66,6 @@ class EmptyAreaDoubleClick final : public QObject {
     std::function<void(int)> open_;
 };
 
-QPushButton* styled_button(const char* text, const char* style, QWidget* parent) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    set_widget_style(button, style);
-    return button;
-}
-
 sync::UiRecord quota_record(const model::OfficialEmailQuota& quota) {
     return {{"remaining_count",
              quota.remaining_count ? std::to_string(*quota.remaining_count) : std::string()},
@@ -87,23 +81,24 @@ HistoryTab::~HistoryTab() { stop_.request_stop(); }
 
 HistoryDetailDialog* HistoryTab::detail_dialog() const { return detail_; }
 
-QWidget* HistoryTab::build(QWidget* parent) {
-    root_ = new QWidget(parent);
-    root_->setObjectName(QStringLiteral("history_section"));
-    auto* layout = new QVBoxLayout(root_);
-    layout->setContentsMargins(0, 0, 0, 0);
+api::MerchantClientApi HistoryTab::section_api() const {
+    // Built here on the UI thread (the session belongs to it); the section's end stops its calls.
+    api::MerchantClientApi api = context_.build_api();
+    api.stop = stop_.get_token();
+    return api;
+}
 
-    auto* title_row = new QHBoxLayout();
-    auto* title = new QLabel(QStringLiteral("历史订单"), root_);
-    set_widget_style(title, styles::TITLE_LABEL);
-    title_row->addWidget(title);
+QWidget* HistoryTab::build(QWidget* parent) {
+    const SectionPage page = make_section_page(parent, "history_section", "历史订单");
+    root_ = page.root;
+    QVBoxLayout* layout = page.layout;
+    QHBoxLayout* title_row = page.title_row;
     title_row->addStretch(1);
     sync_button_ = styled_button("从服务器同步最近30天历史任务", styles::SECONDARY_BUTTON, root_);
     auto* settings_button = styled_button("设置", styles::SECONDARY_BUTTON, root_);
     settings_button->setObjectName(QStringLiteral("history_retention"));
     title_row->addWidget(sync_button_);
     title_row->addWidget(settings_button);
-    layout->addLayout(title_row);
     QObject::connect(sync_button_, &QPushButton::clicked, root_, [this] { sync_recent_tasks(); });
     QObject::connect(settings_button, &QPushButton::clicked, root_,
                      [this] { open_retention_setting(); });
@@ -218,9 +213,7 @@ void HistoryTab::clear_search() {
 void HistoryTab::sync_recent_tasks() {
     if (!context_.run_in_background) return;
     sync_button_->setEnabled(false);
-    api::MerchantClientApi api = context_.build_api();
-    api.stop = stop_.get_token();
-    context_.run_in_background([api = std::move(api), subject = subject_query_id(),
+    context_.run_in_background([api = section_api(), subject = subject_query_id(),
                                 store = context_.store, post = dispatcher_.poster(), this] {
         int count = 0;
         std::string error;
@@ -282,10 +275,8 @@ void HistoryTab::open_detail(int row) {
 }
 
 ResendServices HistoryTab::resend_services() const {
-    api::MerchantClientApi api = context_.build_api();
-    api.stop = stop_.get_token();
     return ResendServices{
-        .build_api = [api] { return api; },
+        .build_api = [api = section_api()] { return api; },
         .store = context_.store,
         .transport = mail_.transport,
         .clock = mail_.clock,

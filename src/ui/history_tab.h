@@ -72,6 +72,7 @@ class HistoryTab final : public ClientSection {
     HistoryDetailDialog* detail_dialog() const;
 
   private:
+    api::MerchantClientApi section_api() const;
     ResendServices resend_services() const;
     // Mails the invoice; when it went out, after_sent runs before the result box is shown over the
     // dialog (or, once the dialog is closed, over the section).

@@ -23,7 +23,7 @@
 #include "ui/logic/style_sheet.h"
 #include "ui/manual_item_editor.h"
 #include "ui/message_presenter.h"
-#include "ui/section_table.h"
+#include "ui/section_widgets.h"
 #include "ui/window_memory.h"
 
 namespace kestrova::ui {
@@ -40,12 +40,6 @@ constexpr TableColumn LINE_COLUMNS[] = {
     {"product_name", "商品", 260}, {"spec", "规格型号", 150},   {"unit", "单位", 90},
     {"quantity", "数量", 90},      {"unit_price", "单价", 120}, {"amount", "金额", 130},
 };
-
-QPushButton* styled_button(const char* text, const char* style, QWidget* parent) {
-    auto* button = new QPushButton(QString::fromUtf8(text), parent);
-    if (style != nullptr) set_widget_style(button, style);
-    return button;
-}
 
 // A text area as high as its number of lines.
 QPlainTextEdit* text_area(QWidget* parent, int lines) {
@@ -82,20 +76,14 @@ api::MerchantClientApi ManualEntryTab::section_api() const {
 }
 
 QWidget* ManualEntryTab::build(QWidget* parent) {
-    root_ = new QWidget(parent);
-    root_->setObjectName(QStringLiteral("manual_section"));
-    auto* layout = new QVBoxLayout(root_);
-    layout->setContentsMargins(0, 0, 0, 0);
-
-    auto* title_row = new QHBoxLayout();
-    auto* title = new QLabel(QStringLiteral("手动新增"), root_);
-    set_widget_style(title, styles::TITLE_LABEL);
+    const SectionPage page = make_section_page(parent, "manual_section", "手动新增");
+    root_ = page.root;
+    QVBoxLayout* layout = page.layout;
+    QHBoxLayout* title_row = page.title_row;
     auto* note = new QLabel(QStringLiteral("保存后直接进入待开票任务，邮箱可留空。"), root_);
     set_widget_style(note, styles::MUTED_LABEL);
-    title_row->addWidget(title);
     title_row->addWidget(note);
     title_row->addStretch(1);
-    layout->addLayout(title_row);
 
     auto* top = new QHBoxLayout();
     top->addWidget(build_invoice_frame(root_), 3);

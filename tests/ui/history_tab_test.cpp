@@ -35,6 +35,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using model::InvoiceTask;
+using testing::button;
+using testing::cell;
 using testing::ShownMessage;
 using namespace std::chrono_literals;
 
@@ -42,24 +44,11 @@ constexpr const char* SENDER = "merchant@example.com";
 constexpr const char* CODE = "auth-CODE-7788";
 constexpr int OPERATION = 9;
 
-std::string cell(const QTableWidget* table, int row, int column) {
-    const QTableWidgetItem* item = table->item(row, column);
-    return item == nullptr ? std::string() : to_utf8(item->text());
-}
-
 void click_cell(QTableWidget* table, int row, int column, bool twice = false) {
     const QPoint centre = table->visualRect(table->model()->index(row, column)).center();
     // A double click is a click followed by the double-click event, as a mouse sends it.
     QTest::mouseClick(table->viewport(), Qt::LeftButton, {}, centre);
     if (twice) QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, centre);
-}
-
-QPushButton* button(QWidget* root, const char* text) {
-    for (QPushButton* candidate : root->findChildren<QPushButton*>()) {
-        if (candidate->text() == QString::fromUtf8(text)) return candidate;
-    }
-    ADD_FAILURE() << "no button " << text;
-    return nullptr;
 }
 
 class HistoryTabTest : public ::testing::Test {

@@ -22,24 +22,13 @@ namespace kestrova::ui {
 namespace {
 
 using nlohmann::json;
+using testing::button;
+using testing::cell;
 using testing::ShownMessage;
 
 constexpr const char* CREATE_PATH = "/api/client/manual-entry/tasks/create/";
 
 std::string text_of(const QLabel* label) { return to_utf8(label->text()); }
-
-std::string cell(const QTableWidget* table, int row, int column) {
-    const QTableWidgetItem* item = table->item(row, column);
-    return item == nullptr ? std::string() : to_utf8(item->text());
-}
-
-QPushButton* button(QWidget* root, const char* text) {
-    for (QPushButton* candidate : root->findChildren<QPushButton*>()) {
-        if (candidate->text() == QString::fromUtf8(text)) return candidate;
-    }
-    ADD_FAILURE() << "no button " << text;
-    return nullptr;
-}
 
 class ManualEntryTabTest : public ::testing::Test {
   protected:

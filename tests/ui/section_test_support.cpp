@@ -1,9 +1,14 @@
 #include "section_test_support.h"
 
+#include <QPushButton>
+#include <QTableWidget>
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include <gtest/gtest.h>
+
 #include "core/version.h"
+#include "ui/client_style.h"
 
 namespace kestrova::ui::testing {
 
@@ -11,6 +16,19 @@ namespace {
 constexpr const char* ACCOUNT = "shop";
 constexpr const char* PASSWORD = "secret1";
 }  // namespace
+
+std::string cell(const QTableWidget* table, int row, int column) {
+    const QTableWidgetItem* item = table->item(row, column);
+    return item == nullptr ? std::string() : to_utf8(item->text());
+}
+
+QPushButton* button(QWidget* root, const char* text) {
+    for (QPushButton* candidate : root->findChildren<QPushButton*>()) {
+        if (candidate->text() == QString::fromUtf8(text)) return candidate;
+    }
+    ADD_FAILURE() << "no button " << text;
+    return nullptr;
+}
 
 SectionHarness::SectionHarness() {
     ensure_application();

@@ -16,9 +16,16 @@
 #include "sync/ui_queue.h"
 #include "ui/client_section.h"
 
+class QPushButton;
+class QTableWidget;
 class QWidget;
 
 namespace kestrova::ui::testing {
+
+// The text of a table cell ("" for none).
+std::string cell(const QTableWidget* table, int row, int column);
+// The button below root showing that text; a test failure when there is none.
+QPushButton* button(QWidget* root, const char* text);
 
 // What a section needs around it in a test: a data folder with its store, the service sandbox
 // with one logged-in merchant, recorded boxes, prompts and run-log lines, real worker threads,

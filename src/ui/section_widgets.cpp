@@ -1,12 +1,17 @@
-#include "ui/section_table.h"
+#include "ui/section_widgets.h"
 
 #include <algorithm>
 
+#include <QHBoxLayout>
 #include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QVBoxLayout>
 
 #include "ui/client_style.h"
+#include "ui/logic/style_sheet.h"
 #include "ui/owned_settings.h"
 #include "ui/window_memory.h"
 
@@ -37,6 +42,25 @@ class SectionTable final : public QTableWidget {
 };
 
 }  // namespace
+
+SectionPage make_section_page(QWidget* parent, const char* object_name, const char* title) {
+    auto* root = new QWidget(parent);
+    root->setObjectName(QString::fromUtf8(object_name));
+    auto* layout = new QVBoxLayout(root);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* title_row = new QHBoxLayout();
+    auto* heading = new QLabel(QString::fromUtf8(title), root);
+    set_widget_style(heading, styles::TITLE_LABEL);
+    title_row->addWidget(heading);
+    layout->addLayout(title_row);
+    return {root, layout, title_row};
+}
+
+QPushButton* styled_button(const char* text, const char* style, QWidget* parent) {
+    auto* button = new QPushButton(QString::fromUtf8(text), parent);
+    if (style != nullptr) set_widget_style(button, style);
+    return button;
+}
 
 QTableWidget* make_section_table(QWidget* parent, std::span<const TableColumn> columns,
                                  int visible_rows, store::ClientStore& store,
