@@ -132,6 +132,8 @@ QWidget* ManualEntryTab::build_invoice_frame(QWidget* parent) {
         form_.choose_default_product(to_utf8(product_->itemData(index).toString()));
         show_lines();
     });
+    // Typing and input-method commits alike (Chinese names arrive as commits, without key
+    // releases); text set by the program does not search.
     QObject::connect(buyer_->lineEdit(), &QLineEdit::textEdited, frame,
                      [this](const QString& text) { buyer_text_edited(to_utf8(text)); });
     QObject::connect(buyer_, &QComboBox::textActivated, frame,
