@@ -126,7 +126,7 @@ class Handler(BaseHTTPRequestHandler):
             elif method == "GET" and path.startswith("/static/"):
                 self._static(path[len("/static/"):])
             elif method == "GET" and path in APP_ROUTES:
-                self._static("index.html")
+                self._static("index.html", self._auto_login_cookie())
             elif method == "GET" and path == "/favicon.ico":
                 self._send(HTTPStatus.NO_CONTENT, b"", "image/x-icon")
             else:
@@ -134,7 +134,16 @@ class Handler(BaseHTTPRequestHandler):
         except ValueError as exc:
             self._error(HTTPStatus.BAD_REQUEST, str(exc))
 
-    def _static(self, name):
+    def _auto_login_cookie(self):
+        """The session cookie of a new session when auto_login starts one for this page."""
+        state = self.state
+        with state.lock:
+            if not state.switches["auto_login"] or self._logged_in():
+                return {}
+            token = state.login()
+        return {"Set-Cookie": f"{SESSION_COOKIE}={token}; Path=/; HttpOnly; SameSite=Lax"}
+
+    def _static(self, name, headers=None):
         full = os.path.realpath(os.path.join(STATIC_DIR, name))
         if not full.startswith(os.path.realpath(STATIC_DIR) + os.sep) or not os.path.isfile(full):
             self._error(HTTPStatus.NOT_FOUND, "页面不存在")
@@ -144,7 +153,7 @@ class Handler(BaseHTTPRequestHandler):
         kind = mimetypes.guess_type(full)[0] or "application/octet-stream"
         if kind.startswith("text/") or kind.endswith("javascript"):
             kind += "; charset=utf-8"
-        self._send(HTTPStatus.OK, body, kind)
+        self._send(HTTPStatus.OK, body, kind, headers)
 
     # --- the site's own API -------------------------------------------------------------------
 
@@ -285,9 +294,9 @@ class Handler(BaseHTTPRequestHandler):
 class SandboxServer(ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, port=0, verbose=False):
+    def __init__(self, port=0, verbose=False, start_switches=None):
         super().__init__(("127.0.0.1", port), Handler)
-        self.site_state = SiteState()
+        self.site_state = SiteState(start_switches)
         self.verbose = verbose
 
     @property
@@ -304,8 +313,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (0 picks a free one)")
     parser.add_argument("--verbose", action="store_true", help="log every request to standard error")
+    parser.add_argument("--auto-login", action="store_true",
+                        help="every page opened without a session starts one (switch auto_login)")
     args = parser.parse_args()
-    server = SandboxServer(args.port, args.verbose)
+    server = SandboxServer(args.port, args.verbose, {"auto_login": args.auto_login})
     print(server.base_url, flush=True)
     try:
         server.serve_forever()
