@@ -5,6 +5,6 @@
 
 int main(int argc, char** argv) {
     // Background threads may still run: end without destroying globals under them.
-    std::quick_exit(kestrova::app::run_client_program(argc, argv,
-                                                      kestrova::app::run_main_window_if_display));
+    std::quick_exit(
+        kestrova::app::run_client_program(argc, argv, kestrova::app::run_main_window_if_display));
 }

@@ -69,8 +69,8 @@ TEST(Pace, TheEnvironmentOnlyLowersThePace) {
     const struct {
         std::optional<std::string> value;
         double factor;
-    } cases[] = {{std::nullopt, 1.0}, {"", 1.0},    {"0.1", 0.1},  {"0", 0.0},
-                 {"1", 1.0},          {"2", 1.0},   {"-0.5", 1.0}, {"0.2x", 1.0},
+    } cases[] = {{std::nullopt, 1.0}, {"", 1.0},    {"0.1", 0.1},   {"0", 0.0},
+                 {"1", 1.0},          {"2", 1.0},   {"-0.5", 1.0},  {"0.2x", 1.0},
                  {"fast", 1.0},       {"nan", 1.0}, {"1e-3", 0.001}};
     for (const auto& c : cases) {
         const core::EnvironmentReader environment = [&](const std::string& name) {
