@@ -114,7 +114,7 @@ TEST(ReviewListTest, RowsKeyedByIdWithTheirCellsAndNotes) {
 struct MessageCase {
     const char* what;
     UiMessage message;
-    std::string saving;  // the first save still running
+    ReviewMessageContext context;
     ReviewMessageOutcome expected;
 };
 
@@ -144,78 +144,80 @@ TEST(ReviewMessagesTest, WhatEachMessageAsksOfTheSection) {
     delete_failed.ends_deletion = true;
     ReviewMessageOutcome delete_failed_silently = delete_failed;
     delete_failed_silently.status = delete_failed_silently.box_text = "删除失败，请稍后重试。";
-    ReviewMessageOutcome error;
-    error.addressed = true;
-    error.status = "刷新失败: 网络错误";
+    ReviewMessageOutcome error = outcome(false, "同步失败: 网络错误");
 
     const MessageCase cases[] = {
-        {"full fetch", {UiMessageKind::refreshed_full}, "", outcome(true, std::nullopt)},
+        {"full fetch", {UiMessageKind::refreshed_full}, {}, outcome(true, std::nullopt)},
         {"long poll",
          {UiMessageKind::refreshed, std::vector<UiRecord>{}},
-         "",
+         {},
          outcome(true, std::nullopt)},
         {"approvals sent",
          {UiMessageKind::synced, "op-1"},
-         "",
+         {},
          outcome(true, "本地审核已同步到服务器。")},
         {"saved",
          {UiMessageKind::request_saved, "req-1"},
-         "req-9",
+         {"req-9"},
          outcome(true, "订单信息成功同步到服务器。", "req-1", true, true, ReviewBox::information,
                  "保存成功", "订单信息成功同步到服务器。")},
         {"approved",
          {UiMessageKind::request_approved, "req-1"},
-         "",
+         {},
          outcome(true, "订单已保存并审核通过。", "req-1", true, true, ReviewBox::information,
                  "保存成功", "订单已保存并审核通过。")},
         {"mismatch",
          {UiMessageKind::request_save_mismatch, "req-1"},
-         "",
+         {},
          outcome(true, mismatch, "req-1", true, false, ReviewBox::error, "保存失败", mismatch)},
         {"save refused",
          {UiMessageKind::request_save_failed,
           UiRecord{{"request_id", "req-1"}, {"message", "该申请当前状态不能保存"}}},
-         "req-9",
+         {"req-9"},
          outcome(true, "该申请当前状态不能保存", "req-1", true, false, ReviewBox::error, "保存失败",
                  "该申请当前状态不能保存")},
         {"save failed without text",
          {UiMessageKind::request_save_failed, UiRecord{}},
-         "",
+         {},
          outcome(true, "服务器未响应,请稍后重试", "", false, false, ReviewBox::error, "保存失败",
                  "服务器未响应,请稍后重试")},
         {"bare text with a save running",
          {UiMessageKind::request_save_failed, "x"},
-         "req-9",
+         {"req-9"},
          outcome(true, "x", "req-9", true, false, ReviewBox::error, "保存失败", "x")},
         {"bare text, no save running",
          {UiMessageKind::request_save_failed, "x"},
-         "",
+         {},
          outcome(true, "x", "", false, false, ReviewBox::error, "保存失败", "x")},
         {"approval failed",
          {UiMessageKind::request_approve_failed, UiRecord{{"request_id", "req-1"}}},
-         "",
+         {},
          outcome(true, "审核失败，请稍后重试。", "req-1", true, false, ReviewBox::error, "保存失败",
                  "审核失败，请稍后重试。")},
         {"approval failed, no save running",
          {UiMessageKind::request_approve_failed, "y"},
-         "",
+         {},
          outcome(true, "y", "", false, false, ReviewBox::error, "审核失败", "y")},
-        {"deleted", {UiMessageKind::requests_deleted, UiRecord{{"count", "3"}}}, "", deleted},
+        {"deleted", {UiMessageKind::requests_deleted, UiRecord{{"count", "3"}}}, {}, deleted},
         {"delete failed",
          {UiMessageKind::requests_delete_failed, UiRecord{{"count", "0"}, {"message", "E"}}},
-         "",
+         {},
          delete_failed},
         {"delete failed without text",
          {UiMessageKind::requests_delete_failed, UiRecord{{"count", "1"}}},
-         "",
+         {},
          delete_failed_silently},
-        {"error", {UiMessageKind::error, "刷新失败: 网络错误"}, "", error},
-        {"notice", {UiMessageKind::toast, UiRecord{}}, "", {}},
-        {"tasks", {UiMessageKind::task_new, UiRecord{}}, "", {}},
+        {"error", {UiMessageKind::error, "同步失败: 网络错误"}, {}, error},
+        {"error while approvals wait",
+         {UiMessageKind::error, "同步失败: 网络错误"},
+         {"", true},
+         outcome(true, "同步失败: 网络错误")},
+        {"notice", {UiMessageKind::toast, UiRecord{}}, {}, {}},
+        {"tasks", {UiMessageKind::task_new, UiRecord{}}, {}, {}},
     };
     for (const MessageCase& c : cases) {
         SCOPED_TRACE(c.what);
-        const ReviewMessageOutcome got = review_message_outcome(c.message, c.saving);
+        const ReviewMessageOutcome got = review_message_outcome(c.message, c.context);
         EXPECT_EQ(got.addressed, c.expected.addressed);
         EXPECT_EQ(got.reload, c.expected.reload);
         EXPECT_EQ(got.status, c.expected.status);

@@ -38,15 +38,15 @@ ReviewMessageOutcome save_ended(const sync::UiMessage& message, bool saved, Revi
 // request_save_failed and request_approve_failed: a record with request_id and message, or a
 // bare text.
 ReviewMessageOutcome save_failed(const sync::UiMessage& message,
-                                 const std::string& first_saving_request_id,
-                                 const char* default_text, const char* title_without_editor) {
+                                 const ReviewMessageContext& context, const char* default_text,
+                                 const char* title_without_editor) {
     const bool is_record = std::holds_alternative<sync::UiRecord>(message.payload);
     std::string text =
         is_record ? record_member(message.payload, "message") : sync::payload_text(message.payload);
     if (text.empty()) text = default_text;
     ReviewMessageOutcome outcome = reload_with(text);
     outcome.request_id =
-        is_record ? record_member(message.payload, "request_id") : first_saving_request_id;
+        is_record ? record_member(message.payload, "request_id") : context.first_saving_request_id;
     outcome.ends_save = !outcome.request_id.empty();
     outcome.box = ReviewBox::error;
     outcome.box_title = outcome.ends_save ? "保存失败" : title_without_editor;
@@ -57,7 +57,7 @@ ReviewMessageOutcome save_failed(const sync::UiMessage& message,
 }  // namespace
 
 ReviewMessageOutcome review_message_outcome(const sync::UiMessage& message,
-                                            const std::string& first_saving_request_id) {
+                                            const ReviewMessageContext& context) {
     switch (message.kind) {
         case UiMessageKind::refreshed_full:
         case UiMessageKind::refreshed:
@@ -71,11 +71,9 @@ ReviewMessageOutcome review_message_outcome(const sync::UiMessage& message,
         case UiMessageKind::request_save_mismatch:
             return save_ended(message, false, ReviewBox::error, REQUEST_SAVE_MISMATCH_TEXT);
         case UiMessageKind::request_save_failed:
-            return save_failed(message, first_saving_request_id, api::SERVER_NO_RESPONSE_MESSAGE,
-                               "保存失败");
+            return save_failed(message, context, api::SERVER_NO_RESPONSE_MESSAGE, "保存失败");
         case UiMessageKind::request_approve_failed:
-            return save_failed(message, first_saving_request_id, "审核失败，请稍后重试。",
-                               "审核失败");
+            return save_failed(message, context, "审核失败，请稍后重试。", "审核失败");
         case UiMessageKind::requests_deleted: {
             ReviewMessageOutcome outcome = reload_with(
                 "已删除 " + record_member(message.payload, "count") + " 个待审核订单。");
@@ -93,9 +91,8 @@ ReviewMessageOutcome review_message_outcome(const sync::UiMessage& message,
             return outcome;
         }
         case UiMessageKind::error: {
-            ReviewMessageOutcome outcome;
-            outcome.addressed = true;
-            outcome.status = sync::payload_text(message.payload);
+            ReviewMessageOutcome outcome = reload_with(sync::payload_text(message.payload));
+            outcome.reload = context.approvals_waiting;
             return outcome;
         }
         default:

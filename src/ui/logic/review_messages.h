@@ -35,9 +35,17 @@ inline constexpr const char* REQUEST_SAVE_MISMATCH_TEXT =
     "服务器返回的数据与本次保存不一致，本地未修改，请稍后重试。";
 inline constexpr const char* APPROVALS_SYNCED_TEXT = "本地审核已同步到服务器。";
 
-// The outcome of one message. A failed save given as a bare text ends the save that started
-// first among those still running (`first_saving_request_id`, empty when none runs).
+// What the section is in the middle of when a message comes.
+struct ReviewMessageContext {
+    // The save that started first among those still running; empty when none runs. A failed
+    // save given as a bare text ends it.
+    std::string first_saving_request_id;
+    // Some listed request has its approval queued: an error may be its failed send, which the
+    // list then shows (it reloads).
+    bool approvals_waiting = false;
+};
+
 ReviewMessageOutcome review_message_outcome(const sync::UiMessage& message,
-                                            const std::string& first_saving_request_id);
+                                            const ReviewMessageContext& context);
 
 }  // namespace kestrova::ui
