@@ -27,6 +27,7 @@ constexpr int ENTRY_CHARS = 30;
 constexpr int NOTE_CHARS = 72;
 constexpr int NOTE_LINES = 3;
 constexpr int LINE_TABLE_ROWS = 8;
+constexpr int HEADER_SPACING = 28;
 
 const TableColumn LINE_COLUMNS[] = {
     {"product_name", "商品名称", 130}, {"spec", "规格", 90},       {"unit", "单位", 90},
@@ -80,7 +81,8 @@ RequestEditorDialog::RequestEditorDialog(model::InvoiceRequest request, Settings
 QWidget* RequestEditorDialog::build_header() {
     auto* header = new QWidget(this);
     auto* row = new QHBoxLayout(header);
-    row->setContentsMargins(0, 0, 0, 0);
+    row->setContentsMargins(0, 0, 0, 4);
+    row->setSpacing(HEADER_SPACING);
     const std::string texts[] = {
         "账号：" + request_.account_username,
         "开票主体：" + request_.invoice_subject_name,

@@ -92,10 +92,7 @@ ReviewView::ReviewView(const SectionContext& section, const ReviewEnvironment& e
     configure_table_view(
         table_, std::vector<TableColumn>(std::begin(REVIEW_COLUMNS), std::end(REVIEW_COLUMNS)),
         settings_, REVIEW_TABLE_KEY);
-    set_visible_table_rows(table_, REVIEW_TABLE_VISIBLE_ROWS);
-    // The section's height decides: the 18 rows are what the table asks for, not a fixed size.
-    table_->setMinimumHeight(0);
-    table_->setMaximumHeight(QWIDGETSIZE_MAX);
+    // The table takes the section's height (about 18 rows in the window's default size).
     layout->addWidget(table_, 1);
 
     status_ = new QLabel(QString::fromUtf8(REVIEW_WAITING_STATUS), this);
@@ -283,8 +280,9 @@ void ReviewView::save_editor(RequestEditorDialog& editor, bool approve) {
     editor.show_total(payload.total_amount.value_or(""));
     editor.set_status(EDITOR_SAVING_TEXT);
     editor.set_busy(true);
+    // Results come back in the order the saves went out: the first context of a request is the
+    // one a result ends.
     const std::string& request_id = editor.request().id;
-    std::erase_if(saves_, [&](const SaveContext& save) { return save.request_id == request_id; });
     saves_.push_back({request_id, &editor});
     engine_.save_request_async(request_id, std::move(payload), approve);
 }

@@ -13,6 +13,13 @@
 
 namespace kestrova::ui {
 
+namespace {
+
+// What a tick changes: the mark and the row's background.
+const QList<int> TICK_ROLES = {Qt::DisplayRole, Qt::BackgroundRole};
+
+}  // namespace
+
 ReviewTableModel::ReviewTableModel(const ReviewTicks& ticks, QObject* parent)
     : QAbstractTableModel(parent), ticks_(ticks) {}
 
@@ -35,14 +42,22 @@ int ReviewTableModel::row_of(const std::string& id) const {
 }
 
 void ReviewTableModel::tick_changed(int row) {
-    emit dataChanged(index(row, 0), index(row, REVIEW_COLUMN_COUNT - 1));
-    emit headerDataChanged(Qt::Horizontal, REVIEW_TICK_COLUMN, REVIEW_TICK_COLUMN);
+    emit dataChanged(index(row, 0), index(row, REVIEW_COLUMN_COUNT - 1), TICK_ROLES);
+    heading_changed();
 }
 
 void ReviewTableModel::ticks_changed() {
     if (!rows_.empty()) {
-        emit dataChanged(index(0, 0), index(rowCount() - 1, REVIEW_COLUMN_COUNT - 1));
+        emit dataChanged(index(0, 0), index(rowCount() - 1, REVIEW_COLUMN_COUNT - 1), TICK_ROLES);
     }
+    heading_changed();
+}
+
+void ReviewTableModel::heading_changed() {
+    // The header lays itself out again on every change: only when its mark is another one.
+    const char* heading = ticks_.heading();
+    if (heading == shown_heading_) return;
+    shown_heading_ = heading;
     emit headerDataChanged(Qt::Horizontal, REVIEW_TICK_COLUMN, REVIEW_TICK_COLUMN);
 }
 
@@ -87,7 +102,7 @@ QVariant ReviewTableModel::headerData(int section, Qt::Orientation orientation, 
         section >= REVIEW_COLUMN_COUNT) {
         return QAbstractTableModel::headerData(section, orientation, role);
     }
-    if (section == REVIEW_TICK_COLUMN) return QString::fromUtf8(ticks_.heading());
+    if (section == REVIEW_TICK_COLUMN) return QString::fromUtf8(shown_heading_);
     return QString::fromUtf8(REVIEW_COLUMNS[section].heading);
 }
 

@@ -35,7 +35,10 @@ class ReviewTableModel final : public QAbstractTableModel {
     QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
 
   private:
+    void heading_changed();
+
     const ReviewTicks& ticks_;
+    const char* shown_heading_ = UNTICKED_MARK;
     std::vector<ReviewListRow> rows_;
     std::unordered_map<std::string, int> row_by_id_;
     bool queued_approvals_ = false;

@@ -4,11 +4,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 
 #include "review_test_support.h"
 #include "ui/client_style.h"
 #include "ui/logic/review_ticks.h"
 #include "ui/review_table.h"
+#include "ui/subject_filter_bar.h"
 
 namespace kestrova::ui::testing {
 namespace {
@@ -136,6 +138,39 @@ TEST_F(ReviewSectionTest, TicksClicksAndKeys) {
     ASSERT_NE(review.editor(), nullptr);
     EXPECT_EQ(review.editor()->request().id, row_ids()[1]);
     expect_no_message_left();
+}
+
+TEST_F(ReviewSectionTest, ChoosingASubjectClearsTheTicksAndStartsASync) {
+    store_.sync_subject_cache({{.id = subject_id_, .name = SUBJECT}});
+    submit("甲公司", "10");
+    open_window();
+    ASSERT_TRUE(wait_for_rows(1));
+    wait_for_quiet_engine();
+    click_cell(0, 0);
+    ASSERT_EQ(ticked().size(), 1u);
+    const int reloads = view().reload_count();
+
+    QRadioButton* subject = nullptr;
+    for (QRadioButton* button : view().filter_bar()->findChildren<QRadioButton*>()) {
+        if (to_utf8(button->text()) == SUBJECT) subject = button;
+    }
+    ASSERT_NE(subject, nullptr);
+    subject->click();
+    EXPECT_TRUE(ticked().empty());
+    EXPECT_EQ(view().reload_count(), reloads + 1);
+    EXPECT_EQ(store_.get_setting("review_subject_filter_id"), subject_id_);
+    EXPECT_EQ(view().review_subject_filter_id(), subject_id_);
+    ASSERT_TRUE(wait_until(
+        [&] {
+            for (const json& entry : sandbox_.requests()) {
+                if (entry.value("path", "") == PENDING_PATH &&
+                    entry.value("query", "").find(subject_id_) != std::string::npos)
+                    return true;
+            }
+            return false;
+        },
+        "a fetch of the subject's requests"));
+    EXPECT_EQ(rows().size(), 1u);
 }
 
 TEST_F(ReviewSectionTest, DeletingAsksFirstAndReportsAPartialFailure) {

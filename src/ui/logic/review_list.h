@@ -14,7 +14,6 @@
 namespace kestrova::ui {
 
 inline constexpr const char* REVIEW_TABLE_KEY = "review.requests";
-inline constexpr int REVIEW_TABLE_VISIBLE_ROWS = 18;
 // Column 0 is the tick column; its heading is the tick state (ReviewTicks::heading).
 inline constexpr TableColumn REVIEW_COLUMNS[] = {
     {"selected", "", 54},
