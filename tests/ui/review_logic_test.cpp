@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "invoice/line_builder.h"
 #include "store/client_store.h"
 #include "support/temp_dir.h"
 #include "ui/logic/request_editor.h"
@@ -26,14 +27,7 @@ model::InvoiceRequest request_of(const nlohmann::json& json) {
     return json.get<model::InvoiceRequest>();
 }
 
-InvoiceLine line(std::string name, std::string quantity, std::string price, std::string amount) {
-    InvoiceLine result;
-    result.product_name = std::move(name);
-    result.quantity = std::move(quantity);
-    result.unit_price = std::move(price);
-    result.amount = std::move(amount);
-    return result;
-}
+using invoice::named_line;
 
 invoice::LineAmounts amounts_of(const InvoiceLine& line) {
     return {line.quantity, line.unit_price, line.amount};
@@ -324,18 +318,19 @@ TEST(RequestEditorTest, ATypedTotalRecalculatesOnlyASingleLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.total);
-        std::vector<InvoiceLine> lines = {line("服务", "3", "40", "120")};
+        std::vector<InvoiceLine> lines = {named_line("服务", "3", "40", "120")};
         EXPECT_EQ(apply_single_line_total(lines, c.total), c.applies);
         EXPECT_EQ(amounts_of(lines[0]), c.expected);
     }
-    std::vector<InvoiceLine> two = {line("A", "1", "10", "10"), line("B", "2", "5", "10")};
+    std::vector<InvoiceLine> two = {named_line("A", "1", "10", "10"),
+                                    named_line("B", "2", "5", "10")};
     EXPECT_FALSE(apply_single_line_total(two, "100"));
     EXPECT_EQ(amounts_of(two[0]), (invoice::LineAmounts{"1", "10", "10"}));
 }
 
 TEST(RequestEditorTest, ItemEditorFollowsWhatWasEditedLast) {
     ItemRecalculation recalculation;
-    InvoiceLine edited = line("服务", "2", "50", "100");
+    InvoiceLine edited = named_line("服务", "2", "50", "100");
     EXPECT_EQ(recalculation.source(), ItemRecalculation::Source::price);
 
     edited.amount = "90";
@@ -354,7 +349,7 @@ TEST(RequestEditorTest, ItemEditorFollowsWhatWasEditedLast) {
     EXPECT_EQ(recalculation.quantity_or_price_changed(edited), std::nullopt);
     EXPECT_EQ(recalculation.source(), ItemRecalculation::Source::price);
 
-    const InvoiceLine typed = line("服务", "160", "0.32", "51.85");
+    const InvoiceLine typed = named_line("服务", "160", "0.32", "51.85");
     EXPECT_EQ(ItemRecalculation::by_price(typed), (invoice::LineAmounts{"160", "0.32", "51.2"}));
     EXPECT_EQ(ItemRecalculation::by_amount(typed),
               (invoice::LineAmounts{"160", "0.324063", "51.85"}));
@@ -362,10 +357,10 @@ TEST(RequestEditorTest, ItemEditorFollowsWhatWasEditedLast) {
 }
 
 TEST(RequestEditorTest, LinesTotalCountsNamedLinesOnly) {
-    EXPECT_EQ(
-        lines_total({line("A", "1", "10", ""), line("B", "2", "5", ""), line(" ", "1", "9", "")}),
-        "20");
-    EXPECT_EQ(lines_total({line("", "1", "10", "")}), std::nullopt);
+    EXPECT_EQ(lines_total({named_line("A", "1", "10", ""), named_line("B", "2", "5", ""),
+                           named_line(" ", "1", "9", "")}),
+              "20");
+    EXPECT_EQ(lines_total({named_line("", "1", "10", "")}), std::nullopt);
 }
 
 TEST(RequestEditorTest, SavePayloadNormalisesLinesWithTheTotal) {
@@ -377,14 +372,14 @@ TEST(RequestEditorTest, SavePayloadNormalisesLinesWithTheTotal) {
                            "138",
                            "999.00",
                            "  新备注 \n",
-                           {line("A", "3", "40.00", ""), line("B", "1", "30.00", "")}};
+                           {named_line("A", "3", "40.00", ""), named_line("B", "1", "30.00", "")}};
     invoice::ReviewPayload payload = editor_review_payload(request, form);
     EXPECT_EQ(payload.buyer_name, "新公司");
     EXPECT_EQ(payload.note, "新备注");
     EXPECT_EQ(payload.total_amount, "150");  // two lines: their sum
     EXPECT_FALSE(payload.request_id.has_value());
 
-    form.lines = {line("A", "2", "40", "80")};
+    form.lines = {named_line("A", "2", "40", "80")};
     form.total_amount = "120.00";
     payload = editor_review_payload(request, form);
     EXPECT_EQ(payload.total_amount, "120");

@@ -3,7 +3,6 @@
 #include <memory>
 
 #include <QApplication>
-#include <QImage>
 #include <QKeyEvent>
 #include <QTreeWidget>
 
@@ -26,16 +25,6 @@ namespace kestrova::ui {
 namespace {
 
 using nlohmann::json;
-using testing::screenshot_dir;
-
-void save_shot(QWidget& window, const char* name) {
-    window.show();
-    window.raise();
-    for (int i = 0; i < 20; ++i) testing::process_events();
-    const QImage image = window.grab().toImage();
-    EXPECT_GT(image.width(), 300) << name;
-    EXPECT_TRUE(image.save(QString::fromStdString((screenshot_dir() / name).string()))) << name;
-}
 
 json request(const std::string& id, const std::string& buyer, const std::string& total,
              const json& items) {
@@ -106,16 +95,16 @@ TEST(ReviewScreenshotTest, TheSectionAndItsEditors) {
         QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
         QApplication::sendEvent(view.table(), &space);
     }
-    save_shot(*app, "review_section.png");
+    testing::save_screenshot(*app, "review_section.png");
 
     view.open_request_editor("req-6");
     ASSERT_NE(view.editor(), nullptr);
     RequestEditorDialog& editor = *view.editor();
     editor.lines_table()->setCurrentItem(editor.lines_table()->topLevelItem(1));
-    save_shot(editor, "review_request_editor.png");
+    testing::save_screenshot(editor, "review_request_editor.png");
     editor.open_item_editor();
     ASSERT_NE(editor.item_editor(), nullptr);
-    save_shot(*editor.item_editor(), "review_item_editor.png");
+    testing::save_screenshot(*editor.item_editor(), "review_item_editor.png");
 }
 
 }  // namespace

@@ -163,19 +163,4 @@ void ReviewFixture::press_key(QWidget* target, int key) {
     QApplication::sendEvent(target, &press);
 }
 
-ShownMessage ReviewFixture::next_message() {
-    const auto& shown = environment_.messages.shown;
-    if (!wait_until([&] { return shown.size() > messages_seen_; }, "a message box")) return {};
-    return shown[messages_seen_++];
-}
-
-void ReviewFixture::expect_no_message_left() {
-    process_events();
-    const auto& shown = environment_.messages.shown;
-    for (std::size_t index = messages_seen_; index < shown.size(); ++index) {
-        ADD_FAILURE() << "unexpected message: " << shown[index].title << " / " << shown[index].text;
-    }
-    messages_seen_ = shown.size();
-}
-
 }  // namespace kestrova::ui::testing

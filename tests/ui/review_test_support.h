@@ -65,9 +65,11 @@ class ReviewFixture : public ::testing::Test {
     void click_heading(int column);
     void press_key(QWidget* target, int key);
 
-    // The next message box; fails when none comes.
-    ShownMessage next_message();
-    void expect_no_message_left();
+    ShownMessage next_message() { return messages_.next(); }
+    void expect_no_message_left() {
+        process_events();
+        messages_.expect_none_left();
+    }
 
     test::TempDir dir_;
     store::ClientStore store_{dir_ / "client.db"};
@@ -82,7 +84,7 @@ class ReviewFixture : public ::testing::Test {
     std::unique_ptr<MerchantClientApp> app_;
 
   private:
-    std::size_t messages_seen_ = 0;
+    MessageReader messages_{environment_.messages};
 };
 
 }  // namespace kestrova::ui::testing
