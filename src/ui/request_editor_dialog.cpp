@@ -66,8 +66,9 @@ RequestEditorDialog::RequestEditorDialog(model::InvoiceRequest request, Settings
     lines_table_->setObjectName(QStringLiteral("editor_lines"));
     lines_table_->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     set_visible_table_rows(lines_table_, LINE_TABLE_ROWS);
-    layout->addWidget(lines_table_);
-    layout->addStretch(1);
+    // At least eight rows; a taller window gives its room to the lines.
+    lines_table_->setMaximumHeight(QWIDGETSIZE_MAX);
+    layout->addWidget(lines_table_, 1);
     layout->addWidget(build_bottom_bar());
     show_lines();
 
