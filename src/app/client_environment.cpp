@@ -11,8 +11,12 @@
 #include "platform/desktop.h"
 #include "ui/api_account_service.h"
 #include "ui/client_style.h"
+#include "ui/history_tab.h"
 #include "ui/in_app_update.h"
+#include "ui/input_prompter.h"
+#include "ui/manual_entry_tab.h"
 #include "ui/message_presenter.h"
+#include "ui/pdf_cleanup_start.h"
 #include "ui/review_section.h"
 #include "ui/settings_section.h"
 
@@ -21,9 +25,11 @@ namespace kestrova::app {
 ui::AppEnvironment production_app_environment() {
     static ui::ApiAccountService account_service;
     static ui::MessageBoxPresenter messages;
+    static ui::DialogPrompter prompts;
     ui::AppEnvironment env;
     env.account_service = &account_service;
     env.messages = &messages;
+    env.prompts = &prompts;
     env.default_base_url = core::default_client_api_base_url();
     env.host_name = platform::host_name();
     env.brand_dir = ui::brand_directory();
@@ -45,6 +51,9 @@ ui::AppEnvironment production_app_environment() {
         env, std::make_shared<const ui::InAppUpdateSetup>(ui::production_in_app_update_setup()));
     env.sections["settings"] = ui::settings_section_factory(
         ui::production_settings_environment(messages, env.run_in_background));
+    env.sections["history"] = ui::make_history_section;
+    env.sections["manual"] = ui::make_manual_entry_section;
+    env.hooks.start_pdf_cleanup = ui::start_startup_pdf_cleanup;
     ui::install_review_section(env, ui::production_review_environment(
                                         messages, [sync_wiring] { return sync_wiring->engine(); }));
     return env;

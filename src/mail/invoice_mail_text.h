@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "model/invoice_task.h"
+
 namespace kestrova::mail {
 
 // What the invoice mail's text is made of, taken from the task record.
@@ -17,6 +19,9 @@ struct InvoiceMailText {
     std::string subject;
     std::string body;
 };
+
+// What the mail says of a stored task: its items' product names and its total.
+InvoiceMailTask invoice_mail_task_of(const model::InvoiceTask& task);
 
 // "发票请查收-{products}-发票金额({amount}元)" as subject and body alike. Neither the invoice
 // subject's nor the buyer's name is part of the mail.

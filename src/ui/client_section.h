@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api/merchant_client_api.h"
+#include "sync/ui_queue.h"
 
 class QWidget;
 
@@ -14,6 +15,9 @@ class ClientStore;
 }
 
 namespace kestrova::ui {
+
+class InputPrompter;
+class MessagePresenter;
 
 // What a section gets from the main window when it is created.
 struct SectionContext {
@@ -30,6 +34,17 @@ struct SectionContext {
     // Background uploads the tasks section starts (after a run, an edit, a queued PDF).
     std::function<void()> trigger_task_result_sync;
     std::function<void()> trigger_official_pdf_upload_sync;
+    // The message boxes and small prompts, behind their seams.
+    MessagePresenter* messages = nullptr;
+    InputPrompter* prompts = nullptr;
+    // Runs a job off the UI thread; the job hands its results back through a UiDispatcher.
+    std::function<void(std::function<void()>)> run_in_background{};
+    // Opens a file or a folder with the desktop's handler; false when that failed.
+    std::function<bool(const std::filesystem::path&)> open_path{};
+    // Writes a line to the tasks section's run log; callable from any thread.
+    std::function<void(const std::string&)> write_task_log{};
+    // The window's message queue (the official quota a section's call brought back).
+    std::shared_ptr<sync::UiQueue> ui_queue{};
 };
 
 // One of the five areas of the main shell. The shell builds it once per shell, shows it when its

@@ -21,7 +21,9 @@
 #include "ui/logic/style_sheet.h"
 #include "ui/login_page.h"
 #include "ui/main_shell.h"
+#include "ui/manual_entry_tab.h"
 #include "ui/message_presenter.h"
+#include "ui/pdf_cleanup_start.h"
 #include "ui/support_contact_dialog.h"
 #include "ui/support_contact_sync.h"
 #include "ui/window_memory.h"
@@ -125,6 +127,14 @@ void MerchantClientApp::request_worker_stop() { worker_stop_.request_stop(); }
 
 void MerchantClientApp::start_sync_workers() {
     if (env_.hooks.start_sync_workers) env_.hooks.start_sync_workers(*this);
+}
+
+void MerchantClientApp::run_in_background(std::function<void()> job) const {
+    if (env_.run_in_background) env_.run_in_background(std::move(job));
+}
+
+void MerchantClientApp::write_task_log(const std::string& line) {
+    spdlog::info("tasks log: {}", line);
 }
 
 void MerchantClientApp::reload_session() {
@@ -240,22 +250,31 @@ void MerchantClientApp::show_main() {
                      [this] { show_support_contact_dialog(); },
                      env_.open_url};
     const SectionContext context{
-        store_,
-        [this] { return build_api(); },
-        data_dir_,
-        [this] { on_manual_entry_task_created(); },
-        [this] { refresh_subject_filter_controls(); },
-        [this](const std::string& new_password) { handle_password_changed(new_password); },
-        [this] {
-            if (env_.hooks.trigger_task_result_sync) {
-                env_.hooks.trigger_task_result_sync(*this);
-            }
-        },
-        [this] {
-            if (env_.hooks.trigger_official_pdf_upload_sync) {
-                env_.hooks.trigger_official_pdf_upload_sync(*this);
-            }
-        }};
+        .store = store_,
+        .build_api = [this] { return build_api(); },
+        .data_dir = data_dir_,
+        .on_manual_task_created = [this] { on_manual_entry_task_created(); },
+        .on_subjects_changed = [this] { refresh_subject_filter_controls(); },
+        .on_password_changed =
+            [this](const std::string& new_password) { handle_password_changed(new_password); },
+        .trigger_task_result_sync =
+            [this] {
+                if (env_.hooks.trigger_task_result_sync) {
+                    env_.hooks.trigger_task_result_sync(*this);
+                }
+            },
+        .trigger_official_pdf_upload_sync =
+            [this] {
+                if (env_.hooks.trigger_official_pdf_upload_sync) {
+                    env_.hooks.trigger_official_pdf_upload_sync(*this);
+                }
+            },
+        .messages = env_.messages,
+        .prompts = env_.prompts,
+        .run_in_background = env_.run_in_background,
+        .open_path = env_.open_folder,
+        .write_task_log = &MerchantClientApp::write_task_log,
+        .ui_queue = ui_queue_};
     auto* shell = new MainShell(std::move(setup), context, this);
     container_->addWidget(shell);
     main_shell_ = shell;

@@ -28,6 +28,7 @@ class QVBoxLayout;
 
 namespace kestrova::ui {
 
+class InputPrompter;
 class LoginPage;
 class MainShell;
 class MessagePresenter;
@@ -67,13 +68,15 @@ struct WindowHooks {
 struct AppEnvironment {
     AccountService* account_service = nullptr;
     MessagePresenter* messages = nullptr;
+    InputPrompter* prompts = nullptr;
     std::string default_base_url;
     std::string host_name;
     std::filesystem::path brand_dir;
     // Runs the job on a background thread that does not hold the process open.
     std::function<void(std::function<void()>)> run_in_background;
     std::function<void(const std::string&)> open_url;
-    // Shows a folder in the desktop's file manager; false when that failed.
+    // Shows a folder in the desktop's file manager (or opens a file with its program); false when
+    // that failed.
     std::function<bool(const std::filesystem::path&)> open_folder;
     // "HH:MM" of the local time, for the last-sync indicator.
     std::function<std::string()> local_hour_minute;
@@ -96,6 +99,11 @@ class MerchantClientApp final : public QWidget {
     sync::UiQueue& ui_queue() { return *ui_queue_; }
     std::shared_ptr<sync::UiQueue> shared_ui_queue() const { return ui_queue_; }
     const std::filesystem::path& data_dir() const { return data_dir_; }
+    // Runs the job on a background thread of the environment (nothing happens without one).
+    void run_in_background(std::function<void()> job) const;
+    // A line for the tasks section's run log, from any thread. Until the tasks section shows its
+    // run log, the lines go to the diagnostic log.
+    static void write_task_log(const std::string& line);
 
     // The stop signal of the current login's workers; start_workers takes a fresh one.
     std::stop_token worker_stop_token() const { return worker_stop_.get_token(); }

@@ -1,8 +1,6 @@
 // The request editor on the service sandbox with the production sync engine: Chinese typed
 // through input-method commits, the single-line total, the item editor, save, save and approve,
 // and the saves that fail (a reply that does not reflect the save, a refusal).
-#include <QCoreApplication>
-#include <QInputMethodEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -20,14 +18,6 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* MISMATCH = "服务器返回的数据与本次保存不一致，本地未修改，请稍后重试。";
-
-void commit_plain_text(QPlainTextEdit* edit, const std::string& utf8) {
-    edit->setFocus();
-    edit->clear();
-    QInputMethodEvent event;
-    event.setCommitString(to_qstring(utf8));
-    QCoreApplication::sendEvent(edit, &event);
-}
 
 std::vector<std::string> line_cells(const QTreeWidget* table, int row) {
     std::vector<std::string> cells;
@@ -72,7 +62,7 @@ TEST_F(ReviewEditorTest, ChineseEditsAreSavedAndTheTotalOfOneLineMovesTheLine) {
 
     commit_text(editor.field("buyer_name"), std::string("合肥云帆科技有限公司"));
     commit_text(editor.field("buyer_email"), std::string("财务@云帆.cn"));
-    commit_plain_text(editor.note_field(), "请开专票，备注项目编号：云帆-2026");
+    commit_text(editor.note_field(), "请开专票，备注项目编号：云帆-2026");
     commit_text(editor.total_field(), std::string("100"));
     EXPECT_EQ(line_cells(editor.lines_table(), 0),
               (std::vector<std::string>{"软件开发服务", "", "项", "3", "33.333333", "100"}));
