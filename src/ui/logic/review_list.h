@@ -7,7 +7,7 @@
 
 #include "invoice/table_rows.h"
 #include "model/invoice_request.h"
-#include "ui/logic/settings_pages.h"
+#include "ui/logic/table_column.h"
 
 // What the review table lists: one row per request waiting for review or whose approval is
 // queued or failed, newest first, as the store answers them.
