@@ -85,6 +85,20 @@ class ThreadRunner {
 // Runs the event loop until the condition holds; fails the test after a generous deadline.
 bool wait_until(const std::function<bool()>& condition, const char* what);
 
+// The message boxes a presenter showed, read one after another.
+class MessageReader {
+  public:
+    explicit MessageReader(const RecordingPresenter& presenter) : presenter_(presenter) {}
+    // The next message box; fails when none comes.
+    ShownMessage next();
+    // Fails for every message box not read yet.
+    void expect_none_left();
+
+  private:
+    const RecordingPresenter& presenter_;
+    std::size_t seen_ = 0;
+};
+
 // A section that shows the review section's subject filter bar and counts its rebuilds.
 class FilterBarSection final : public ClientSection {
   public:
@@ -146,7 +160,7 @@ class SettingsFixture : public ::testing::Test {
     std::unique_ptr<MerchantClientApp> app_;
 
   private:
-    std::size_t messages_seen_ = 0;
+    MessageReader messages_{environment_.messages};
 };
 
 }  // namespace kestrova::ui::testing
