@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "model/invoice_task.h"
+
 namespace kestrova::mail {
 
 // What the invoice mail's text is made of, taken from the task record.
@@ -21,5 +23,7 @@ struct InvoiceMailText {
 // "发票请查收-{products}-发票金额({amount}元)" as subject and body alike. Neither the invoice
 // subject's nor the buyer's name is part of the mail.
 InvoiceMailText build_invoice_email_message(const InvoiceMailTask& task);
+// The same for a stored task: its line names and total.
+InvoiceMailText build_invoice_email_message(const model::InvoiceTask& task);
 
 }  // namespace kestrova::mail
