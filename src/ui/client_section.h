@@ -15,6 +15,8 @@ class ClientStore;
 
 namespace kestrova::ui {
 
+struct VerificationPause;
+
 // What a section gets from the main window when it is created.
 struct SectionContext {
     store::ClientStore& store;
@@ -30,6 +32,9 @@ struct SectionContext {
     // Background uploads the tasks section starts (after a run, an edit, a queued PDF).
     std::function<void()> trigger_task_result_sync;
     std::function<void()> trigger_official_pdf_upload_sync;
+    // The update gate's pause of the installation check, which the tasks section sets for as
+    // long as an auto-invoice run works (also from its worker, which may outlive the window).
+    std::shared_ptr<VerificationPause> verification_pause{};
 };
 
 // One of the five areas of the main shell. The shell builds it once per shell, shows it when its

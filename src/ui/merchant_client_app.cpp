@@ -31,6 +31,7 @@
 #include "ui/settings_section.h"
 #include "ui/support_contact_dialog.h"
 #include "ui/support_contact_sync.h"
+#include "ui/tasks_section.h"
 #include "ui/window_memory.h"
 
 namespace kestrova::ui {
@@ -71,6 +72,7 @@ AppEnvironment production_app_environment() {
         env, std::make_shared<const InAppUpdateSetup>(production_in_app_update_setup()));
     env.sections["settings"] =
         settings_section_factory(production_settings_environment(messages, env.run_in_background));
+    install_tasks_section(env, production_tasks_environment(messages, env.run_in_background));
     return env;
 }
 
@@ -286,7 +288,8 @@ void MerchantClientApp::show_main() {
             if (env_.hooks.trigger_official_pdf_upload_sync) {
                 env_.hooks.trigger_official_pdf_upload_sync(*this);
             }
-        }};
+        },
+        update_gate_.verification_pause()};
     auto* shell = new MainShell(std::move(setup), context, this);
     container_->addWidget(shell);
     main_shell_ = shell;
