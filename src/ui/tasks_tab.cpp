@@ -1,7 +1,6 @@
 #include "ui/tasks_tab.h"
 
 #include <QButtonGroup>
-#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -232,9 +231,12 @@ QWidget* TasksTab::build_log_frame() {
     run_log_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     // Each line is a block: the screen keeps the last ones, the log file all of them.
     run_log_->setMaximumBlockCount(TASKS_LOG_MAX_LINES);
+    // Room for the lines inside the document's margin and the style's border and padding.
+    run_log_->ensurePolished();
     const int lines = task_log_height_lines(task_tab_layout_metrics());
-    run_log_->setMinimumHeight(QFontMetrics(run_log_->font()).lineSpacing() * lines +
-                               2 * static_cast<int>(run_log_->document()->documentMargin()));
+    run_log_->setMinimumHeight(run_log_->fontMetrics().lineSpacing() * lines +
+                               2 * static_cast<int>(run_log_->document()->documentMargin()) +
+                               2 * run_log_->frameWidth());
     layout->addWidget(run_log_);
     return frame;
 }

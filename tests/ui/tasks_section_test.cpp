@@ -118,6 +118,12 @@ TEST_F(TasksSectionTest, ShowsItsBarsToolbarAndTheWaitingTasksWithHeldOnesMarked
     EXPECT_TRUE(tab().browser_radio("edge")->isChecked());
     EXPECT_EQ(to_utf8(tab().browser_radio("chrome")->text()), "谷歌浏览器");
     EXPECT_EQ(to_utf8(tab().official_email_label()->text()), "");
+    // The run log keeps room for twelve whole lines inside its padding and border.
+    testing::process_events();
+    const QPlainTextEdit* run_log = tab().run_log();
+    EXPECT_GE(
+        run_log->viewport()->height() - 2 * static_cast<int>(run_log->document()->documentMargin()),
+        12 * run_log->fontMetrics().lineSpacing());
 
     const auto rows = listed();
     ASSERT_EQ(rows.size(), 2U);
