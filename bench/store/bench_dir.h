@@ -28,4 +28,13 @@ class BenchDir {
     std::filesystem::path path_;
 };
 
+// Copies a store's files from one folder to another. Committed pages may still sit in the
+// write-ahead log: the copy takes it along.
+inline void copy_store_files(const std::filesystem::path& from, const std::filesystem::path& to) {
+    for (const char* name : {"client.db", "client.db-wal", ".secret_key"}) {
+        if (std::filesystem::exists(from / name))
+            std::filesystem::copy_file(from / name, to / name);
+    }
+}
+
 }  // namespace kestrova::bench

@@ -83,12 +83,7 @@ const kestrova::bench::BenchDir& template_db(int table_size) {
 class BenchCopy {
   public:
     explicit BenchCopy(int table_size) {
-        const kestrova::bench::BenchDir& source = template_db(table_size);
-        // Committed pages may still sit in the write-ahead log: the copy takes it along.
-        for (const char* name : {"client.db", "client.db-wal", ".secret_key"}) {
-            if (fs::exists(source.path() / name))
-                fs::copy_file(source.path() / name, dir_.path() / name);
-        }
+        kestrova::bench::copy_store_files(template_db(table_size).path(), dir_.path());
     }
     fs::path db() const { return dir_.db(); }
 

@@ -19,6 +19,7 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
+#include "app/client_environment.h"
 #include "store/client_store.h"
 #include "ui/merchant_client_app.h"
 
@@ -84,7 +85,7 @@ int main(int argc, char** argv) {
         return usage();
     }
     kestrova::store::ClientStore store(std::filesystem::path(argv[2]) / "client.db");
-    auto env = kestrova::ui::production_app_environment();
+    auto env = kestrova::app::production_app_environment();
     env.default_base_url = "http://127.0.0.1:9";
     kestrova::ui::MerchantClientApp window(store, true, std::move(env));
     window.installEventFilter(&watcher);

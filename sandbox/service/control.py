@@ -3,7 +3,9 @@
     GET  requests[?since=N]   the request log: {"requests": [...]}
     POST requests/clear       empties the log
     POST faults               adds a fault (see faults.py): {"kind": ..., "path": ..., ...}
-    POST faults/clear         removes every fault
+    POST faults/clear         removes every fault (and releases held requests)
+    POST faults/release       lets every request held by a "hold" fault go on
+    GET  faults/held          how many requests are held now: {"held": N}
     GET  state                the whole state
     POST latest_version       replaces the release information object
     POST seed                 an account with subjects, products, QR codes:
@@ -15,6 +17,9 @@
     POST console_task         a task made in the web console: {"username", "subject_id", ...task fields}
     POST task_status          the web console changes a task: {"username", "task_id", "status", ...}
     POST trim_events          forgets an account's event history: {"username"}
+    POST reconcile_next       the next event reply asks for a reconcile: {"username"}
+    POST quota                sets official-mail quota members: {"username", "remaining_count": N, ...};
+                              a null value removes the member from the answers
     POST ai                   the recognition's behaviour: {"mode": "succeeded"|"failed"|"busy",
                               "running_polls": N, "result": {...} or null}
     POST long_poll_seconds    how long a wait is held: {"seconds": S}
@@ -154,6 +159,11 @@ def handle(sandbox, method, name, query, body):
         if method == "POST" and name == "faults/clear":
             sandbox.faults.clear()
             return 200, {"ok": True}
+        if method == "POST" and name == "faults/release":
+            sandbox.faults.release()
+            return 200, {"ok": True}
+        if method == "GET" and name == "faults/held":
+            return 200, {"held": sandbox.faults.held()}
         if method == "GET" and name == "state":
             return 200, state.snapshot()
         if method == "GET" and name == "objects":
@@ -206,6 +216,19 @@ def post(sandbox, name, payload):
             account["first_event_number"] += len(account["events"])
             account["events"].clear()
         return {"ok": True}
+    if name == "reconcile_next":
+        with state.lock:
+            account_of(sandbox, payload)["reconcile_next"] = True
+        return {"ok": True}
+    if name == "quota":
+        with state.lock:
+            quota = account_of(sandbox, payload)["quota"]
+            for key in ("remaining_count", "pending_delivery_count", "pdf_max_bytes"):
+                if key in payload and payload[key] is None:
+                    quota.pop(key, None)
+                elif key in payload:
+                    quota[key] = int(payload[key])
+            return {"quota": dict(quota)}
     if name == "ai":
         with state.lock:
             state.data["ai"].update({key: payload[key] for key in ("mode", "running_polls", "result") if key in payload})

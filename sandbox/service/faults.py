@@ -21,7 +21,12 @@ KINDS = (
     "redirect",     # status (default 302) sending the client on to "location"
     "drip",         # a 2xx reply whose "body" arrives one byte every "interval" seconds (default 1)
     "endless",      # a chunked 2xx reply that sends a chunk every "interval" seconds and never ends
+    "hold",         # waits until released through faults/release (at most "delay" seconds, default
+                    # 120), then answers normally
 )
+
+# With "after": true a fault strikes once the service has handled the request (its change is
+# made), so the client loses the reply of work that was done.
 
 
 class Fault:
@@ -42,12 +47,16 @@ class Fault:
         self.send_length = bool(spec.get("send_length", True))
         self.location = spec.get("location", "")
         self.interval = float(spec.get("interval", 1))
+        self.after = bool(spec.get("after", False))
 
     def matches(self, method, path):
         return (self.path == "*" or self.path == path) and (self.method is None or self.method == method)
 
     def apply(self, handler):
         """Answers the request; False when the normal reply is to follow."""
+        if self.kind == "hold":
+            handler.server.sandbox.faults.hold(self.delay or 120)
+            return False
         if self.delay and self.kind not in ("stall_body", "drip", "endless"):
             time.sleep(self.delay)
         if self.kind == "slow":
@@ -138,6 +147,10 @@ class FaultTable:
     def __init__(self):
         self._lock = threading.Lock()
         self._faults = []
+        # Held requests wait for the next release.
+        self._holding = threading.Condition()
+        self._held = 0
+        self._releases = 0
 
     def add(self, spec):
         fault = Fault(spec)
@@ -147,6 +160,24 @@ class FaultTable:
     def clear(self):
         with self._lock:
             self._faults.clear()
+        self.release()
+
+    def hold(self, limit):
+        with self._holding:
+            self._held += 1
+            releases = self._releases
+            self._holding.wait_for(lambda: self._releases != releases, timeout=limit)
+            self._held -= 1
+
+    def release(self):
+        """Lets every request held so far go on."""
+        with self._holding:
+            self._releases += 1
+            self._holding.notify_all()
+
+    def held(self):
+        with self._holding:
+            return self._held
 
     def take(self, method, path):
         """The first fault for this request, counting down its "times" (absent: every time)."""

@@ -97,7 +97,8 @@ def authorize(state, request, account, kind):
         reservation = account["reservations"].get(reservation_id)
         if reservation is None or reservation["kind"] != kind or task_id not in reservation["task_ids"]:
             raise ApiError(400, "额度预留无效")
-        if size > account["quota"]["pdf_max_bytes"]:
+        limit = account["quota"].get("pdf_max_bytes")
+        if limit is not None and size > limit:
             raise ApiError(400, "PDF文件过大")
         key = "official-email/%s/%s/%s" % (account["username"], task_id, state.new_token()[:12])
         token = "sandbox-upload:" + state.new_token()

@@ -247,7 +247,8 @@ def task_events(state, request, account):
         if last_number < first - 1 or last_number > latest_number:
             return {"events": [], "latest_event_id": latest, "need_reconcile": True}
         events = account["events"][last_number - first + 1:]
-        return {"events": copy.deepcopy(events), "latest_event_id": latest, "need_reconcile": False}
+        return {"events": copy.deepcopy(events), "latest_event_id": latest,
+                "need_reconcile": bool(account.pop("reconcile_next", False))}
 
 
 @route("POST", "/api/client/tasks/reconcile/")

@@ -81,7 +81,7 @@ class Handler(BaseHTTPRequestHandler):
         sandbox.recorder.record(self.command, path, query, self.headers.items(), body,
                                 "https" if self.server.tls else "http")
         fault = sandbox.faults.take(self.command, path)
-        if fault is not None and fault.apply(self):
+        if fault is not None and not fault.after and fault.apply(self):
             return
         if self.command == "GET" and release_routes.handles(path):
             release_routes.serve(self, sandbox.releases, path)
@@ -89,6 +89,8 @@ class Handler(BaseHTTPRequestHandler):
         base_url = "%s://%s" % ("https" if self.server.tls else "http",
                                 self.headers.get("Host") or "127.0.0.1:%d" % self.server.server_address[1])
         status, reply = routes.dispatch(sandbox, self.command, path, query, self.headers, body, base_url)
+        if fault is not None and fault.after and fault.apply(self):
+            return
         if isinstance(reply, routes.RawReply):
             self.send_raw(status, reply.content_type, reply.data)
         else:

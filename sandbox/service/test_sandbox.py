@@ -122,6 +122,53 @@ class SandboxRules(unittest.TestCase):
         reply = self.sandbox.call("GET", "/api/client/tasks/events/?last_event_id=" + latest)[1]
         self.assertTrue(reply["need_reconcile"])
 
+    def test_a_reconcile_can_be_asked_for_beside_new_events(self):
+        task = {"username": "shop", "subject_id": self.subject_id, "buyer_name": "甲", "total_amount": "1",
+                "items": [LINE]}
+        self.sandbox.control("console_task", task)
+        latest = self.sandbox.call("GET", "/api/client/tasks/events/")[1]["latest_event_id"]
+        self.sandbox.control("console_task", task)
+        self.sandbox.control("reconcile_next", {"username": "shop"})
+        path = "/api/client/tasks/events/?last_event_id=" + latest
+        reply = self.sandbox.call("GET", path)[1]
+        self.assertEqual(len(reply["events"]), 1)
+        self.assertTrue(reply["need_reconcile"])
+        self.assertFalse(self.sandbox.call("GET", path)[1]["need_reconcile"])
+
+    def test_quota_members_can_be_set_and_left_out(self):
+        self.sandbox.control("quota", {"username": "shop", "remaining_count": 3, "pdf_max_bytes": None})
+        status, reply = self.sandbox.call("GET", "/api/client/official-email/quota/")
+        self.assertEqual((status, reply["quota"]), (200, {"remaining_count": 3, "pending_delivery_count": 0}))
+
+    def test_a_fault_after_the_handling_loses_the_reply_of_work_done(self):
+        request = self.submit()
+        self.sandbox.control("faults", {"kind": "html_error", "path": "/api/client/requests/approve/",
+                                        "after": True, "times": 1})
+        body = self.review(request["id"], local_operation_id="op-1", attempts=0)
+        with self.assertRaises(urllib.error.HTTPError) as refused:
+            urllib.request.urlopen(urllib.request.Request(
+                self.sandbox.url + "/api/client/requests/approve/", data=json.dumps(body).encode("utf-8"),
+                method="POST", headers=self.sandbox.headers), timeout=30)
+        self.assertEqual(refused.exception.code, 500)
+        refused.exception.close()
+        status, again = self.sandbox.call("POST", "/api/client/requests/approve/", body)
+        self.assertEqual(status, 200, again)
+        self.assertTrue(again["duplicate"])
+
+    def test_a_held_request_waits_for_its_release(self):
+        self.sandbox.control("faults", {"kind": "hold", "path": "/api/client/subjects/", "times": 1})
+        replies = []
+        caller = threading.Thread(target=lambda: replies.append(self.sandbox.call("GET", "/api/client/subjects/")))
+        caller.start()
+        deadline = time.monotonic() + 20
+        while self.sandbox.control("faults/held")["held"] != 1 and time.monotonic() < deadline:
+            time.sleep(0.01)
+        self.assertEqual(replies, [])
+        self.sandbox.control("faults/release", {})
+        caller.join(20)
+        self.assertEqual(replies[0][0], 200)
+        self.assertEqual(self.sandbox.control("faults/held")["held"], 0)
+
     def test_password_change_elsewhere_logs_out_old_devices(self):
         self.sandbox.control("change_password", {"username": "shop", "new_password": "secret2"})
         status, reply = self.sandbox.call("GET", "/api/client/subjects/")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <string_view>
@@ -135,7 +136,8 @@ struct MerchantClientApi {
                                                     const std::string& recipient,
                                                     const std::string& delivery_type) const;
     UploadAuthorization authorize_official_email_resend_upload(const UploadRequest& upload) const;
-    model::OfficialEmailQuota complete_official_email_resend_upload(
+    // The reply's quota, nothing when it carries none.
+    std::optional<model::OfficialEmailQuota> complete_official_email_resend_upload(
         const std::string& task_id, const std::string& key, const std::string& recipient,
         const std::string& reservation_id, const std::string& delivery_type) const;
     // Posts the file straight to object storage as a multipart form (no service headers); the

@@ -55,7 +55,7 @@ UploadAuthorization MerchantClientApi::authorize_official_email_resend_upload(
         _request("POST", "/api/client/official-email/resend/uploads/authorize/", upload), "upload");
 }
 
-model::OfficialEmailQuota MerchantClientApi::complete_official_email_resend_upload(
+std::optional<model::OfficialEmailQuota> MerchantClientApi::complete_official_email_resend_upload(
     const std::string& task_id, const std::string& key, const std::string& recipient,
     const std::string& reservation_id, const std::string& delivery_type) const {
     const ordered_json body{{"task_id", task_id},
@@ -63,8 +63,8 @@ model::OfficialEmailQuota MerchantClientApi::complete_official_email_resend_uplo
                             {"recipient", recipient},
                             {"reservation_id", reservation_id},
                             {"delivery_type", delivery_type}};
-    return model::reading::record_of<model::OfficialEmailQuota>(
-        _request("POST", "/api/client/official-email/resend/uploads/complete/", body), "quota");
+    return optional_quota(
+        _request("POST", "/api/client/official-email/resend/uploads/complete/", body));
 }
 
 }  // namespace kestrova::api

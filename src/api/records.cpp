@@ -80,10 +80,15 @@ void from_json(const nlohmann::json& j, UploadAuthorization& value) {
     value.upload_token = raw_text(j, "upload_token");
 }
 
+std::optional<model::OfficialEmailQuota> optional_quota(const nlohmann::json& reply) {
+    if (!reply.is_object() || !reply.contains("quota") || !reply["quota"].is_object()) return {};
+    return reply["quota"].get<model::OfficialEmailQuota>();
+}
+
 void from_json(const nlohmann::json& j, ResendPreparation& value) {
     value.status = raw_text(j, "status");
     value.reservation_id = raw_text(j, "reservation_id");
-    value.quota = record_of<model::OfficialEmailQuota>(j, "quota");
+    value.quota = optional_quota(j);
 }
 
 void from_json(const nlohmann::json& j, OkReply& value) {

@@ -82,8 +82,12 @@ struct UploadAuthorization {
 struct ResendPreparation {
     std::string status{};  // "queued" or "upload_required"
     std::string reservation_id{};
-    model::OfficialEmailQuota quota{};
+    // Absent when the reply carries none (the stored quota then stays as it is).
+    std::optional<model::OfficialEmailQuota> quota{};
 };
+
+// The reply's `quota` when it is an object; nothing otherwise.
+std::optional<model::OfficialEmailQuota> optional_quota(const nlohmann::json& reply);
 
 // The `ok`/`error` answer of task saves and result uploads.
 struct OkReply {

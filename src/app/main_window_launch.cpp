@@ -4,6 +4,7 @@
 
 #include <spdlog/spdlog.h>
 
+#include "app/client_environment.h"
 #include "app/gui_application.h"
 #include "ui/main_window_runner.h"
 
@@ -15,7 +16,7 @@ int run_main_window_if_display(store::ClientStore& store, bool startup_update_ch
         std::cerr << "没有可用的显示器，客户端无法打开主窗口。\n";
         return 0;
     }
-    return ui::run_main_window(store, startup_update_checked);
+    return ui::run_main_window(store, startup_update_checked, production_app_environment());
 }
 
 }  // namespace kestrova::app

@@ -25,7 +25,9 @@ void RotatingLogFile::open(std::ios::openmode mode) {
 fs::path RotatingLogFile::numbered(std::size_t index) const {
     if (index == 0) return file_;
     fs::path name = file_.stem();
-    name += "." + std::to_string(index);
+    // Two appends: g++ 12 at -O3 warns falsely (-Wrestrict) on "literal" + std::string.
+    name += ".";
+    name += std::to_string(index);
     name += file_.extension();
     return file_.parent_path() / name;
 }

@@ -26,6 +26,14 @@ std::string product_text(const InvoiceMailTask& task) {
 
 }  // namespace
 
+InvoiceMailTask invoice_mail_task_of(const model::InvoiceTask& task) {
+    InvoiceMailTask mail_task;
+    for (const model::InvoiceLine& item : task.items)
+        mail_task.item_product_names.push_back(item.product_name);
+    mail_task.total_amount = task.total_amount;
+    return mail_task;
+}
+
 InvoiceMailText build_invoice_email_message(const InvoiceMailTask& task) {
     const std::string display = invoice::format_decimal_display(task.total_amount);
     const std::string_view amount = display.empty() ? std::string_view("0") : display;

@@ -20,6 +20,9 @@ struct InvoiceMailText {
     std::string body;
 };
 
+// What the mail says of a stored task: its items' product names and its total.
+InvoiceMailTask invoice_mail_task_of(const model::InvoiceTask& task);
+
 // "发票请查收-{products}-发票金额({amount}元)" as subject and body alike. Neither the invoice
 // subject's nor the buyer's name is part of the mail.
 InvoiceMailText build_invoice_email_message(const InvoiceMailTask& task);

@@ -10,7 +10,7 @@ void from_json(const nlohmann::json& json, Product& p) {
     using reading::trimmed_text;
     const Product defaults;
     p.id = reading::first_trimmed(json, {"public_id", "id"});
-    p.name = trimmed_text(json, "name");
+    p.name = reading::first_trimmed(json, {"name", "product_name"});
     p.search_keyword = trimmed_text(json, "search_keyword");
     p.spec = trimmed_text(json, "spec");
     p.unit = trimmed_text(json, "unit");

@@ -9,8 +9,9 @@
 namespace kestrova::model {
 
 // A product or service the merchant invoices. Read from the service's form: `id` is its
-// `public_id`, else `id`; texts trimmed; an empty `unit` is "项"; `default_quantity` "1" and
-// `default_unit_price` "0" only when absent or null (an empty text stays empty); the edit flags
+// `public_id`, else `id`; `name` its `name`, else its `product_name`; texts trimmed; an empty
+// `unit` is "项"; `default_quantity` "1" and `default_unit_price` "0" only when absent or null
+// (an empty text stays empty); the edit flags
 // with truthy, a null flag false, an absent one its default (quantity no, price and amount yes).
 // The member initialisers are those defaults.
 struct Product {

@@ -13,6 +13,7 @@
 #include "model/invoice_request.h"
 #include "model/invoice_subject.h"
 #include "model/invoice_task.h"
+#include "model/official_email_quota.h"
 #include "model/product.h"
 #include "model/qr_code.h"
 #include "model/review_payload.h"
@@ -41,6 +42,7 @@ struct SessionRecord {
 
 struct TaskMergeResult {
     int merged = 0;
+    int inserted = 0;                  // of the merged, those not stored before
     std::vector<std::string> skipped;  // why each skipped record was refused
 };
 
@@ -69,6 +71,11 @@ struct PendingSubjectUpdate {
 
     bool operator==(const PendingSubjectUpdate&) const = default;
 };
+
+// The settings of the official mailbox quota (shown in the status bar).
+inline constexpr const char* OFFICIAL_EMAIL_REMAINING_COUNT_KEY = "official_email_remaining_count";
+inline constexpr const char* OFFICIAL_EMAIL_PENDING_DELIVERY_COUNT_KEY =
+    "official_email_pending_delivery_count";
 
 // Large merges from the service are written this many records per transaction, so no writer
 // holds the database for long and every other writer's wait stays far below the busy time-out.
@@ -198,6 +205,9 @@ class ClientStore {
                               const std::string& bank_account, bool bank_info_preset) const;
     std::vector<PendingSubjectUpdate> get_pending_subject_updates() const;
     void mark_subject_synced(const std::string& subject_id) const;
+    // Clears the flag only while the subject still holds the bank data that was sent: a change
+    // made during the upload stays flagged for the next one.
+    void mark_subject_synced(const PendingSubjectUpdate& sent) const;
     void delete_cached_subject(const std::string& subject_id) const;
     void sync_product_cache(const std::vector<model::Product>& products) const;
     std::vector<model::Product> list_cached_products() const;
@@ -253,6 +263,15 @@ class ClientStore {
     // Answers their task ids.
     std::vector<std::string> requeue_stalled_official_pdf_uploads(
         std::chrono::seconds stalled_for) const;
+
+    // The official mailbox quota as a settings pair, in one transaction: the remaining count
+    // (empty text when the service gave none) and the pending deliveries.
+    void save_official_email_quota(const model::OfficialEmailQuota& quota) const;
+
+    // The invoice PDFs that must stay on disk whatever their age, as stored (full local paths):
+    // those an official upload entry that is not finished yet ("completed", or "failed" because
+    // its file was gone) still points at.
+    std::set<std::string> protected_pdf_paths() const;
 
   private:
     std::filesystem::path db_path_;

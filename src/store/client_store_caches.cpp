@@ -208,6 +208,21 @@ void ClientStore::mark_subject_synced(const std::string& subject_id) const {
                 "UPDATE invoice_subject_cache SET pending_sync = 0 WHERE id = ?", subject_id);
 }
 
+void ClientStore::mark_subject_synced(const PendingSubjectUpdate& sent) const {
+    write_transaction(db_path_, "mark_subject_synced", [&](StoreConnection& connection) {
+        ensure_table(connection, OnDemandTable::invoice_subject_cache);
+        SQLite::Statement update = connection.prepare(
+            "UPDATE invoice_subject_cache SET pending_sync = 0 WHERE id = ? AND "
+            "IFNULL(bank_name, '') = ? AND IFNULL(bank_account, '') = ? AND "
+            "IFNULL(bank_info_preset, 0) = ?");
+        update.bind(1, sent.id);
+        update.bind(2, sent.bank_name);
+        update.bind(3, sent.bank_account);
+        update.bind(4, sent.bank_info_preset ? 1 : 0);
+        update.exec();
+    });
+}
+
 void ClientStore::delete_cached_subject(const std::string& subject_id) const {
     write_transaction(db_path_, "delete_cached_subject", [&](StoreConnection& connection) {
         ensure_table(connection, OnDemandTable::invoice_subject_cache);

@@ -59,19 +59,24 @@ Condition history_condition(const std::string& subject_id, const std::string& se
     return condition;
 }
 
-std::vector<InvoiceTask> select_tasks(const std::filesystem::path& db_path, const char* operation,
-                                      const Condition& condition, const std::string& tail,
-                                      const std::vector<std::int64_t>& tail_values = {}) {
-    return read_transaction(db_path, operation, [&](StoreConnection& connection) {
-        SQLite::Statement query = connection.prepare(std::string("SELECT ") + TASK_SELECT_COLUMNS +
-                                                     " FROM invoice_tasks" + condition.sql + tail);
-        condition.bind(query);
-        int index = static_cast<int>(condition.values.size()) + 1;
-        for (const std::int64_t value : tail_values) query.bind(index++, value);
-        std::vector<InvoiceTask> tasks;
-        while (query.executeStep()) tasks.push_back(read_task_row(query));
-        return tasks;
-    });
+std::vector<InvoiceTask> select_tasks(
+    const std::filesystem::path& db_path, const char* operation, const Condition& condition,
+    const std::string& tail, const std::vector<std::int64_t>& tail_values = {},
+    StoreConnection::PageAccess access = StoreConnection::PageAccess::copied) {
+    return run_in_transaction(
+        db_path, StoreConnection::Mode::read, operation,
+        [&](StoreConnection& connection) {
+            SQLite::Statement query =
+                connection.prepare(std::string("SELECT ") + TASK_SELECT_COLUMNS +
+                                   " FROM invoice_tasks" + condition.sql + tail);
+            condition.bind(query);
+            int index = static_cast<int>(condition.values.size()) + 1;
+            for (const std::int64_t value : tail_values) query.bind(index++, value);
+            std::vector<InvoiceTask> tasks;
+            while (query.executeStep()) tasks.push_back(read_task_row(query));
+            return tasks;
+        },
+        access);
 }
 
 }  // namespace
@@ -115,12 +120,14 @@ std::int64_t ClientStore::count_history_tasks(const std::string& subject_id,
                                               const std::string& search_field,
                                               const std::string& keyword) const {
     const Condition condition = history_condition(subject_id, search_field, keyword);
-    return read_transaction(db_path_, "count_history_tasks", [&](StoreConnection& connection) {
-        SQLite::Statement query =
-            connection.prepare("SELECT COUNT(*) FROM invoice_tasks" + condition.sql);
-        condition.bind(query);
-        return query.executeStep() ? query.getColumn(0).getInt64() : std::int64_t{0};
-    });
+    // Counting walks the whole history index: mapped, like the page reads.
+    return mapped_read_transaction(
+        db_path_, "count_history_tasks", [&](StoreConnection& connection) {
+            SQLite::Statement query =
+                connection.prepare("SELECT COUNT(*) FROM invoice_tasks" + condition.sql);
+            condition.bind(query);
+            return query.executeStep() ? query.getColumn(0).getInt64() : std::int64_t{0};
+        });
 }
 
 std::vector<InvoiceTask> ClientStore::list_history_tasks_page(const std::string& subject_id,
@@ -131,15 +138,16 @@ std::vector<InvoiceTask> ClientStore::list_history_tasks_page(const std::string&
     const std::int64_t size =
         page_size == 0 ? DEFAULT_PAGE_SIZE : std::clamp(page_size, 1, MAX_PAGE_SIZE);
     const std::int64_t offset = (static_cast<std::int64_t>(std::max(page, 1)) - 1) * size;
-    // The page's rows are chosen by row id first, so the sort behind a deep offset carries only
-    // the sort keys, not whole rows; then just those rows are read.
+    // The page's rows are chosen by row id first, along the history index that holds every column
+    // this choice reads, so a deep offset skips index entries only; then just those rows are read.
+    // Skipping walks many index pages, which a mapped read takes without copying them.
     const Condition filter = history_condition(subject_id, search_field, keyword);
     Condition page_rows;
     page_rows.sql = " WHERE rowid IN (SELECT rowid FROM invoice_tasks" + filter.sql +
                     HISTORY_ORDER + " LIMIT ? OFFSET ?)";
     page_rows.values = filter.values;
     return select_tasks(db_path_, "list_history_tasks_page", page_rows, HISTORY_ORDER,
-                        {size, offset});
+                        {size, offset}, StoreConnection::PageAccess::mapped);
 }
 
 std::vector<InvoiceTask> ClientStore::list_unsynced_tasks() const {

@@ -92,21 +92,25 @@ class TaskMerger {
   public:
     explicit TaskMerger(StoreConnection& connection) : connection_(connection) {}
 
-    void merge(const ServiceTask& task) {
+    // True when the task was not stored before.
+    bool merge(const ServiceTask& task) {
         SQLite::Statement& existing =
             statement(select_, "SELECT status, sync_status FROM invoice_tasks WHERE task_id = ?");
         existing.bind(1, task.task.task_id);
         if (!existing.executeStep()) {
             existing.reset();
             insert(task);
-            return;
+            return true;
         }
         const std::string local_status = existing.getColumn(0).getString();
         const std::string local_sync_status = existing.getColumn(1).getString();
         existing.reset();
         // A local edit the service has not received yet is never overwritten by its older copy.
-        if (is_edit_pending(local_sync_status) && !is_terminal_task_status(task.status)) return;
+        if (is_edit_pending(local_sync_status) && !is_terminal_task_status(task.status)) {
+            return false;
+        }
         update(task, local_status);
+        return false;
     }
 
   private:
@@ -207,7 +211,7 @@ TaskMergeResult ClientStore::upsert_invoice_tasks(const std::vector<InvoiceTask>
                                 result.skipped.push_back("service task record without task_id");
                                 continue;
                             }
-                            merger.merge(service_task(tasks[i]));
+                            if (merger.merge(service_task(tasks[i]))) ++result.inserted;
                             ++result.merged;
                         }
                     });

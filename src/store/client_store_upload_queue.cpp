@@ -7,6 +7,7 @@
 #include "store/client_store.h"
 #include "store/iso_time.h"
 #include "store/schema.h"
+#include "store/settings_batch.h"
 #include "store/store_connection.h"
 
 namespace kestrova::store {
@@ -174,6 +175,24 @@ std::vector<std::string> ClientStore::requeue_stalled_official_pdf_uploads(
             }
             return requeued;
         });
+}
+
+void ClientStore::save_official_email_quota(const model::OfficialEmailQuota& quota) const {
+    write_settings(db_path_, {{OFFICIAL_EMAIL_REMAINING_COUNT_KEY,
+                               quota.remaining_count ? std::to_string(*quota.remaining_count) : ""},
+                              {OFFICIAL_EMAIL_PENDING_DELIVERY_COUNT_KEY,
+                               std::to_string(quota.pending_delivery_count)}});
+}
+
+std::set<std::string> ClientStore::protected_pdf_paths() const {
+    return read_transaction(db_path_, "protected_pdf_paths", [](StoreConnection& connection) {
+        SQLite::Statement query = connection.prepare(
+            "SELECT DISTINCT pdf_path FROM official_pdf_upload_queue WHERE status NOT IN "
+            "('completed', 'failed') AND pdf_path != ''");
+        std::set<std::string> paths;
+        while (query.executeStep()) paths.insert(query.getColumn(0).getString());
+        return paths;
+    });
 }
 
 }  // namespace kestrova::store

@@ -136,11 +136,18 @@ constexpr const char* QRCODE_CACHE_SQL = R"(CREATE TABLE IF NOT EXISTS qrcode_ca
 
 // The history list's order (finish time, else update time, else creation time, newest first;
 // ties by creation time), so that a page is read along the index instead of sorting the whole
-// table. Extra indexes are invisible to stored files and earlier releases.
+// table. The index also holds every other column the page selection reads (status and the
+// subject for the filter, the two times the order is computed from), so skipping to a deep page
+// touches the index alone and never the table rows. Extra indexes are invisible to stored files
+// and earlier releases.
 constexpr const char* HISTORY_INDEX_SQL =
-    "CREATE INDEX IF NOT EXISTS invoice_tasks_history_order ON invoice_tasks ("
+    "CREATE INDEX IF NOT EXISTS invoice_tasks_history_page ON invoice_tasks ("
     "COALESCE(NULLIF(finished_at, ''), NULLIF(updated_at, ''), created_at) DESC, "
-    "created_at DESC, invoice_subject_id) WHERE status NOT IN ('pending', 'locked', 'running')";
+    "created_at DESC, invoice_subject_id, status, finished_at, updated_at) "
+    "WHERE status NOT IN ('pending', 'locked', 'running')";
+
+// The first history index of this client, which the one above replaces.
+constexpr const char* OLD_HISTORY_INDEX_SQL = "DROP INDEX IF EXISTS invoice_tasks_history_order";
 
 constexpr ColumnAddition REQUEST_ADDITIONS[] = {
     {"invoice_subject_id", "TEXT DEFAULT ''"},
@@ -238,6 +245,7 @@ void create_open_time_schema(StoreConnection& connection) {
             add_missing_columns(connection, spec.name, spec.additions);
         }
     }
+    connection.execute(OLD_HISTORY_INDEX_SQL);
     connection.execute(HISTORY_INDEX_SQL);
 }
 

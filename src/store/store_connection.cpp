@@ -21,11 +21,16 @@ int wait_for_lock(void*, int attempts) {
     return 1;
 }
 
+// The largest part of the file a mapped read maps; pages beyond it are copied as usual.
+constexpr const char* MAPPED_READ_PRAGMA = "PRAGMA mmap_size = 268435456";
+
 }  // namespace
 
-StoreConnection::StoreConnection(const std::filesystem::path& db_path, Mode mode)
+StoreConnection::StoreConnection(const std::filesystem::path& db_path, Mode mode, PageAccess access)
     : db_(core::path_to_utf8(db_path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {
     sqlite3_busy_handler(db_.getHandle(), wait_for_lock, nullptr);
+    // SQLite writes through ordinary file writes even then; the map serves reads only.
+    if (access == PageAccess::mapped) db_.exec(MAPPED_READ_PRAGMA);
     begin(mode);
 }
 

@@ -36,8 +36,13 @@ inline constexpr std::chrono::milliseconds CHUNK_PAUSE{3};
 class StoreConnection {
   public:
     enum class Mode { read, write };
+    // How pages come from the file: copied page by page into the connection's cache (every
+    // connection starts with an empty one), or read straight from a memory map of the file, which
+    // pays off for reads that walk many pages (a deep history page).
+    enum class PageAccess { copied, mapped };
 
-    StoreConnection(const std::filesystem::path& db_path, Mode mode);
+    StoreConnection(const std::filesystem::path& db_path, Mode mode,
+                    PageAccess access = PageAccess::copied);
 
     SQLite::Database& db() { return db_; }
     SQLite::Statement prepare(const std::string& sql) { return SQLite::Statement(db_, sql); }
@@ -64,9 +69,10 @@ StoreError store_failure(const std::filesystem::path& db_path, const char* opera
 // answers. A database failure becomes store_failure; a StoreError of the work passes unchanged.
 template <typename Work>
 auto run_in_transaction(const std::filesystem::path& db_path, StoreConnection::Mode mode,
-                        const char* operation, Work&& work) {
+                        const char* operation, Work&& work,
+                        StoreConnection::PageAccess access = StoreConnection::PageAccess::copied) {
     try {
-        StoreConnection connection(db_path, mode);
+        StoreConnection connection(db_path, mode, access);
         if constexpr (std::is_void_v<std::invoke_result_t<Work&, StoreConnection&>>) {
             work(connection);
             connection.commit();
@@ -108,6 +114,14 @@ template <typename Work>
 auto read_transaction(const std::filesystem::path& db_path, const char* operation, Work&& work) {
     return run_in_transaction(db_path, StoreConnection::Mode::read, operation,
                               std::forward<Work>(work));
+}
+
+// A read transaction over a memory map of the file.
+template <typename Work>
+auto mapped_read_transaction(const std::filesystem::path& db_path, const char* operation,
+                             Work&& work) {
+    return run_in_transaction(db_path, StoreConnection::Mode::read, operation,
+                              std::forward<Work>(work), StoreConnection::PageAccess::mapped);
 }
 
 template <typename Work>

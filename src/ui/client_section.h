@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api/merchant_client_api.h"
+#include "sync/ui_queue.h"
 
 class QWidget;
 
@@ -15,6 +16,8 @@ class ClientStore;
 
 namespace kestrova::ui {
 
+class InputPrompter;
+class MessagePresenter;
 struct VerificationPause;
 
 // What a section gets from the main window when it is created.
@@ -32,6 +35,17 @@ struct SectionContext {
     // Background uploads the tasks section starts (after a run, an edit, a queued PDF).
     std::function<void()> trigger_task_result_sync;
     std::function<void()> trigger_official_pdf_upload_sync;
+    // The message boxes and small prompts, behind their seams.
+    MessagePresenter* messages = nullptr;
+    InputPrompter* prompts = nullptr;
+    // Runs a job off the UI thread; the job hands its results back through a UiDispatcher.
+    std::function<void(std::function<void()>)> run_in_background{};
+    // Opens a file or a folder with the desktop's handler; false when that failed.
+    std::function<bool(const std::filesystem::path&)> open_path{};
+    // Writes a line to the tasks section's run log; callable from any thread.
+    std::function<void(const std::string&)> write_task_log{};
+    // The window's message queue (the official quota a section's call brought back).
+    std::shared_ptr<sync::UiQueue> ui_queue{};
     // The update gate's pause of the installation check, which the tasks section sets for as
     // long as an auto-invoice run works (also from its worker, which may outlive the window).
     std::shared_ptr<VerificationPause> verification_pause{};

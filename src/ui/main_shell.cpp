@@ -265,4 +265,8 @@ void MainShell::mark_sync_activity(const std::string& local_hour_minute) {
     last_sync_->setText(to_qstring("最后同步 " + local_hour_minute));
 }
 
+void MainShell::set_official_email_status(const std::string& text) {
+    official_email_->setText(to_qstring(text));
+}
+
 }  // namespace kestrova::ui

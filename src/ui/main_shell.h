@@ -44,6 +44,8 @@ class MainShell final : public QWidget {
     void render_announcements(const std::vector<AnnouncementLink>& announcements);
     // "✓ 启动已自动同步" and "最后同步 HH:MM" (local time).
     void mark_sync_activity(const std::string& local_hour_minute);
+    // The official e-mail part of the status bar (empty for an own mailbox).
+    void set_official_email_status(const std::string& text);
 
     QPushButton* nav_button(const std::string& key) const;
     QPushButton* logout_button() const { return logout_; }

@@ -4,11 +4,10 @@
 
 #include <QApplication>
 
-#include "ui/merchant_client_app.h"
-
 namespace kestrova::ui {
 
-int run_main_window(kestrova::store::ClientStore& store, bool startup_update_checked) {
+int run_main_window(kestrova::store::ClientStore& store, bool startup_update_checked,
+                    AppEnvironment env) {
     std::unique_ptr<QApplication> own_application;
     if (QApplication::instance() == nullptr) {
         static int argc = 1;
@@ -17,7 +16,7 @@ int run_main_window(kestrova::store::ClientStore& store, bool startup_update_che
         own_application = std::make_unique<QApplication>(argc, argv);
     }
     QApplication::setQuitOnLastWindowClosed(true);
-    MerchantClientApp window(store, startup_update_checked, production_app_environment());
+    MerchantClientApp window(store, startup_update_checked, std::move(env));
     window.show();
     QApplication::exec();
     return 0;

@@ -1,12 +1,9 @@
 #include "ui/merchant_client_app.h"
 
-#include <chrono>
-#include <ctime>
-#include <thread>
+#include <algorithm>
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QDateTime>
 #include <QVBoxLayout>
 
 #include <spdlog/spdlog.h>
@@ -14,24 +11,21 @@
 #include "api/api_error.h"
 #include "core/data_dir_layout.h"
 #include "core/paths.h"
-#include "core/service_urls.h"
 #include "core/text.h"
 #include "core/version.h"
-#include "platform/desktop.h"
+#include "sync/official_email.h"
 #include "ui/account_dialogs.h"
-#include "ui/api_account_service.h"
 #include "ui/client_style.h"
-#include "ui/in_app_update.h"
 #include "ui/logic/client_session.h"
 #include "ui/logic/palette.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/login_page.h"
 #include "ui/main_shell.h"
+#include "ui/manual_entry_tab.h"
 #include "ui/message_presenter.h"
-#include "ui/settings_section.h"
+#include "ui/pdf_cleanup_start.h"
 #include "ui/support_contact_dialog.h"
 #include "ui/support_contact_sync.h"
-#include "ui/tasks_section.h"
 #include "ui/window_memory.h"
 
 namespace kestrova::ui {
@@ -47,34 +41,6 @@ std::string payload_record_value(const sync::UiPayload& payload, const char* key
 }
 
 }  // namespace
-
-AppEnvironment production_app_environment() {
-    static ApiAccountService account_service;
-    static MessageBoxPresenter messages;
-    AppEnvironment env;
-    env.account_service = &account_service;
-    env.messages = &messages;
-    env.default_base_url = core::default_client_api_base_url();
-    env.host_name = platform::host_name();
-    env.brand_dir = brand_directory();
-    env.run_in_background = [](std::function<void()> job) {
-        // Background threads never hold the process open: they are abandoned at exit.
-        std::thread(std::move(job)).detach();
-    };
-    env.open_url = [](const std::string& url) { platform::open_url(url); };
-    env.open_folder = [](const std::filesystem::path& folder) {
-        return platform::open_url(core::path_to_utf8(folder));
-    };
-    env.local_hour_minute = [] {
-        return to_utf8(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm")));
-    };
-    install_in_app_update(
-        env, std::make_shared<const InAppUpdateSetup>(production_in_app_update_setup()));
-    env.sections["settings"] =
-        settings_section_factory(production_settings_environment(messages, env.run_in_background));
-    install_tasks_section(env, production_tasks_environment(messages, env.run_in_background));
-    return env;
-}
 
 MerchantClientApp::MerchantClientApp(store::ClientStore& store, bool startup_update_checked,
                                      AppEnvironment env)
@@ -100,6 +66,9 @@ MerchantClientApp::MerchantClientApp(store::ClientStore& store, bool startup_upd
     }
     reload_session();
     container_->setContentsMargins(0, 0, 0, 0);
+    if (env_.hooks.window_created) {
+        env_.hooks.window_created(*this);
+    }
 
     start_support_contact_sync();
     if (session_.logged_in()) {
@@ -158,6 +127,14 @@ void MerchantClientApp::request_worker_stop() { worker_stop_.request_stop(); }
 
 void MerchantClientApp::start_sync_workers() {
     if (env_.hooks.start_sync_workers) env_.hooks.start_sync_workers(*this);
+}
+
+void MerchantClientApp::run_in_background(std::function<void()> job) const {
+    if (env_.run_in_background) env_.run_in_background(std::move(job));
+}
+
+void MerchantClientApp::write_task_log(const std::string& line) {
+    spdlog::info("tasks log: {}", line);
 }
 
 void MerchantClientApp::reload_session() {
@@ -273,27 +250,37 @@ void MerchantClientApp::show_main() {
                      [this] { show_support_contact_dialog(); },
                      env_.open_url};
     const SectionContext context{
-        store_,
-        [this] { return build_api(); },
-        data_dir_,
-        [this] { on_manual_entry_task_created(); },
-        [this] { refresh_subject_filter_controls(); },
-        [this](const std::string& new_password) { handle_password_changed(new_password); },
-        [this] {
-            if (env_.hooks.trigger_task_result_sync) {
-                env_.hooks.trigger_task_result_sync(*this);
-            }
-        },
-        [this] {
-            if (env_.hooks.trigger_official_pdf_upload_sync) {
-                env_.hooks.trigger_official_pdf_upload_sync(*this);
-            }
-        },
-        update_gate_.verification_pause()};
+        .store = store_,
+        .build_api = [this] { return build_api(); },
+        .data_dir = data_dir_,
+        .on_manual_task_created = [this] { on_manual_entry_task_created(); },
+        .on_subjects_changed = [this] { refresh_subject_filter_controls(); },
+        .on_password_changed =
+            [this](const std::string& new_password) { handle_password_changed(new_password); },
+        .trigger_task_result_sync =
+            [this] {
+                if (env_.hooks.trigger_task_result_sync) {
+                    env_.hooks.trigger_task_result_sync(*this);
+                }
+            },
+        .trigger_official_pdf_upload_sync =
+            [this] {
+                if (env_.hooks.trigger_official_pdf_upload_sync) {
+                    env_.hooks.trigger_official_pdf_upload_sync(*this);
+                }
+            },
+        .messages = env_.messages,
+        .prompts = env_.prompts,
+        .run_in_background = env_.run_in_background,
+        .open_path = env_.open_folder,
+        .write_task_log = &MerchantClientApp::write_task_log,
+        .ui_queue = ui_queue_,
+        .verification_pause = update_gate_.verification_pause()};
     auto* shell = new MainShell(std::move(setup), context, this);
     container_->addWidget(shell);
     main_shell_ = shell;
     render_sidebar_announcements();
+    refresh_official_email_status_bar();
     shell->show_section("tasks");
 }
 
@@ -315,11 +302,15 @@ void MerchantClientApp::refresh_subject_filter_controls() {
 }
 
 void MerchantClientApp::on_manual_entry_task_created() {
-    refresh_section("tasks");
+    request_section_refresh("tasks");
     mark_sync_activity();
 }
 
 void MerchantClientApp::show_toast(const NewRequestNotice& notice) {
+    if (drain_) {
+        drain_->notice = notice;
+        return;
+    }
     auto* toast = new NewRequestToast(notice, [this] {
         showNormal();
         raise();
@@ -373,13 +364,32 @@ void MerchantClientApp::closeEvent(QCloseEvent* event) {
 }
 
 void MerchantClientApp::mark_sync_activity() {
+    if (drain_) {
+        drain_->sync_activity = true;
+        return;
+    }
     if (main_shell_) {
         main_shell_->mark_sync_activity(env_.local_hour_minute ? env_.local_hour_minute()
                                                                : std::string("--:--"));
+        refresh_official_email_status_bar();
+    }
+}
+
+void MerchantClientApp::refresh_official_email_status_bar() {
+    if (drain_) {
+        drain_->official_email_status = true;
+        return;
+    }
+    if (main_shell_) {
+        main_shell_->set_official_email_status(sync::official_email_status_text(store_));
     }
 }
 
 void MerchantClientApp::render_sidebar_announcements() {
+    if (drain_) {
+        drain_->announcements = true;
+        return;
+    }
     if (!main_shell_) {
         return;
     }
@@ -434,7 +444,7 @@ void MerchantClientApp::start_support_contact_sync() {
     });
 }
 
-void MerchantClientApp::refresh_section(const char* key) {
+void MerchantClientApp::refresh_section(const std::string& key) {
     if (main_shell_) {
         if (ClientSection* section = main_shell_->section(key)) {
             section->refresh();
@@ -442,7 +452,19 @@ void MerchantClientApp::refresh_section(const char* key) {
     }
 }
 
+void MerchantClientApp::request_section_refresh(const std::string& key) {
+    if (!drain_) {
+        refresh_section(key);
+        return;
+    }
+    auto& refreshes = drain_->refreshes;
+    if (std::find(refreshes.begin(), refreshes.end(), key) == refreshes.end()) {
+        refreshes.push_back(key);
+    }
+}
+
 void MerchantClientApp::process_ui_queue() {
+    drain_.emplace();
     for (const auto& message : ui_queue_->take_all()) {
         // One message's failure (a widget gone with a logout) never stops the drain.
         try {
@@ -452,18 +474,41 @@ void MerchantClientApp::process_ui_queue() {
                           failure.what());
         }
     }
+    finish_drain();
     drain_timer_.start(QUEUE_DRAIN_PERIOD_MS);
+}
+
+void MerchantClientApp::finish_drain() {
+    const DrainEffects effects = std::move(*drain_);
+    drain_.reset();
+    const auto contained = [](const char* what, const std::function<void()>& effect) {
+        try {
+            effect();
+        } catch (const std::exception& failure) {
+            spdlog::error("{} after the queue drain failed: {}", what, failure.what());
+        }
+    };
+    for (const std::string& key : effects.refreshes) {
+        contained("section reload", [&] { refresh_section(key); });
+    }
+    if (effects.announcements) contained("announcements", [&] { render_sidebar_announcements(); });
+    if (effects.sync_activity) {
+        contained("sync indicators", [&] { mark_sync_activity(); });
+    } else if (effects.official_email_status) {
+        contained("official e-mail status", [&] { refresh_official_email_status_bar(); });
+    }
+    if (effects.notice) contained("new-request notice", [&] { show_toast(*effects.notice); });
 }
 
 void MerchantClientApp::handle_message(const sync::UiMessage& message) {
     using Kind = sync::UiMessageKind;
     switch (message.kind) {
         case Kind::refreshed_full:
-            refresh_section("review");
+            request_section_refresh("review");
             mark_sync_activity();
             break;
         case Kind::refreshed:
-            refresh_section("review");
+            request_section_refresh("review");
             if (const auto* requests = std::get_if<std::vector<sync::UiRecord>>(&message.payload);
                 requests != nullptr && !requests->empty()) {
                 show_toast(new_request_notice_from_record(requests->front()));
@@ -481,21 +526,21 @@ void MerchantClientApp::handle_message(const sync::UiMessage& message) {
         case Kind::request_approve_failed:
         case Kind::requests_deleted:
         case Kind::requests_delete_failed:
-            refresh_section("review");
+            request_section_refresh("review");
             break;
         case Kind::request_approved:
-            refresh_section("review");
-            refresh_section("tasks");
+            request_section_refresh("review");
+            request_section_refresh("tasks");
             break;
         case Kind::task_new:
-            refresh_section("tasks");
-            refresh_section("history");
+            request_section_refresh("tasks");
+            request_section_refresh("history");
             break;
         case Kind::task_synced:
         case Kind::waiting_tasks_pulled:
         case Kind::task_events_synced:
-            refresh_section("tasks");
-            refresh_section("history");
+            request_section_refresh("tasks");
+            request_section_refresh("history");
             mark_sync_activity();
             break;
         case Kind::sidebar_announcements_synced:
@@ -509,6 +554,8 @@ void MerchantClientApp::handle_message(const sync::UiMessage& message) {
             break;
         case Kind::official_email_status:
         case Kind::official_email_uploaded:
+            refresh_official_email_status_bar();
+            break;
         case Kind::update_decision_checked:
         case Kind::update_check_finished:
         case Kind::error:

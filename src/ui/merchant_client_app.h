@@ -4,6 +4,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -27,6 +28,7 @@ class QVBoxLayout;
 
 namespace kestrova::ui {
 
+class InputPrompter;
 class LoginPage;
 class MainShell;
 class MessagePresenter;
@@ -34,6 +36,9 @@ class MerchantClientApp;
 
 // The places later parts of the client plug into the window. Each one left empty does nothing.
 struct WindowHooks {
+    // Right after the session and the UI queue exist, before any page is built: where the sync
+    // engine binds to the window.
+    std::function<void(MerchantClientApp&)> window_created;
     // The launch-state rule of the installation verification, right after the session is loaded.
     std::function<void(MerchantClientApp&)> record_update_launch_state;
     // The in-app update gate: starts the sync workers once the start-up update check allows it.
@@ -54,7 +59,8 @@ struct WindowHooks {
     std::function<void(MerchantClientApp&)> trigger_official_pdf_upload_sync;
     // Queue messages whose handling belongs to the sections, the sync engine or the update
     // system (status lines, run logs, editor saves, update decisions); called after the window's
-    // own part of the handling.
+    // own part of the handling. A handler that needs a section reloaded asks for it with
+    // request_section_refresh, so a burst of messages reloads it once.
     std::function<void(MerchantClientApp&, const sync::UiMessage&)> handle_message;
 };
 
@@ -62,22 +68,21 @@ struct WindowHooks {
 struct AppEnvironment {
     AccountService* account_service = nullptr;
     MessagePresenter* messages = nullptr;
+    InputPrompter* prompts = nullptr;
     std::string default_base_url;
     std::string host_name;
     std::filesystem::path brand_dir;
     // Runs the job on a background thread that does not hold the process open.
     std::function<void(std::function<void()>)> run_in_background;
     std::function<void(const std::string&)> open_url;
-    // Shows a folder in the desktop's file manager; false when that failed.
+    // Shows a folder in the desktop's file manager (or opens a file with its program); false when
+    // that failed.
     std::function<bool(const std::filesystem::path&)> open_folder;
     // "HH:MM" of the local time, for the last-sync indicator.
     std::function<std::string()> local_hour_minute;
     std::map<std::string, SectionFactory> sections;
     WindowHooks hooks;
 };
-
-// The production environment: the service over HTTP, message boxes, detached threads.
-AppEnvironment production_app_environment();
 
 // The client's single top-level window: the login page or the main shell, the session, the UI
 // queue and the workers' stop signal.
@@ -94,6 +99,11 @@ class MerchantClientApp final : public QWidget {
     sync::UiQueue& ui_queue() { return *ui_queue_; }
     std::shared_ptr<sync::UiQueue> shared_ui_queue() const { return ui_queue_; }
     const std::filesystem::path& data_dir() const { return data_dir_; }
+    // Runs the job on a background thread of the environment (nothing happens without one).
+    void run_in_background(std::function<void()> job) const;
+    // A line for the tasks section's run log, from any thread. Until the tasks section shows its
+    // run log, the lines go to the diagnostic log.
+    static void write_task_log(const std::string& line);
 
     // The stop signal of the current login's workers; start_workers takes a fresh one.
     std::stop_token worker_stop_token() const { return worker_stop_.get_token(); }
@@ -118,8 +128,16 @@ class MerchantClientApp final : public QWidget {
     void handle_password_changed(const std::string& new_password);
     void logout_after_password_change();
     void handle_remote_password_changed(const std::string& message);
+    // Handles every queued message, then does once what they asked for (section reloads, the
+    // sync indicators, the status bar, the announcements, the new-request notice), and re-arms
+    // the drain timer.
     void process_ui_queue();
+    // Reloads the section from the store: once at the end of the current drain when called while
+    // queue messages are handled, however many asked for it; at once otherwise.
+    void request_section_refresh(const std::string& key);
     void mark_sync_activity();
+    // The official e-mail part of the status bar, from the store.
+    void refresh_official_email_status_bar();
     void render_sidebar_announcements();
     void refresh_support_contact_display();
     void show_support_contact_dialog();
@@ -141,7 +159,18 @@ class MerchantClientApp final : public QWidget {
     void end_login(bool forget_saved_password);
     ServiceEndpoint account_endpoint(bool with_version) const;
     void handle_message(const sync::UiMessage& message);
-    void refresh_section(const char* key);
+    void refresh_section(const std::string& key);
+    void finish_drain();
+
+    // What the messages of one drain asked for, done once after the last of them.
+    struct DrainEffects {
+        std::vector<std::string> refreshes;  // section keys, each once, in the order asked
+        bool sync_activity = false;
+        bool official_email_status = false;
+        bool announcements = false;
+        // One notice per drain: the latest new request (notices of a burst would pile up).
+        std::optional<NewRequestNotice> notice;
+    };
 
     store::ClientStore& store_;
     StoreSettings<store::ClientStore> settings_;
@@ -157,6 +186,7 @@ class MerchantClientApp final : public QWidget {
     QPointer<LoginPage> login_page_;
     QPointer<MainShell> main_shell_;
     QTimer drain_timer_;
+    std::optional<DrainEffects> drain_;  // while a drain runs
 };
 
 }  // namespace kestrova::ui

@@ -143,10 +143,11 @@ TEST_F(QiniuUploadTest, AResendOfAChangedPdfUploadsItAgain) {
     const UploadAuthorization upload = api.authorize_official_email_resend_upload(
         {task_id, "a.pdf", 12, sha256_hex(pdf), prepared.reservation_id});
     api.upload_file_to_qiniu(upload.upload_url, upload.upload_token, upload.key, pdf);
-    const model::OfficialEmailQuota quota = api.complete_official_email_resend_upload(
+    const auto quota = api.complete_official_email_resend_upload(
         task_id, upload.key, "new@example.cn", prepared.reservation_id, "resend_changed");
-    EXPECT_EQ(quota.pending_delivery_count, 1);
-    EXPECT_EQ(quota.remaining_count, prepared.quota.remaining_count);
+    ASSERT_TRUE(quota && prepared.quota);
+    EXPECT_EQ(quota->pending_delivery_count, 1);
+    EXPECT_EQ(quota->remaining_count, prepared.quota->remaining_count);
 
     // The service now holds a PDF of the task: resending the original needs no upload.
     EXPECT_EQ(

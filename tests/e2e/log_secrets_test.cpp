@@ -1,7 +1,8 @@
 // Support staff read the client's log file. After a refused and a successful login, a start with
-// the saved login that syncs with the device credentials, and invoice mails through a real SMTP
-// server (one refused, one delivered), the log holds none of the secrets that went through the
-// client. The sync engine's passes join this road as they arrive.
+// the saved login that syncs with the device credentials (the support contact, the sync engine's
+// passes with an official PDF upload and the e-mail configuration), and invoice mails through a
+// real SMTP server (one refused, one delivered), the log holds none of the secrets that went
+// through the client.
 #include <string>
 #include <vector>
 
@@ -11,13 +12,16 @@
 #include <gtest/gtest.h>
 #include <spdlog/spdlog.h>
 
+#include "app/sync_wiring.h"
 #include "core/data_dir_layout.h"
 #include "core/logging.h"
+#include "crypto/sha256.h"
 #include "mail/curl_smtp_transport.h"
 #include "mail/email_config.h"
 #include "mail/mail_test_support.h"
 #include "mail/smtp_sender.h"
 #include "store/client_store.h"
+#include "support/held_clock.h"
 #include "support/service_sandbox.h"
 #include "support/temp_dir.h"
 #include "ui/api_account_service.h"
@@ -58,9 +62,11 @@ class SecretsInTheLog : public ::testing::Test {
         core::configure_logging();
     }
 
-    std::unique_ptr<ui::MerchantClientApp> open_window() {
+    std::unique_ptr<ui::MerchantClientApp> open_window(
+        const std::shared_ptr<app::SyncWiring>& sync = nullptr) {
         auto env = environment_.make();
         env.default_base_url = sandbox_.http_url();
+        if (sync) app::SyncWiring::install(sync, env.hooks);
         return std::make_unique<ui::MerchantClientApp>(store_, true, std::move(env));
     }
 
@@ -123,11 +129,40 @@ TEST_F(SecretsInTheLog, NoneAfterLoginsASyncAndMails) {
     }
     const std::string device_token = store_.load_session().device_token;
     ASSERT_FALSE(device_token.empty());
+    // An official mail waits for its PDF's upload, and the mailbox choice for its own.
+    store_.save_email_config("official", "", "", "", "", true);
+    const std::string task_id = sandbox_.control(
+        "POST", "console_task",
+        {{"username", ACCOUNT},
+         {"buyer_name", "购方"},
+         {"total_amount", "1.00"},
+         {"items", {{{"product_name", "服务"}, {"amount", "1.00"}}}}})["task"]["task_id"];
+    const auto session = store_.load_session();
+    const api::MerchantClientApi client{.base_url = sandbox_.http_url(),
+                                        .device_id = session.device_id,
+                                        .device_token = device_token};
+    test::write_file(dir_ / "official.pdf", "%PDF-1.4 official\n");
+    store_.queue_official_pdf_upload(task_id, (dir_ / "official.pdf").string(), "official.pdf", 18,
+                                     crypto::sha256_file_hex(dir_ / "official.pdf"),
+                                     client.official_email_preflight({task_id}).reservation_id);
     {
-        auto app = open_window();
+        const auto clock = std::make_shared<test::HeldClock>();
+        const auto sync = std::make_shared<app::SyncWiring>(clock);
+        auto app = open_window(sync);
         ASSERT_NE(app->main_shell(), nullptr);
         environment_.run_background_jobs();  // the support contact sync, logged in
+        // The first periodic pass is done once the sync worker waits; the start-up pass beside it.
+        ASSERT_TRUE(clock->wait_for_waiters(1));
+        while (sync->engine()->running_workers().short_lived != 0) ui::testing::process_events();
+        EXPECT_EQ(store_.official_pdf_upload_counts(), store::OfficialPdfUploadCounts{});
+        EXPECT_EQ(store_.get_setting("email_sync_status"), "synced");
     }
+    std::vector<std::string> upload_tokens;
+    const auto service_state = sandbox_.control("GET", "state");
+    for (const auto& [key, object] : service_state["objects"]["_authorised"].items()) {
+        upload_tokens.push_back(object["token"]);
+    }
+    ASSERT_EQ(upload_tokens.size(), 1u);
     bool synced_with_token = false;
     for (const auto& entry : sandbox_.requests()) {
         synced_with_token |= entry.value("path", "") == "/api/client/support-contact/" &&
@@ -149,9 +184,10 @@ TEST_F(SecretsInTheLog, NoneAfterLoginsASyncAndMails) {
     EXPECT_NE(log.find(std::string("logged in as ") + ACCOUNT), std::string::npos) << log;
     EXPECT_NE(log.find("mail: invoice mail sent to buyer@example.net"), std::string::npos) << log;
     EXPECT_NE(log.find("failed"), std::string::npos) << log;
+    EXPECT_NE(log.find("official PDF of task " + task_id + " uploaded"), std::string::npos) << log;
     for (const std::string& secret :
          {std::string(PASSWORD), std::string(WRONG_PASSWORD), device_token, std::string(MAIL_CODE),
-          std::string(WRONG_MAIL_CODE)}) {
+          std::string(WRONG_MAIL_CODE), upload_tokens[0]}) {
         EXPECT_EQ(log.find(secret), std::string::npos) << "the log holds " << secret << ":\n"
                                                        << log;
     }

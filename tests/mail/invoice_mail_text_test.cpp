@@ -44,5 +44,20 @@ INSTANTIATE_TEST_SUITE_P(
                  "发票请查收-咨询服务-发票金额(约100元)"}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
+// A stored task names its products through its items; the total is shown as usual.
+TEST(InvoiceMailTextOfTask, ItemsNameTheProducts) {
+    model::InvoiceTask task;
+    task.total_amount = "121.00";
+    task.items = {{.product_name = "技术服务"}, {.product_name = " "}, {.product_name = "维护费"}};
+    task.invoice_subject_name = "合肥启明信息技术有限公司";
+    task.buyer_name = "上海明远贸易有限公司";
+    const InvoiceMailText text = build_invoice_email_message(invoice_mail_task_of(task));
+    EXPECT_EQ(text.subject, "发票请查收-技术服务、维护费-发票金额(121元)");
+
+    task.items.clear();
+    EXPECT_EQ(build_invoice_email_message(invoice_mail_task_of(task)).subject,
+              "发票请查收-发票-发票金额(121元)");
+}
+
 }  // namespace
 }  // namespace kestrova::mail

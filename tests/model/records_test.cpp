@@ -24,6 +24,9 @@ TEST(ProductRecord, DefaultsDependOnAbsenceAndTextsAreTrimmed) {
         Product expected;
     } cases[] = {
         {"only a name", {{"id", "p1"}, {"name", " 服务费 "}}, {.id = "p1", .name = "服务费"}},
+        {"product name when the name is blank",
+         {{"id", "p1"}, {"name", " "}, {"product_name", " 维护费 "}},
+         {.id = "p1", .name = "维护费"}},
         {"public id wins, empty unit is the default",
          {{"public_id", "pub"}, {"id", "old"}, {"unit", "  "}},
          {.id = "pub"}},

@@ -347,5 +347,49 @@ TEST(ClientStoreEmail, StalledUploadsReturnToProcessing) {
     EXPECT_TRUE(store.requeue_stalled_official_pdf_uploads(std::chrono::minutes(10)).empty());
 }
 
+// Every PDF an upload entry still needs stays protected from the retention clean-up, whichever
+// phase the entry is in; finished entries (sent, or given up because the file was gone) protect
+// nothing.
+TEST(ClientStoreEmail, UnfinishedUploadsProtectTheirPdfs) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    EXPECT_TRUE(store.protected_pdf_paths().empty());
+    const struct {
+        const char* status;
+        bool is_protected;
+    } entries[] = {
+        {"pending", true},         {"authorizing", true},   {"authorize_failed", true},
+        {"uploading", true},       {"upload_failed", true}, {"completing", true},
+        {"complete_failed", true}, {"uploaded", true},      {"completed", false},
+        {"failed", false},
+    };
+    std::set<std::string> expected;
+    for (const auto& e : entries) {
+        const std::string task = std::string("t-") + e.status;
+        const std::string path = "/data/fapiao_pdf/2026-01-01/" + task + "-发票.pdf";
+        store.queue_official_pdf_upload(task, path, task + ".pdf", 1, "aa", "res");
+        if (std::string(e.status) != "pending")
+            store.mark_official_pdf_upload_status(task, e.status);
+        if (e.is_protected) expected.insert(path);
+    }
+    EXPECT_EQ(store.protected_pdf_paths(), expected);
+
+    // Queued again with a newer file, a finished entry points at that file until it is sent.
+    store.queue_official_pdf_upload("t-failed", "/data/fapiao_pdf/new.pdf", "new.pdf", 1, "bb",
+                                    "res-2");
+    EXPECT_TRUE(store.protected_pdf_paths().count("/data/fapiao_pdf/new.pdf"));
+}
+
+TEST(ClientStoreEmail, OfficialQuotaIsStoredAsTextWithAnAbsentRemainderEmpty) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    store.save_official_email_quota({.remaining_count = 12, .pending_delivery_count = 3});
+    EXPECT_EQ(store.get_setting(OFFICIAL_EMAIL_REMAINING_COUNT_KEY), "12");
+    EXPECT_EQ(store.get_setting(OFFICIAL_EMAIL_PENDING_DELIVERY_COUNT_KEY), "3");
+    store.save_official_email_quota({});
+    EXPECT_EQ(store.get_setting(OFFICIAL_EMAIL_REMAINING_COUNT_KEY, "--"), "");
+    EXPECT_EQ(store.get_setting(OFFICIAL_EMAIL_PENDING_DELIVERY_COUNT_KEY), "0");
+}
+
 }  // namespace
 }  // namespace kestrova::store

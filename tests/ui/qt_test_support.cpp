@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QEvent>
 #include <QInputMethodEvent>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 
 #include "support/temp_dir.h"
@@ -56,6 +58,65 @@ void commit_text(QLineEdit* edit, const QString& text) {
 
 void commit_text(QLineEdit* edit, const std::string& utf8) { commit_text(edit, to_qstring(utf8)); }
 
+void commit_text(QPlainTextEdit* edit, const std::string& utf8) {
+    edit->setFocus();
+    edit->clear();
+    QInputMethodEvent event;
+    event.setCommitString(to_qstring(utf8));
+    QCoreApplication::sendEvent(edit, &event);
+}
+
+bool wait_until(const std::function<bool()>& condition, std::chrono::milliseconds patience) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!condition()) {
+        if (timer.elapsed() > patience.count()) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
+}
+
+std::optional<std::string> ScriptedPrompter::ask_text(QWidget*, const std::string& title,
+                                                      const std::string& label,
+                                                      const std::string& initial) {
+    asked.push_back({title, label, initial});
+    if (texts.empty()) return std::nullopt;
+    std::optional<std::string> answer = texts.front();
+    texts.pop_front();
+    return answer;
+}
+
+std::optional<int> ScriptedPrompter::ask_integer(QWidget*, const std::string& title,
+                                                 const std::string& label, int initial, int, int) {
+    asked.push_back({title, label, std::to_string(initial)});
+    if (integers.empty()) return std::nullopt;
+    std::optional<int> answer = integers.front();
+    integers.pop_front();
+    return answer;
+}
+
+void BackgroundThreads::join_all() {
+    std::vector<std::thread> threads;
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        threads.swap(threads_);
+    }
+    for (std::thread& thread : threads) thread.join();
+}
+
+std::function<void(std::function<void()>)> BackgroundThreads::runner() {
+    return [this](std::function<void()> job) {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        threads_.emplace_back(std::move(job));
+    };
+}
+
+int BackgroundThreads::started() const {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    return static_cast<int>(threads_.size());
+}
+
 TestEnvironment::TestEnvironment(AccountService& account_service)
     : service(account_service), brand_dir(test::source_root() / "assets" / "brand") {}
 
@@ -63,6 +124,7 @@ AppEnvironment TestEnvironment::make() {
     AppEnvironment env;
     env.account_service = &service;
     env.messages = &messages;
+    env.prompts = &prompts;
     env.default_base_url = "http://127.0.0.1:9";
     env.host_name = "FRONT-DESK";
     env.brand_dir = brand_dir;
@@ -73,8 +135,10 @@ AppEnvironment TestEnvironment::make() {
         return folders_open;
     };
     env.local_hour_minute = [] { return std::string("09:41"); };
-    env.hooks.start_workers_after_update_check = [this](MerchantClientApp&) {
+    // As the update gate does once the start-up check has finished: the workers start at once.
+    env.hooks.start_workers_after_update_check = [this](MerchantClientApp& app) {
         ++workers_requested;
+        app.start_sync_workers();
     };
     return env;
 }

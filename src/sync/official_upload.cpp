@@ -1,0 +1,114 @@
+#include "sync/official_upload.h"
+
+#include <filesystem>
+
+#include <spdlog/spdlog.h>
+
+#include "core/paths.h"
+#include "crypto/sha256.h"
+#include "sync/official_email.h"
+
+namespace kestrova::sync {
+namespace {
+
+using api::MerchantClientApiError;
+using store::OfficialPdfUpload;
+
+constexpr const char* MISSING_PDF_ERROR = "PDF文件不存在";
+
+enum class Phase { authorize, upload, complete };
+
+const char* failed_status(Phase phase) {
+    switch (phase) {
+        case Phase::authorize:
+            return "authorize_failed";
+        case Phase::upload:
+            return "upload_failed";
+        case Phase::complete:
+            return "complete_failed";
+    }
+    return "upload_failed";
+}
+
+api::UploadRequest upload_request(const OfficialPdfUpload& entry,
+                                  const std::filesystem::path& pdf) {
+    api::UploadRequest request;
+    request.task_id = entry.task_id;
+    request.file_name =
+        entry.file_name.empty() ? core::path_to_utf8(pdf.filename()) : entry.file_name;
+    request.file_size = entry.file_size != 0
+                            ? entry.file_size
+                            : static_cast<std::int64_t>(std::filesystem::file_size(pdf));
+    // An entry queued without its fingerprint gets the file's.
+    request.sha256 = entry.sha256.empty() ? crypto::sha256_file_hex(pdf) : entry.sha256;
+    request.reservation_id = entry.reservation_id;
+    return request;
+}
+
+void process_entry(const StepContext& context, const OfficialPdfUpload& entry) {
+    const auto& store = context.store;
+    const std::filesystem::path pdf = core::path_from_utf8(entry.pdf_path);
+    Phase phase = Phase::authorize;
+    try {
+        if (!std::filesystem::exists(pdf)) {
+            store.mark_official_pdf_upload_status(entry.task_id, "failed", MISSING_PDF_ERROR);
+            return;
+        }
+        store.mark_official_pdf_upload_status(entry.task_id, "authorizing");
+        const api::UploadAuthorization upload =
+            context.client.authorize_official_email_upload(upload_request(entry, pdf));
+        phase = Phase::upload;
+        store.mark_official_pdf_upload_status(entry.task_id, "uploading", "", upload.key);
+        context.client.upload_file_to_qiniu(upload.upload_url, upload.upload_token, upload.key,
+                                            pdf);
+        phase = Phase::complete;
+        store.mark_official_pdf_upload_status(entry.task_id, "completing", "", upload.key);
+        const model::OfficialEmailQuota quota =
+            context.client.complete_official_email_upload(entry.task_id, upload.key);
+        // A reply without a quota leaves the stored counts as they are.
+        if (!(quota == model::OfficialEmailQuota{})) {
+            store_official_email_quota(store, quota, false);
+        }
+        store.mark_official_pdf_upload_status(entry.task_id, "completed", "", upload.key);
+        context.queue.post(UiMessageKind::official_email_uploaded, entry.task_id);
+        spdlog::info("official PDF of task {} uploaded", entry.task_id);
+    } catch (const MerchantClientApiError& error) {
+        if (is_cancelled(error)) {
+            // Stopped, not failed: the entry is taken again without counting an attempt.
+            store.mark_official_pdf_upload_status(entry.task_id, failed_status(phase));
+            return;
+        }
+        store.mark_official_pdf_upload_status(entry.task_id, failed_status(phase), error.what());
+        context.queue.post(UiMessageKind::error,
+                           std::string("官方代发PDF上传失败: ") + error.what());
+    } catch (const store::StoreError&) {
+        throw;
+    } catch (const std::exception& failure) {
+        store.mark_official_pdf_upload_status(entry.task_id, "upload_failed", failure.what());
+        context.queue.post(UiMessageKind::error,
+                           std::string("官方代发PDF上传异常: ") + failure.what());
+    }
+}
+
+}  // namespace
+
+void process_official_pdf_uploads(const StepContext& context) {
+    if (!is_official_email_config(context.store.load_email_config())) return;
+    const GatedRun run(context.gates.official_uploads, context.stop());
+    if (!run.entered()) return;
+    for (const std::string& task_id :
+         context.store.requeue_stalled_official_pdf_uploads(STALLED_UPLOAD_AGE)) {
+        spdlog::warn("official PDF upload of task {} was interrupted; it is taken again", task_id);
+    }
+    const auto entries = context.store.list_official_pdf_uploads_for_processing(1);
+    if (entries.empty() || context.stopped()) return;
+    try {
+        process_entry(context, entries.front());
+    } catch (...) {
+        context.queue.post(UiMessageKind::official_email_status);
+        throw;
+    }
+    context.queue.post(UiMessageKind::official_email_status);
+}
+
+}  // namespace kestrova::sync

@@ -1,0 +1,108 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+
+#include "core/clock.h"
+#include "mail/smtp_transport.h"
+#include "model/invoice_task.h"
+#include "store/client_store.h"
+#include "ui/client_section.h"
+#include "ui/logic/invoice_resend.h"
+#include "ui/logic/settings_access.h"
+#include "ui/ui_dispatch.h"
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QTableWidget;
+
+namespace kestrova::ui {
+
+class HistoryDetailDialog;
+class SubjectFilterBar;
+
+// How the history's own-mailbox resends reach the mail server: the SMTP transport and the clock
+// of the retry pause (both shared with the mailing threads).
+struct HistoryMail {
+    std::shared_ptr<mail::SmtpTransport> transport;
+    std::shared_ptr<core::Clock> clock;
+};
+
+// "历史订单": the finished tasks, twenty a page, searched by buyer, tax id, e-mail or invoice
+// number and filtered by subject; mailing an invoice again, the order details, the last 30 days
+// from the service and the PDF retention setting.
+class HistoryTab final : public ClientSection {
+  public:
+    HistoryTab(const SectionContext& context, HistoryMail mail);
+    ~HistoryTab() override;
+
+    QWidget* build(QWidget* parent) override;
+    void show() override { refresh(false); }
+    // Every message about tasks (new, synchronised, pulled, events applied) reloads the page.
+    void refresh() override { refresh(false); }
+    void subject_filter_changed() override;
+
+    // Reloads the visible page (page 1 with reset_page), clamped to the new page count.
+    void refresh(bool reset_page);
+    void previous_page();
+    void next_page();
+    void search();
+    void clear_search();
+    void sync_recent_tasks();
+    void open_retention_setting();
+    // The row's "再次邮件发送".
+    void resend_row(int row);
+    void open_detail(int row);
+
+    int page() const { return page_; }
+    const std::vector<model::InvoiceTask>& visible_tasks() const { return visible_; }
+    QWidget* root() const { return root_; }
+    QTableWidget* table() const { return table_; }
+    QLabel* page_status() const { return page_status_; }
+    QComboBox* search_field() const { return search_field_; }
+    QLineEdit* keyword() const { return keyword_; }
+    QPushButton* sync_button() const { return sync_button_; }
+    HistoryDetailDialog* detail_dialog() const;
+
+  private:
+    api::MerchantClientApi section_api() const;
+    ResendServices resend_services() const;
+    // Mails the invoice; when it went out, after_sent runs before the result box is shown over the
+    // dialog (or, once the dialog is closed, over the section).
+    void send_invoice(const model::InvoiceTask& task, const std::optional<std::string>& recipient,
+                      const std::string& delivery_type, QWidget* owner,
+                      std::function<void(const ResendResult&)> after_sent = {});
+    void resend_to_changed_address(const model::InvoiceTask& task);
+    void open_task_pdf(const model::InvoiceTask& task, bool folder);
+    void show_notice(QWidget* owner, const ResendNotice& notice) const;
+    std::string subject_query_id();
+
+    SectionContext context_;
+    StoreSettings<store::ClientStore> settings_;
+    HistoryMail mail_;
+    std::stop_source stop_;
+    QWidget* root_ = nullptr;
+    SubjectFilterBar* filter_ = nullptr;
+    QComboBox* search_field_ = nullptr;
+    QLineEdit* keyword_ = nullptr;
+    QLabel* page_status_ = nullptr;
+    QTableWidget* table_ = nullptr;
+    QPushButton* sync_button_ = nullptr;
+    QPointer<HistoryDetailDialog> detail_;
+    int page_ = 1;
+    std::vector<model::InvoiceTask> visible_;
+    // What the section's workers hand back arrives through it, and is dropped once it is gone.
+    UiDispatcher dispatcher_;
+};
+
+// The production section: mail through libcurl with real pauses.
+std::unique_ptr<ClientSection> make_history_section(const SectionContext& context);
+
+}  // namespace kestrova::ui

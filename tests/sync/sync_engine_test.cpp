@@ -1,0 +1,222 @@
+#include <algorithm>
+#include <memory>
+
+#include "support/held_clock.h"
+#include "sync/sync_engine.h"
+#include "sync/sync_passes.h"
+#include "sync_fixture.h"
+
+namespace kestrova::sync::testing {
+namespace {
+
+using nlohmann::json;
+using std::chrono::milliseconds;
+
+class SyncEngineTest : public SyncFixture {
+  protected:
+    std::unique_ptr<SyncEngine> make_engine() {
+        return std::make_unique<SyncEngine>(
+            SyncContext{dir / "client.db", [this] { return client(); }, engine_queue, clock});
+    }
+
+    // Local work of every kind, and bank data, waiting to go up; nothing logged or posted yet.
+    void queue_all_local_work() {
+        queue_local_work();
+        store.update_subject_cache(subject_id, "建设银行", "6217000000000000", false);
+        (void)queue.take_all();
+        sandbox.control("POST", "requests/clear", json::object());
+    }
+
+    // The kind of call each logged request was, in order, with repeats of a kind folded.
+    std::vector<std::string> call_order() const {
+        std::vector<std::string> order;
+        for (const json& entry : sandbox.requests()) {
+            const std::string path = entry["path"];
+            std::string kind = path;
+            if (path.starts_with("/api/executor/tasks/")) kind = "result";
+            if (path.starts_with("/api/client/subjects/")) kind = "subject";
+            // The event step's reconcile belongs to it.
+            if (path == "/api/client/tasks/reconcile/") kind = "/api/client/tasks/events/";
+            if (path.starts_with("/api/client/official-email/uploads/") || path == "/qiniu/upload/")
+                kind = "official upload";
+            if (order.empty() || order.back() != kind) order.push_back(kind);
+        }
+        return order;
+    }
+
+    bool workers_are(const SyncEngine& engine, int poll, int sync) {
+        return eventually([&] {
+            const WorkerCounts counts = engine.running_workers();
+            return counts.poll == poll && counts.sync == sync;
+        });
+    }
+
+    std::shared_ptr<UiQueue> engine_queue = std::make_shared<UiQueue>();
+    std::shared_ptr<test::HeldClock> clock = std::make_shared<test::HeldClock>();
+};
+
+const std::vector<std::string> STARTUP_ORDER{"/api/client/requests/approve/",
+                                             "result",
+                                             "official upload",
+                                             "/api/client/official-email/quota/",
+                                             "/api/client/requests/pending/",
+                                             "/api/client/tasks/events/",
+                                             "/api/client/tasks/pull/",
+                                             "/api/client/sidebar-announcements/"};
+
+TEST_F(SyncEngineTest, APassSendsLocalWorkBeforeFetchingAndOnlyThePeriodicOneSendsSettings) {
+    queue_all_local_work();
+    run_startup_sync_once(context());
+    EXPECT_EQ(call_order(), STARTUP_ORDER);
+    // Bank data flagged by the settings section waits for the periodic pass.
+    EXPECT_EQ(store.get_pending_subject_updates().size(), 1u);
+
+    queue_all_local_work();
+    store.save_email_config("126", "shop@126.com", "code", "smtp.126.com", "465", true);
+    run_background_sync_once(context());
+    std::vector<std::string> periodic = STARTUP_ORDER;
+    // The own mailbox now: no official steps, then bank data and the configuration.
+    periodic.erase(periodic.begin() + 2, periodic.begin() + 4);
+    periodic.insert(periodic.end() - 1, {"subject", "/api/client/email-config/"});
+    EXPECT_EQ(call_order(), periodic);
+    EXPECT_TRUE(store.get_pending_subject_updates().empty());
+    const json subject = service_account().at("subjects").at(subject_id);
+    EXPECT_EQ(subject["bank_name"], "建设银行");
+    EXPECT_EQ(subject["bank_account"], "6217000000000000");
+}
+
+TEST_F(SyncEngineTest, WithTheServiceFailingEveryStepReportsAndThePassGoesOn) {
+    queue_all_local_work();
+    add_fault({{"kind", "html_error"}, {"path", "*"}});
+    run_background_sync_once(context());
+    EXPECT_EQ(call_order().back(), "/api/client/sidebar-announcements/");
+    const std::string failure = "服务器内部错误，请稍后重试";
+    EXPECT_EQ(texts_of(UiMessageKind::error),
+              (std::vector<std::string>{"同步失败: " + failure, "官方代发PDF上传失败: " + failure,
+                                        "刷新失败: " + failure, "同步任务事件失败: " + failure,
+                                        "同步等待开票任务失败: " + failure}));
+    // Nothing was lost: everything still waits for the next pass.
+    EXPECT_EQ(store.queued_approvals().size(), 1u);
+    EXPECT_EQ(store.list_unsynced_tasks().size(), 1u);
+    EXPECT_EQ(store.official_pdf_upload_counts().waiting, 1);
+    EXPECT_EQ(store.get_pending_subject_updates().size(), 1u);
+}
+
+TEST_F(SyncEngineTest, TheThirtySecondWaitAndTheLongPollEndAtOnceOnStop) {
+    const auto engine = make_engine();
+    std::stop_source login;
+    ASSERT_TRUE(engine->start_workers(login.get_token()));
+    // The sync worker waits after its first pass; the poll worker holds its long poll.
+    ASSERT_TRUE(clock->wait_for_waiters(1));
+    EXPECT_EQ(clock->waits().front(), milliseconds(30000));
+    ASSERT_TRUE(eventually([&] { return !logged("/api/client/notifications/wait/").empty(); }));
+    EXPECT_TRUE(eventually([&] { return engine->running_workers() == WorkerCounts{1, 1, 0}; }));
+
+    // The clock never lets the wait pass by itself: only the stop can end it.
+    login.request_stop();
+    EXPECT_TRUE(workers_are(*engine, 0, 0));
+    EXPECT_EQ(clock->waiting(), 0);
+}
+
+TEST_F(SyncEngineTest, LoggingOutAndInAgainLeavesOnePollAndOneSyncWorker) {
+    const auto engine = make_engine();
+    std::stop_source first_login;
+    ASSERT_TRUE(engine->start_workers(first_login.get_token()));
+    EXPECT_FALSE(engine->start_workers(first_login.get_token())) << "started twice";
+    ASSERT_TRUE(clock->wait_for_waiters(1));
+
+    first_login.request_stop();
+    std::stop_source second_login;
+    ASSERT_TRUE(engine->start_workers(second_login.get_token()));
+    EXPECT_TRUE(workers_are(*engine, 1, 1));
+    EXPECT_FALSE(engine->start_workers(second_login.get_token()));
+    // The next periodic pass belongs to the second login alone.
+    ASSERT_TRUE(clock->wait_for_waiters(1));
+    EXPECT_EQ(engine->running_workers().sync, 1);
+
+    // A start with a signal already set starts nothing.
+    std::stop_source ended;
+    ended.request_stop();
+    EXPECT_FALSE(engine->start_workers(ended.get_token()));
+    EXPECT_TRUE(workers_are(*engine, 0, 0));
+}
+
+TEST_F(SyncEngineTest, TheSyncWorkerPassesEveryThirtySecondsAndTheLongPollStoresNewRequests) {
+    const auto engine = make_engine();
+    std::stop_source login;
+    ASSERT_TRUE(engine->start_workers(login.get_token()));
+    ASSERT_TRUE(clock->wait_for_waiters(1));
+    ASSERT_TRUE(eventually([&] { return engine->running_workers().short_lived == 0; }));
+    const auto fetches = logged("/api/client/requests/pending/").size();
+    EXPECT_EQ(fetches, 2u) << "the first periodic pass and the start-up pass";
+    clock->pass_waits();
+    ASSERT_TRUE(eventually([&] {
+        return logged("/api/client/requests/pending/").size() == fetches + 1 &&
+               clock->waiting() == 1;
+    }));
+
+    const json request = submit_request("长轮询购方");
+    ASSERT_TRUE(eventually([&] { return store.get_request(request["id"]).has_value(); }));
+    ASSERT_TRUE(eventually([&] {
+        for (const auto& message : engine_queue->take_all()) {
+            if (message.kind == UiMessageKind::refreshed &&
+                !std::get<std::vector<UiRecord>>(message.payload).empty())
+                return true;
+        }
+        return false;
+    }));
+    login.request_stop();
+    EXPECT_TRUE(workers_are(*engine, 0, 0));
+}
+
+TEST_F(SyncEngineTest, AFailingLongPollReconnectsAfterAThreeSecondPause) {
+    add_fault({{"kind", "close"}, {"path", "/api/client/notifications/wait/"}});
+    const auto engine = make_engine();
+    std::stop_source login;
+    ASSERT_TRUE(engine->start_workers(login.get_token()));
+    // Both workers wait: the sync worker its 30 seconds, the poll worker its pause.
+    ASSERT_TRUE(clock->wait_for_waiters(2));
+    const auto polls = logged("/api/client/notifications/wait/").size();
+    EXPECT_EQ(polls, 1u);
+    const auto waits = clock->waits();
+    EXPECT_NE(std::find(waits.begin(), waits.end(), milliseconds(3000)), waits.end());
+    clock->pass_waits();
+    ASSERT_TRUE(eventually([&] { return logged("/api/client/notifications/wait/").size() == 2u; }));
+    login.request_stop();
+    EXPECT_TRUE(workers_are(*engine, 0, 0));
+}
+
+TEST_F(SyncEngineTest, ManualPassesTriggersAndReviewOperationsRunOnTheirOwnThreads) {
+    queue_all_local_work();
+    const auto engine = make_engine();
+    engine->trigger_task_result_sync();
+    engine->trigger_official_pdf_upload_sync();
+    ASSERT_TRUE(eventually([&] { return engine->running_workers().short_lived == 0; }));
+    EXPECT_TRUE(store.list_unsynced_tasks().empty());
+    EXPECT_EQ(store.official_pdf_upload_counts().waiting, 0);
+    EXPECT_EQ(store.queued_approvals().size(), 1u) << "a trigger is no pass";
+
+    engine->sync_and_refresh_async();
+    ASSERT_TRUE(eventually([&] { return engine->running_workers().short_lived == 0; }));
+    EXPECT_TRUE(store.queued_approvals().empty());
+
+    const std::string id = submit_request("丙公司")["id"];
+    engine->sync_and_refresh_async();
+    ASSERT_TRUE(eventually([&] { return engine->running_workers().short_lived == 0; }));
+    engine->save_request_async(id, review_of("丙公司", "99.00"), false);
+    ASSERT_TRUE(eventually([&] { return engine->running_workers().short_lived == 0; }));
+    engine->delete_requests_async({id});
+    ASSERT_TRUE(eventually([&] { return engine->running_workers().short_lived == 0; }));
+    std::vector<UiMessageKind> kinds;
+    for (const auto& message : engine_queue->take_all()) {
+        if (message.kind == UiMessageKind::request_saved ||
+            message.kind == UiMessageKind::requests_deleted)
+            kinds.push_back(message.kind);
+    }
+    EXPECT_EQ(kinds, (std::vector<UiMessageKind>{UiMessageKind::request_saved,
+                                                 UiMessageKind::requests_deleted}));
+    EXPECT_EQ(store.get_request(id)->local_status, "synced");
+}
+
+}  // namespace
+}  // namespace kestrova::sync::testing
