@@ -270,7 +270,7 @@ class ClientStore {
 
     // The invoice PDFs that must stay on disk whatever their age, as stored (full local paths):
     // those an official upload entry that is not finished yet ("completed", or "failed" because
-    // its file was gone) still points at.
+    // its file was gone) still points at, and those of held tasks.
     std::set<std::string> protected_pdf_paths() const;
 
   private:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "store/client_store.h"
 #include "store_test_support.h"
@@ -199,6 +200,24 @@ TEST(ClientStoreTaskHold, TheHoldKeepsTheAttemptsReasonAndNumberUntilReleased) {
     EXPECT_TRUE(store.mark_task_running("t"));
     // Nothing held, nothing to release.
     EXPECT_FALSE(store.release_task_hold("t"));
+}
+
+TEST(ClientStoreTaskHold, AHeldTasksPdfIsKeptFromTheCleanUpUntilTheHoldEnds) {
+    const std::string pdf = "/data/fapiao_pdf/2026-07-01/购方甲_26342000002239653842.pdf";
+    for (const HeldBy how : {HeldBy::outcome, HeldBy::killed_while_submitting}) {
+        StoreFixture fixture;
+        const ClientStore& store = fixture.store();
+        // An issued task the merchant set back to pending, whose next attempt was submitted.
+        store.upsert_invoice_task(service_copy("pending"));
+        store.mark_task_success("t", "26342000002239653842", pdf);
+        store.update_task_status("t", "pending");
+        EXPECT_TRUE(store.protected_pdf_paths().empty());
+        hold(store, how);
+        EXPECT_EQ(store.protected_pdf_paths(), std::set<std::string>{pdf});
+
+        ASSERT_TRUE(store.release_task_hold("t"));
+        EXPECT_TRUE(store.protected_pdf_paths().empty());
+    }
 }
 
 TEST(ClientStoreTaskHold, OnlyAPendingTaskStartsRunning) {
