@@ -22,6 +22,8 @@ TasksSection::TasksSection(const SectionContext& context, TasksEnvironment envir
 
 QWidget* TasksSection::build(QWidget* parent) {
     tab_ = new TasksTab(context_, environment_, parent);
+    // The history section and the start-up clean-up write here too.
+    MerchantClientApp::attach_task_log(tab_->run_log_ports());
     return tab_;
 }
 

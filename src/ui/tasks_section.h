@@ -56,8 +56,8 @@ class TasksSection final : public ClientSection {
     void subject_filter_changed() override;
 
     // A queue message addressed to the tasks section (task_new, task_synced,
-    // waiting_tasks_pulled, task_events_synced, request_approved, official_email_*); false for
-    // any other.
+    // waiting_tasks_pulled, official_email_*): its run-log line and the official-mail line (the
+    // window reloads the list); false for any other.
     bool handle_message(const sync::UiMessage& message);
     // A line of the run log, from any thread (the history section writes there too).
     void log(const std::string& message);

@@ -243,6 +243,8 @@ QWidget* TasksTab::build_log_frame() {
 
 void TasksTab::log(const std::string& message) { ports_->log(message); }
 
+std::weak_ptr<RunPorts> TasksTab::run_log_ports() const { return ports_; }
+
 void TasksTab::append_log_line(const std::string& line) {
     run_log_->appendPlainText(to_qstring(line));
     run_log_->verticalScrollBar()->setValue(run_log_->verticalScrollBar()->maximum());
@@ -289,7 +291,6 @@ void TasksTab::refresh_subject_filter_controls() {
 bool TasksTab::handle_message(const sync::UiMessage& message) {
     const std::optional<TaskMessageHandling> handling = tasks_message_handling(message);
     if (!handling) return false;
-    if (handling->refresh_list) refresh_task_list();
     if (handling->refresh_official_line) refresh_official_email_status();
     if (!handling->log_line.empty()) log(handling->log_line);
     return true;

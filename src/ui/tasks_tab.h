@@ -36,6 +36,9 @@ class TasksTab final : public QWidget {
 
     // A line of the run log ("[HH:MM:SS] {message}"), from any thread; the log file gets it too.
     void log(const std::string& message);
+    // The same run log for writers that may outlive the tab (their lines then reach the log file
+    // only).
+    std::weak_ptr<RunPorts> run_log_ports() const;
     void refresh_task_list();
     void refresh_official_email_status();
     void refresh_subject_filter_controls();

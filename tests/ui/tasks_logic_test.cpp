@@ -89,11 +89,10 @@ struct MessageCase {
 
 class TaskMessages : public ::testing::TestWithParam<MessageCase> {};
 
-TEST_P(TaskMessages, RefreshAndLogAsTheKindSays) {
+TEST_P(TaskMessages, LogAndShowAsTheKindSays) {
     const auto handling = tasks_message_handling(GetParam().message);
     ASSERT_EQ(handling.has_value(), GetParam().handling.has_value());
     if (!handling) return;
-    EXPECT_EQ(handling->refresh_list, GetParam().handling->refresh_list);
     EXPECT_EQ(handling->refresh_official_line, GetParam().handling->refresh_official_line);
     EXPECT_EQ(handling->log_line, GetParam().handling->log_line);
 }
@@ -104,30 +103,25 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MessageCase{"task_new",
                     {Kind::task_new, sync::UiRecord{{"task_id", "t1"}}},
-                    TaskMessageHandling{true, false, "新任务已从审核同步到本地"}},
+                    TaskMessageHandling{false, "新任务已从审核同步到本地"}},
         MessageCase{"task_synced",
                     {Kind::task_synced, std::string("t1")},
-                    TaskMessageHandling{false, false, "任务数据已同步到云端: t1"}},
+                    TaskMessageHandling{false, "任务数据已同步到云端: t1"}},
         MessageCase{
             "pulled_new",
             {Kind::waiting_tasks_pulled, sync::UiRecord{{"count", "3"}, {"new_count", "2"}}},
-            TaskMessageHandling{true, false, "已自动同步新开票任务 2 条"}},
+            TaskMessageHandling{false, "已自动同步新开票任务 2 条"}},
         MessageCase{
             "pulled_nothing_new",
             {Kind::waiting_tasks_pulled, sync::UiRecord{{"count", "3"}, {"new_count", "0"}}},
-            TaskMessageHandling{true, false, ""}},
-        MessageCase{"events",
-                    {Kind::task_events_synced, sync::UiRecord{{"count", "1"}}},
-                    TaskMessageHandling{true, false, ""}},
-        MessageCase{"approved",
-                    {Kind::request_approved, std::string("req-1")},
-                    TaskMessageHandling{true, false, ""}},
-        MessageCase{"official_status",
-                    {Kind::official_email_status, {}},
-                    TaskMessageHandling{false, true, ""}},
+            TaskMessageHandling{false, ""}},
+        MessageCase{
+            "events", {Kind::task_events_synced, sync::UiRecord{{"count", "1"}}}, std::nullopt},
+        MessageCase{
+            "official_status", {Kind::official_email_status, {}}, TaskMessageHandling{true, ""}},
         MessageCase{"official_uploaded",
                     {Kind::official_email_uploaded, std::string("t9")},
-                    TaskMessageHandling{false, true, "官方代发PDF已上传并进入邮件发送队列: t9"}},
+                    TaskMessageHandling{true, "官方代发PDF已上传并进入邮件发送队列: t9"}},
         MessageCase{"review_only", {Kind::request_saved, std::string("req-1")}, std::nullopt}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 

@@ -1,6 +1,8 @@
 // The tasks section in the main window, offscreen, against the service sandbox, with a computer
 // and browser port the tests choose: toolbar, browser choice, manual sync, the preflight dialogs by
 // their answers, the official quota, a run's start and end, the editors, queue messages, the log.
+#include <thread>
+
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
@@ -484,6 +486,13 @@ TEST_F(TasksSectionTest, TheRunLogKeepsItsLastLinesOnScreenAndAllOfThemInTheLogF
         in_file += written.find("run log: 第 ") != std::string::npos ? 1 : 0;
     }
     EXPECT_EQ(in_file, 5100);
+}
+
+TEST_F(TasksSectionTest, TheWindowsTaskLogReachesTheRunLogFromAnyThread) {
+    open_window();
+    std::thread([] { MerchantClientApp::write_task_log("发票PDF清理完成：删除 2 个"); }).join();
+    testing::process_events();
+    EXPECT_EQ(log_lines(), std::vector<std::string>{"[09:41:07] 发票PDF清理完成：删除 2 个"});
 }
 
 TEST_F(TasksSectionTest, TheOldBrowserDialogOffersBothWaysAndClosingMeansExit) {

@@ -23,25 +23,21 @@ std::optional<TaskMessageHandling> tasks_message_handling(const sync::UiMessage&
     using Kind = sync::UiMessageKind;
     switch (message.kind) {
         case Kind::task_new:
-            return TaskMessageHandling{true, false, "新任务已从审核同步到本地"};
-        case Kind::request_approved:
-        case Kind::task_events_synced:
-            return TaskMessageHandling{true, false, {}};
+            return TaskMessageHandling{false, "新任务已从审核同步到本地"};
         case Kind::task_synced:
             return TaskMessageHandling{
-                false, false, "任务数据已同步到云端: " + sync::payload_text(message.payload)};
+                false, "任务数据已同步到云端: " + sync::payload_text(message.payload)};
         case Kind::waiting_tasks_pulled: {
             const long new_count = record_number(message.payload, "new_count");
             return TaskMessageHandling{
-                true, false,
+                false,
                 new_count > 0 ? "已自动同步新开票任务 " + std::to_string(new_count) + " 条" : ""};
         }
         case Kind::official_email_status:
-            return TaskMessageHandling{false, true, {}};
+            return TaskMessageHandling{true, {}};
         case Kind::official_email_uploaded:
-            return TaskMessageHandling{
-                false, true,
-                "官方代发PDF已上传并进入邮件发送队列: " + sync::payload_text(message.payload)};
+            return TaskMessageHandling{true, "官方代发PDF已上传并进入邮件发送队列: " +
+                                                 sync::payload_text(message.payload)};
         default:
             return std::nullopt;
     }

@@ -5,11 +5,11 @@
 
 #include "sync/ui_queue.h"
 
-// What the tasks section does with the queue messages addressed to it.
+// What the tasks section does with the queue messages addressed to it. The task list itself is
+// reloaded by the window, once per drain of the queue.
 namespace kestrova::ui {
 
 struct TaskMessageHandling {
-    bool refresh_list = false;
     bool refresh_official_line = false;
     std::string log_line;  // empty: nothing to log
 };
