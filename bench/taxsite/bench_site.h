@@ -18,6 +18,7 @@
 #include "cdp/errors.h"
 #include "cdp/tab.h"
 #include "model/invoice_task.h"
+#include "taxsite/sample_task.h"
 
 namespace kestrova::bench {
 
@@ -89,20 +90,9 @@ inline std::shared_ptr<cdp::Tab> open_sandbox_form() {
 
 // One invoice of the sandbox's first taxpayer for a known buyer.
 inline model::InvoiceTask bench_task(int n) {
-    model::InvoiceTask task;
+    model::InvoiceTask task = taxsite::vegetable_task("安徽青禾农产品有限公司",
+                                                      "上海明远贸易有限公司", "91310000MA1MY0001A");
     task.task_id = "bench-" + std::to_string(n);
-    task.buyer_name = "上海明远贸易有限公司";
-    task.buyer_tax_id = "91310000MA1MY0001A";
-    task.total_amount = "51.85";
-    task.invoice_subject_name = "安徽青禾农产品有限公司";
-    task.invoice_subject_bank_name = "中国银行芜湖分行";
-    task.invoice_subject_bank_account = "6216600000000001";
-    task.items = {model::InvoiceLine{.product_name = "蔬菜",
-                                     .search_keyword = "*蔬菜*蔬菜",
-                                     .spec = "500g",
-                                     .unit = "千克",
-                                     .quantity = "160",
-                                     .amount = "51.85"}};
     return task;
 }
 

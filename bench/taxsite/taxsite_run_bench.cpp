@@ -135,8 +135,15 @@ int main(int argc, char** argv) {
 
         PrintedMessages messages;
         const kestrova::ui::SectionContext context{
-            store, [] { return kestrova::api::MerchantClientApi{}; },  data_dir, {}, {}, {}, {},
-            {},    std::make_shared<kestrova::ui::VerificationPause>()};
+            .store = store,
+            .build_api = [] { return kestrova::api::MerchantClientApi{}; },
+            .data_dir = data_dir,
+            .on_manual_task_created = {},
+            .on_subjects_changed = {},
+            .on_password_changed = {},
+            .trigger_task_result_sync = {},
+            .trigger_official_pdf_upload_sync = {},
+            .verification_pause = std::make_shared<kestrova::ui::VerificationPause>()};
         kestrova::ui::TasksEnvironment environment;
         environment.messages = &messages;
         environment.run_in_background = [](std::function<void()> job) {
