@@ -19,6 +19,7 @@
 #include "ui/pdf_cleanup_start.h"
 #include "ui/review_section.h"
 #include "ui/settings_section.h"
+#include "ui/tasks_section.h"
 
 namespace kestrova::app {
 
@@ -51,6 +52,8 @@ ui::AppEnvironment production_app_environment() {
         env, std::make_shared<const ui::InAppUpdateSetup>(ui::production_in_app_update_setup()));
     env.sections["settings"] = ui::settings_section_factory(
         ui::production_settings_environment(messages, env.run_in_background));
+    ui::install_tasks_section(env,
+                              ui::production_tasks_environment(messages, env.run_in_background));
     env.sections["history"] = ui::make_history_section;
     env.sections["manual"] = ui::make_manual_entry_section;
     env.hooks.start_pdf_cleanup = ui::start_startup_pdf_cleanup;

@@ -109,26 +109,6 @@ std::optional<std::filesystem::path> ScriptedPrompts::choose_save_file(
     return save_path;
 }
 
-ThreadRunner::~ThreadRunner() {
-    std::vector<std::thread> threads;
-    {
-        const std::lock_guard lock(mutex_);
-        threads.swap(threads_);
-    }
-    for (std::thread& thread : threads) thread.join();
-}
-
-RunInBackground ThreadRunner::runner() {
-    return [this](std::function<void()> job) {
-        const std::lock_guard lock(mutex_);
-        ++active_;
-        threads_.emplace_back([this, job = std::move(job)] {
-            job();
-            --active_;
-        });
-    };
-}
-
 bool wait_until(const std::function<bool()>& condition, const char* what) {
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!condition()) {

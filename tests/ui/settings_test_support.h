@@ -19,6 +19,7 @@
 #include "store/client_store.h"
 #include "support/service_sandbox.h"
 #include "support/temp_dir.h"
+#include "support/thread_runner.h"
 #include "ui/client_section.h"
 #include "ui/merchant_client_app.h"
 #include "ui/settings_prompts.h"
@@ -68,19 +69,7 @@ class ScriptedPrompts final : public SettingsPrompts {
     std::string save_filter;
 };
 
-// Background jobs on real threads, joined when it goes (before what the jobs use).
-class ThreadRunner {
-  public:
-    ~ThreadRunner();
-    RunInBackground runner();
-    // Every job started so far has ended.
-    bool idle() const { return active_ == 0; }
-
-  private:
-    std::mutex mutex_;
-    std::vector<std::thread> threads_;
-    std::atomic<int> active_{0};
-};
+using test::ThreadRunner;
 
 // Runs the event loop until the condition holds; fails the test after a generous deadline.
 bool wait_until(const std::function<bool()>& condition, const char* what);
