@@ -1,12 +1,20 @@
 #!/bin/sh
 # Issues invoices one after the other on the tax-site sandbox with the client at pace 0 and the
 # sandbox's scripted page delays at 0, and prints the client's time and memory per invoice.
-# Usage: bench/taxsite/run_taxsite_bench.sh [build-dir] [invoices]
+#   flow: the flow driver alone (default 50 invoices);
+#   run:  a whole run of the tasks section, offscreen, with the UI thread's longest busy gap
+#         (default 20 invoices).
+# Usage: bench/taxsite/run_taxsite_bench.sh [build-dir] [invoices] [flow|run]
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-"$root/build/bench"}
-invoices=${2:-50}
-bench="$build/bench/taxsite/kestrova_taxsite_flow_bench"
+kind=${3:-flow}
+case "$kind" in
+  flow) invoices=${2:-50} ;;
+  run) invoices=${2:-20} ;;
+  *) echo "unknown bench: $kind" >&2; exit 2 ;;
+esac
+bench="$build/bench/taxsite/kestrova_taxsite_${kind}_bench"
 [ -x "$bench" ] || { echo "build with -DKESTROVA_BUILD_BENCH=ON first: $bench" >&2; exit 2; }
 
 . "$root/bench/headless_chromium.sh"

@@ -5,81 +5,22 @@
 // KESTROVA_BENCH_PORT, KESTROVA_BENCH_SITE (the sandbox's address), KESTROVA_BENCH_COOKIE
 // (name=value of a session), KESTROVA_BENCH_INVOICES (default 50) and KESTROVA_BENCH_DIR. With
 // KESTROVA_BENCH_TRACE set, every run-log line goes to standard error with its milliseconds.
-#include <sys/resource.h>
-
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <stdexcept>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "cdp/endpoints.h"
-#include "cdp/errors.h"
-#include "cdp/tab.h"
+#include "bench_site.h"
 #include "core/text.h"
 #include "taxsite/flow_driver.h"
 
 namespace {
 
-using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
-
-std::string required(const char* name) {
-    const char* value = std::getenv(name);
-    if (value == nullptr || *value == '\0') throw std::runtime_error(std::string(name) + " unset");
-    return value;
-}
-
-double cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    const auto seconds = [](const timeval& t) {
-        return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6;
-    };
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
-
-long resident_kib() {
-    std::ifstream status("/proc/self/status");
-    for (std::string line; std::getline(status, line);) {
-        if (line.rfind("VmRSS:", 0) == 0) return std::stol(line.substr(6));
-    }
-    return 0;
-}
-
-void wait_for(kestrova::cdp::Tab& tab, const std::string& expression) {
-    for (int attempt = 0; attempt < 800; ++attempt) {
-        try {
-            if (tab.evaluate(expression) == true) return;
-        } catch (const kestrova::cdp::CdpError&) {
-            // Between documents.
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    throw std::runtime_error("page not ready: " + expression);
-}
-
-kestrova::model::InvoiceTask task(int n) {
-    kestrova::model::InvoiceTask task;
-    task.task_id = "bench-" + std::to_string(n);
-    task.buyer_name = "上海明远贸易有限公司";
-    task.buyer_tax_id = "91310000MA1MY0001A";
-    task.total_amount = "51.85";
-    task.invoice_subject_name = "安徽青禾农产品有限公司";
-    task.invoice_subject_bank_name = "中国银行芜湖分行";
-    task.invoice_subject_bank_account = "6216600000000001";
-    task.items = {kestrova::model::InvoiceLine{.product_name = "蔬菜",
-                                               .search_keyword = "*蔬菜*蔬菜",
-                                               .spec = "500g",
-                                               .unit = "千克",
-                                               .quantity = "160",
-                                               .amount = "51.85"}};
-    return task;
-}
+using kestrova::bench::cpu_seconds;
+using kestrova::bench::median;
 
 struct Sample {
     double to_pdf_ms = 0;
@@ -88,37 +29,14 @@ struct Sample {
     long rss_kib = 0;
 };
 
-double median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 }  // namespace
 
 int main() {
     try {
-        const int port = std::stoi(required("KESTROVA_BENCH_PORT"));
-        const auto site = required("KESTROVA_BENCH_SITE");
-        const auto cookie = required("KESTROVA_BENCH_COOKIE");
-        const int invoices = std::getenv("KESTROVA_BENCH_INVOICES")
-                                 ? std::stoi(std::getenv("KESTROVA_BENCH_INVOICES"))
-                                 : 50;
+        const int invoices = kestrova::bench::number_or("KESTROVA_BENCH_INVOICES", 50);
         const std::filesystem::path pdf_dir =
-            std::filesystem::path(required("KESTROVA_BENCH_DIR")) / "2026-07-15";
-
-        const auto pages = kestrova::cdp::page_targets(kestrova::cdp::list_targets(port, 1500ms));
-        if (pages.empty()) throw std::runtime_error("no page target");
-        auto tab = kestrova::cdp::Tab::attach(port, pages.front().id);
-        tab->call("Emulation.setDeviceMetricsOverride",
-                  {{"width", 1366}, {"height", 900}, {"deviceScaleFactor", 1}, {"mobile", false}});
-        const auto separator = cookie.find('=');
-        tab->call("Network.setCookie", {{"name", cookie.substr(0, separator)},
-                                        {"value", cookie.substr(separator + 1)},
-                                        {"url", site}});
-        tab->call("Page.navigate", {{"url", site + "/blue-invoice-makeout/invoice-makeout"}});
-        wait_for(*tab,
-                 "[...document.querySelectorAll('.t-drawer')].some((d) => "
-                 "d.textContent.includes('选择开具信息'))");
+            std::filesystem::path(kestrova::bench::required("KESTROVA_BENCH_DIR")) / "2026-07-15";
+        const auto tab = kestrova::bench::open_sandbox_form();
 
         kestrova::taxsite::TaxSiteFlowOptions options;
         options.pace.factor = 0.0;
@@ -129,7 +47,7 @@ int main() {
             const double cpu_start = cpu_seconds();
             double cpu_at_pdf = 0;
             const auto result = kestrova::taxsite::run_tax_site_flow(
-                tab, task(n), pdf_dir,
+                tab, kestrova::bench::bench_task(n), pdf_dir,
                 [&](const std::string& line) {
                     if (std::getenv("KESTROVA_BENCH_TRACE"))
                         std::fprintf(
@@ -146,7 +64,7 @@ int main() {
             sample.call_ms =
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             sample.cpu_ms = (cpu_at_pdf - cpu_start) * 1000.0;
-            sample.rss_kib = resident_kib();
+            sample.rss_kib = kestrova::bench::resident_kib();
             if (result.pdf_path.empty()) throw std::runtime_error("no PDF");
             samples.push_back(sample);
         }

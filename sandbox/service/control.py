@@ -20,6 +20,8 @@
     POST task_status          the web console changes a task: {"username", "task_id", "status", ...}
     POST trim_events          forgets an account's event history: {"username"}
     POST reconcile_next       the next event reply asks for a reconcile: {"username"}
+    POST stale_save           the next N request saves are not applied and are answered with the
+                              request as it was: {"username", "times": N (default 1)}
     POST quota                sets official-mail quota members: {"username", "remaining_count": N, ...};
                               a null value removes the member from the answers
     POST ai                   the recognition's behaviour: {"mode": "succeeded"|"failed"|"busy",
@@ -223,6 +225,10 @@ def post(sandbox, name, payload):
     if name == "reconcile_next":
         with state.lock:
             account_of(sandbox, payload)["reconcile_next"] = True
+        return {"ok": True}
+    if name == "stale_save":
+        with state.lock:
+            account_of(sandbox, payload)["stale_saves"] = int(payload.get("times", 1))
         return {"ok": True}
     if name == "quota":
         with state.lock:

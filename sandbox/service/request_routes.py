@@ -163,6 +163,10 @@ def save_request(state, request, account):
         stored = reviewable_request(account, body)
         if stored["status"] != "submitted":
             raise ApiError(400, "该申请当前状态不能保存")
+        if account.get("stale_saves", 0) > 0:
+            # A stale copy answers: the save is not applied and the request comes back as it was.
+            account["stale_saves"] -= 1
+            return {"ok": True, "request": public_request(stored)}
         stored["buyer"] = {"name": fields["buyer_name"], "tax_id": fields["buyer_tax_id"],
                            "email": fields["buyer_email"], "phone": fields["buyer_phone"]}
         stored["total_amount"] = fields["total_amount"]

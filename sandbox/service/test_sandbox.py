@@ -107,6 +107,13 @@ class SandboxRules(unittest.TestCase):
         tasks = self.sandbox.call("GET", "/api/client/tasks/pull/?status=waiting")[1]["tasks"]
         self.assertEqual(len(tasks), 1)
 
+    def test_a_stale_save_answers_the_request_as_it_was(self):
+        request = self.submit()
+        self.sandbox.control("stale_save", {"username": "shop"})
+        saves = [self.sandbox.call("POST", "/api/client/requests/save/", self.review(request["id"], total_amount=amount))
+                 for amount in ("120", "130")]
+        self.assertEqual([reply["request"]["total_amount"] for status, reply in saves], ["100", "130"])
+
     def test_events_after_an_id_and_reconcile_when_history_is_gone(self):
         first = self.sandbox.control("console_task", {"username": "shop", "subject_id": self.subject_id,
                                                       "buyer_name": "甲", "total_amount": "1", "items": [LINE]})

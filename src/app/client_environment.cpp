@@ -17,7 +17,9 @@
 #include "ui/manual_entry_tab.h"
 #include "ui/message_presenter.h"
 #include "ui/pdf_cleanup_start.h"
+#include "ui/review_section.h"
 #include "ui/settings_section.h"
+#include "ui/tasks_section.h"
 
 namespace kestrova::app {
 
@@ -43,16 +45,20 @@ ui::AppEnvironment production_app_environment() {
     env.local_hour_minute = [] {
         return ui::to_utf8(QDateTime::currentDateTime().toString(QStringLiteral("HH:mm")));
     };
-    SyncWiring::install(std::make_shared<SyncWiring>(std::make_shared<core::SystemClock>()),
-                        env.hooks);
+    const auto sync_wiring = std::make_shared<SyncWiring>(std::make_shared<core::SystemClock>());
+    SyncWiring::install(sync_wiring, env.hooks);
     // The update gate holds the sync workers until the start-up update check allows them.
     ui::install_in_app_update(
         env, std::make_shared<const ui::InAppUpdateSetup>(ui::production_in_app_update_setup()));
     env.sections["settings"] = ui::settings_section_factory(
         ui::production_settings_environment(messages, env.run_in_background));
+    ui::install_tasks_section(env,
+                              ui::production_tasks_environment(messages, env.run_in_background));
     env.sections["history"] = ui::make_history_section;
     env.sections["manual"] = ui::make_manual_entry_section;
     env.hooks.start_pdf_cleanup = ui::start_startup_pdf_cleanup;
+    ui::install_review_section(env, ui::production_review_environment(
+                                        messages, [sync_wiring] { return sync_wiring->engine(); }));
     return env;
 }
 

@@ -34,6 +34,21 @@ const std::string& request_text(const model::InvoiceRequest& request, const Text
     return key.buyer_field ? request.buyer.*key.buyer_field : request.*key.request_field;
 }
 
+// The amount of one of the request's own lines whose amount is empty: the total for a request
+// of one line, else quantity x unit price.
+std::string filled_amount(const InvoiceLine& line, std::size_t index, std::size_t line_count,
+                          const std::string& total) {
+    if (line_count == 1 && !total.empty()) return total;
+    const std::optional<Decimal> unit_price = decimal_or_none(line.unit_price);
+    if (unit_price && *unit_price > Decimal()) {
+        return recalculate_invoice_line(line.quantity, line.unit_price, "").amount;
+    }
+    const std::string name =
+        line.product_name.empty() ? std::string() : "「" + line.product_name + "」";
+    throw ReviewPayloadError("第" + std::to_string(index + 1) + "行商品" + name +
+                             "没有金额，也无法按数量和单价算出金额，请打开订单补全金额后再审核。");
+}
+
 bool texts_match(std::string_view a, std::string_view b) { return core::trim(a) == core::trim(b); }
 
 bool numbers_match(std::string_view a, std::string_view b) {
@@ -66,11 +81,15 @@ ReviewPayload build_review_payload(const model::InvoiceRequest& request,
     } else {
         lines = request.items;
     }
-    for (InvoiceLine& line : lines) {
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        InvoiceLine& line = lines[index];
         line = with_trimmed_texts(std::move(line));
+        line.amount = core::trim(line.amount);
+        if (line.amount.empty()) {
+            line.amount = filled_amount(line, index, lines.size(), *payload.total_amount);
+        }
         line.quantity = trimmed_or(line.quantity, "1");
         line.unit_price = trimmed_or(line.unit_price, "0");
-        line.amount = trimmed_or(line.amount, *payload.total_amount);
     }
     payload.items = std::move(lines);
     return payload;

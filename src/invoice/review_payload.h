@@ -1,5 +1,6 @@
 #pragma once
 
+#include <stdexcept>
 #include <string_view>
 #include <vector>
 
@@ -19,10 +20,18 @@ using model::ReviewPayload;
 // a given one, even empty, replaces it (request_id and local_operation_id are not read).
 using ReviewOverrides = model::ReviewPayload;
 
+// A request whose own lines cannot be approved as they are; the text tells the merchant why.
+class ReviewPayloadError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
 // The payload of a request with the editor's overrides, every review member present. Edited
 // lines are normalised with the single-total rule (normalize_review_edit_items) and then decide
 // the total; without edited lines the request's own lines go out as the service sent them, with
-// defaults for empty values.
+// defaults for empty values. An empty amount of the request's own lines is the total only for
+// a request of one line; otherwise it is quantity x unit price, and a line where that gives
+// nothing (no positive unit price) throws ReviewPayloadError: the total belongs to all lines.
 ReviewPayload build_review_payload(const model::InvoiceRequest& request,
                                    const ReviewOverrides& overrides = {});
 

@@ -26,5 +26,7 @@ InvoiceMailTask invoice_mail_task_of(const model::InvoiceTask& task);
 // "发票请查收-{products}-发票金额({amount}元)" as subject and body alike. Neither the invoice
 // subject's nor the buyer's name is part of the mail.
 InvoiceMailText build_invoice_email_message(const InvoiceMailTask& task);
+// The same for a stored task: its line names and total.
+InvoiceMailText build_invoice_email_message(const model::InvoiceTask& task);
 
 }  // namespace kestrova::mail

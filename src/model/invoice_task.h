@@ -49,13 +49,28 @@ struct InvoiceTask {
     std::string finished_at{};
     std::string created_at{};
     std::string updated_at{};
+    // Local only, never sent: the hold of a task whose invoice may already exist on the tax site
+    // (see TASK_HOLD_*), the attempt's reason and the invoice number read from the site, if any.
+    // A held task is never issued again by itself; only the merchant or a final state from the
+    // service releases it.
+    std::string issue_hold{};
+    std::string issue_hold_reason{};
+    std::string issue_hold_invoice_number{};
+
+    bool held() const { return !issue_hold.empty(); }
 
     bool operator==(const InvoiceTask&) const = default;
 };
 
+// The hold states: written just before the invoice form is submitted, so that a client ended
+// during the submission restarts with the task held; and kept when the attempt ended without
+// knowing whether the invoice was issued.
+inline constexpr const char* TASK_HOLD_SUBMITTING = "submitting";
+inline constexpr const char* TASK_HOLD_HELD = "held";
+
 void from_json(const nlohmann::json& json, InvoiceTask& task);
 // The service's form (subject nested, `local_pdf_path`) with `sync_status` beside it, which
-// from_json reads back.
+// from_json reads back. The hold is the store's alone and stays out of it.
 void to_json(nlohmann::json& json, const InvoiceTask& task);
 
 // A status change of one task from the service's event feed. `task_id` and `status` trimmed, the

@@ -144,11 +144,26 @@ class ClientStore {
     // The same merge for a whole list, MERGE_CHUNK_SIZE tasks per transaction; records without
     // `task_id` are skipped and reported, the others are merged.
     TaskMergeResult upsert_invoice_tasks(const std::vector<model::InvoiceTask>& tasks) const;
+    // A final state from the service (merge or event) also ends a hold.
     bool apply_task_event(const model::TaskEvent& event) const;
-    void mark_task_running(const std::string& task_id) const;
+    // Only a pending task without a hold starts running; answers whether this one did.
+    bool mark_task_running(const std::string& task_id) const;
+    // The hold "submitting", written just before the invoice form is submitted.
+    void mark_task_submitting(const std::string& task_id) const;
+    // The attempt ended without knowing whether the invoice was issued: pending, held with the
+    // reason (cut to 1000 characters, also the failure reason) and the number read, if any. No
+    // merge, event or retry mark brings it back to the runner; only release_task_hold, a success
+    // mark or a final state from the service ends the hold.
+    void hold_task(const std::string& task_id, const std::string& reason,
+                   const std::string& invoice_number) const;
+    // The merchant found that nothing was issued: the task is pending again (unless the service
+    // has locked it) without a hold and without a reason. False when the task was not held.
+    bool release_task_hold(const std::string& task_id) const;
+    // Ends a hold.
     void mark_task_success(const std::string& task_id, const std::string& invoice_number,
                            const std::string& pdf_path) const;
     void mark_task_failed(const std::string& task_id, const std::string& reason) const;
+    // Back to pending with the reason; a hold stays.
     void mark_task_retry_pending(const std::string& task_id, const std::string& reason) const;
     void mark_task_synced(const std::string& task_id) const;
     void mark_task_sync_failed(const std::string& task_id, const std::string& error) const;
@@ -156,12 +171,17 @@ class ClientStore {
     // Writes the members given; with none given changes nothing (not even updated_at).
     void update_task_fields(const std::string& task_id, const TaskFieldUpdate& fields,
                             bool mark_pending_sync) const;
-    // "pending" or "success"; anything else throws StoreError "不支持的状态: {status}".
+    // "pending" or "success" (which ends a hold; "pending" keeps it); anything else throws
+    // StoreError "不支持的状态: {status}".
     void update_task_status(const std::string& task_id, const std::string& status) const;
 
     // Task queries.
     std::optional<model::InvoiceTask> get_task(const std::string& task_id) const;
+    // Pending tasks without a hold, oldest first: what a run may issue.
     std::vector<model::InvoiceTask> list_pending_tasks(const std::string& subject_id = "") const;
+    // What the tasks section lists: pending and running tasks, and held ones that the service
+    // has locked, newest first.
+    std::vector<model::InvoiceTask> list_waiting_tasks(const std::string& subject_id = "") const;
     std::vector<model::InvoiceTask> list_all_tasks(const std::string& subject_id = "") const;
     std::vector<model::InvoiceTask> list_history_tasks(const std::string& subject_id = "") const;
     std::int64_t count_history_tasks(const std::string& subject_id = "",
@@ -250,7 +270,7 @@ class ClientStore {
 
     // The invoice PDFs that must stay on disk whatever their age, as stored (full local paths):
     // those an official upload entry that is not finished yet ("completed", or "failed" because
-    // its file was gone) still points at.
+    // its file was gone) still points at, and those of held tasks.
     std::set<std::string> protected_pdf_paths() const;
 
   private:

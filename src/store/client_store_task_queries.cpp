@@ -91,9 +91,17 @@ std::optional<InvoiceTask> ClientStore::get_task(const std::string& task_id) con
 
 std::vector<InvoiceTask> ClientStore::list_pending_tasks(const std::string& subject_id) const {
     Condition condition;
-    condition.add("status = 'pending'");
+    condition.add("status = 'pending' AND issue_hold = ''");
     condition.add_subject(subject_id);
     return select_tasks(db_path_, "list_pending_tasks", condition, " ORDER BY created_at ASC");
+}
+
+std::vector<InvoiceTask> ClientStore::list_waiting_tasks(const std::string& subject_id) const {
+    Condition condition;
+    condition.add("(status IN ('pending', 'running') OR (status = 'locked' AND issue_hold <> ''))");
+    condition.add_subject(subject_id);
+    return select_tasks(db_path_, "list_waiting_tasks", condition,
+                        " ORDER BY created_at DESC, updated_at DESC");
 }
 
 std::vector<InvoiceTask> ClientStore::list_all_tasks(const std::string& subject_id) const {

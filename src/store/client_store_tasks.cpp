@@ -18,6 +18,11 @@ bool is_edit_pending(const std::string& sync_status) {
     return sync_status == "pending_edit_sync" || sync_status == "edit_sync_failed";
 }
 
+// A final state (from the service, or the merchant's "issued") ends a hold: nothing can issue the
+// task again after it.
+constexpr const char* CLEAR_HOLD =
+    "issue_hold = '', issue_hold_reason = '', issue_hold_invoice_number = ''";
+
 // The service's copy of a task as the merge writes it.
 struct ServiceTask {
     const InvoiceTask& task;
@@ -150,7 +155,8 @@ class TaskMerger {
                 ? statement(update_final_,
                             base +
                                 ", status = ?, sync_status = 'synced', failure_reason = ?, "
-                                "invoice_number = ?, local_pdf_path = ? WHERE task_id = ?")
+                                "invoice_number = ?, local_pdf_path = ?, " +
+                                CLEAR_HOLD + " WHERE task_id = ?")
             : revive ? statement(update_revive_, base +
                                                      ", status = 'pending', sync_status = 'local', "
                                                      "failure_reason = '' WHERE task_id = ?")
@@ -172,17 +178,18 @@ class TaskMerger {
 };
 
 // Runs one UPDATE of the given SET clause (fixed text of this file) for a task, binding the values
-// first and the task id last.
-void update_task(const std::filesystem::path& db_path, const char* operation,
+// first and the task id last; `condition` (fixed text too) narrows the rows. Answers whether a
+// row changed.
+bool update_task(const std::filesystem::path& db_path, const char* operation,
                  const std::string& set_clause, const std::vector<std::string>& values,
-                 const std::string& task_id) {
-    write_transaction(db_path, operation, [&](StoreConnection& connection) {
-        SQLite::Statement update =
-            connection.prepare("UPDATE invoice_tasks SET " + set_clause + " WHERE task_id = ?");
+                 const std::string& task_id, const std::string& condition = "") {
+    return write_transaction(db_path, operation, [&](StoreConnection& connection) {
+        SQLite::Statement update = connection.prepare("UPDATE invoice_tasks SET " + set_clause +
+                                                      " WHERE task_id = ?" + condition);
         int index = 1;
         for (const std::string& value : values) update.bind(index++, value);
         update.bind(index, task_id);
-        update.exec();
+        return update.exec() > 0;
     });
 }
 
@@ -230,10 +237,10 @@ bool ClientStore::apply_task_event(const model::TaskEvent& event) const {
 
         if (final_event) {
             SQLite::Statement update = connection.prepare(
-                "UPDATE invoice_tasks SET status = ?, updated_at = ?, sync_status = 'synced', "
-                "finished_at = ?, failure_reason = ?, "
-                "invoice_number = CASE WHEN ? <> '' THEN ? ELSE invoice_number END "
-                "WHERE task_id = ?");
+                std::string("UPDATE invoice_tasks SET status = ?, updated_at = ?, "
+                            "sync_status = 'synced', finished_at = ?, failure_reason = ?, "
+                            "invoice_number = CASE WHEN ? <> '' THEN ? ELSE invoice_number END, ") +
+                CLEAR_HOLD + " WHERE task_id = ?");
             update.bind(1, event.status);
             update.bind(2, updated_at);
             update.bind(3, event.finished_at);
@@ -254,18 +261,50 @@ bool ClientStore::apply_task_event(const model::TaskEvent& event) const {
     });
 }
 
-void ClientStore::mark_task_running(const std::string& task_id) const {
-    update_task(db_path_, "mark_task_running", "status = 'running', updated_at = ?",
+bool ClientStore::mark_task_running(const std::string& task_id) const {
+    return update_task(db_path_, "mark_task_running", "status = 'running', updated_at = ?",
+                       {core::now_iso()}, task_id, " AND status = 'pending' AND issue_hold = ''");
+}
+
+void ClientStore::mark_task_submitting(const std::string& task_id) const {
+    update_task(db_path_, "mark_task_submitting",
+                std::string("issue_hold = '") + model::TASK_HOLD_SUBMITTING +
+                    "', issue_hold_reason = '', issue_hold_invoice_number = '', updated_at = ?",
                 {core::now_iso()}, task_id);
+}
+
+void ClientStore::hold_task(const std::string& task_id, const std::string& reason,
+                            const std::string& invoice_number) const {
+    const std::string cut = cut_error_text(reason);
+    update_task(db_path_, "hold_task",
+                std::string("status = 'pending', sync_status = 'local', issue_hold = '") +
+                    model::TASK_HOLD_HELD +
+                    "', issue_hold_reason = ?, issue_hold_invoice_number = ?, "
+                    "failure_reason = ?, updated_at = ?",
+                {cut, invoice_number, cut, core::now_iso()}, task_id);
+}
+
+bool ClientStore::release_task_hold(const std::string& task_id) const {
+    // A task the client ended on while submitting is still "running"; one the service has
+    // locked meanwhile stays locked.
+    return update_task(db_path_, "release_task_hold",
+                       std::string("status = CASE WHEN status = 'running' THEN 'pending' ELSE "
+                                   "status END, sync_status = 'local', failure_reason = '', "
+                                   "updated_at = ?, ") +
+                           CLEAR_HOLD,
+                       {core::now_iso()}, task_id, " AND issue_hold <> ''");
 }
 
 void ClientStore::mark_task_success(const std::string& task_id, const std::string& invoice_number,
                                     const std::string& pdf_path) const {
     const std::string now = core::now_iso();
-    update_task(db_path_, "mark_task_success",
-                "status = 'success', sync_status = 'pending_sync', failure_reason = '', "
-                "invoice_number = ?, local_pdf_path = ?, finished_at = ?, updated_at = ?",
-                {invoice_number, pdf_path, now, now}, task_id);
+    update_task(
+        db_path_, "mark_task_success",
+        std::string("status = 'success', sync_status = 'pending_sync', failure_reason = '', "
+                    "invoice_number = ?, local_pdf_path = ?, finished_at = ?, "
+                    "updated_at = ?, ") +
+            CLEAR_HOLD,
+        {invoice_number, pdf_path, now, now}, task_id);
 }
 
 void ClientStore::mark_task_failed(const std::string& task_id, const std::string& reason) const {
@@ -339,10 +378,11 @@ void ClientStore::update_task_fields(const std::string& task_id, const TaskField
 void ClientStore::update_task_status(const std::string& task_id, const std::string& status) const {
     const std::string now = core::now_iso();
     if (status == "success") {
-        update_task(
-            db_path_, "update_task_status",
-            "status = 'success', sync_status = 'pending_sync', finished_at = ?, updated_at = ?",
-            {now, now}, task_id);
+        update_task(db_path_, "update_task_status",
+                    std::string("status = 'success', sync_status = 'pending_sync', "
+                                "finished_at = ?, updated_at = ?, ") +
+                        CLEAR_HOLD,
+                    {now, now}, task_id);
     } else if (status == "pending") {
         update_task(db_path_, "update_task_status",
                     "status = 'pending', finished_at = '', updated_at = ?", {now}, task_id);

@@ -186,9 +186,12 @@ void ClientStore::save_official_email_quota(const model::OfficialEmailQuota& quo
 
 std::set<std::string> ClientStore::protected_pdf_paths() const {
     return read_transaction(db_path_, "protected_pdf_paths", [](StoreConnection& connection) {
+        // A held task's PDF may be the only copy of an invoice the merchant has yet to confirm.
         SQLite::Statement query = connection.prepare(
-            "SELECT DISTINCT pdf_path FROM official_pdf_upload_queue WHERE status NOT IN "
-            "('completed', 'failed') AND pdf_path != ''");
+            "SELECT pdf_path FROM official_pdf_upload_queue WHERE status NOT IN "
+            "('completed', 'failed') AND pdf_path != '' "
+            "UNION SELECT local_pdf_path FROM invoice_tasks WHERE issue_hold != '' AND "
+            "local_pdf_path != ''");
         std::set<std::string> paths;
         while (query.executeStep()) paths.insert(query.getColumn(0).getString());
         return paths;

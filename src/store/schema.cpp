@@ -159,6 +159,10 @@ constexpr ColumnAddition TASK_ADDITIONS[] = {
     {"invoice_subject_bank_account", "TEXT DEFAULT ''"},
     {"invoice_subject_bank_info_preset", "INTEGER NOT NULL DEFAULT 0"},
     {"finished_at", "TEXT DEFAULT ''"},
+    // The hold of a task whose invoice may have been issued; earlier releases ignore them.
+    {"issue_hold", "TEXT NOT NULL DEFAULT ''"},
+    {"issue_hold_reason", "TEXT NOT NULL DEFAULT ''"},
+    {"issue_hold_invoice_number", "TEXT NOT NULL DEFAULT ''"},
 };
 
 constexpr ColumnAddition SUBJECT_CACHE_ADDITIONS[] = {

@@ -12,7 +12,8 @@ const char* const TASK_SELECT_COLUMNS =
     "invoice_subject_bank_name, "
     "invoice_subject_bank_account, invoice_subject_bank_info_preset, items_json, note, "
     "invoice_number, "
-    "local_pdf_path, failure_reason, finished_at, created_at, updated_at";
+    "local_pdf_path, failure_reason, finished_at, created_at, updated_at, issue_hold, "
+    "issue_hold_reason, issue_hold_invoice_number";
 
 namespace {
 
@@ -49,6 +50,9 @@ model::InvoiceTask read_task_row(SQLite::Statement& row) {
     task.finished_at = text(19);
     task.created_at = text(20);
     task.updated_at = text(21);
+    task.issue_hold = text(22);
+    task.issue_hold_reason = text(23);
+    task.issue_hold_invoice_number = text(24);
     return task;
 }
 

@@ -41,7 +41,9 @@ class FlowRun {
           data_(task_to_rpa_data(task)),
           config_(task_to_merchant_config(task)),
           pace_(options.pace, std::move(stop)),
-          site_(page, pace_, [this](const std::string& line) { forward(line); }) {}
+          site_(page, pace_, [this](const std::string& line) { forward(line); }) {
+        site_.set_before_submit(options.before_submit);
+    }
 
     TaxSiteFlowResult run() {
         try {

@@ -25,6 +25,10 @@ struct TaxSiteFlowOptions {
     // The data directory: failed attempts leave their record under diagnostics/ there. None when
     // empty.
     std::filesystem::path data_dir;
+    // Runs on the flow's thread just before "发票开具" is pressed (the runner records there that
+    // the invoice may exist from now on). When it throws, the form is not submitted and the call
+    // fails as "发票表单填写失败".
+    std::function<void()> before_submit;
 };
 
 // Issues one invoice for the task in the merchant's tab: runs the steps needed from where the

@@ -49,7 +49,8 @@ struct SubmitPrompt {
 // Fills the form from the data; unless submit_after_fill is false, checks it, repairs what
 // differs and presses "发票开具". Never throws except StopRequested (a stop seen before the
 // submission) and LoginPageShown; every other failure is a false answer with its line written.
-// The session is marked submitted just before "发票开具" is pressed.
+// The session is marked submitted just before "发票开具" is pressed; when its before-submit
+// callback fails, the form is not submitted (a false answer).
 bool fill_invoice_form(SiteSession& site, const RpaData& data,
                        const MerchantConfig* merchant_config,
                        const std::function<bool()>& should_stop, bool submit_after_fill = true);

@@ -228,7 +228,12 @@ bool check_and_submit(SiteSession& site, const RpaData& data, cdp::Element* proj
         return false;
     }
     // From the press on, the invoice may exist on the site whatever happens next.
-    site.mark_submitted();
+    try {
+        site.mark_submitted();
+    } catch (const std::exception& error) {
+        site.say(std::string("❌ 未能记录即将开具的状态，已停止点击【发票开具】: ") + error.what());
+        return false;
+    }
     try {
         submit->click();
     } catch (const std::exception& error) {

@@ -103,6 +103,7 @@ void SiteSession::watch_login() {
 }
 
 void SiteSession::mark_submitted() {
+    if (before_submit_) before_submit_();
     submitted_ = true;
     pace_.hold_stops();
 }

@@ -67,6 +67,11 @@ class SiteSession {
     // For waiting loops: abort_if_logged_out at most once a second.
     void watch_login();
 
+    // Runs at the start of mark_submitted, before the press; when it throws, the session is not
+    // marked and the form must not be submitted.
+    void set_before_submit(std::function<void()> before_submit) {
+        before_submit_ = std::move(before_submit);
+    }
     // The invoice form is being submitted: from now on the attempt's outcome must say so, and
     // stops no longer interrupt pauses.
     void mark_submitted();
@@ -78,6 +83,7 @@ class SiteSession {
     std::shared_ptr<cdp::Tab> tab_;
     Pace& pace_;
     LineSink sink_;
+    std::function<void()> before_submit_;
     bool submitted_ = false;
     std::chrono::steady_clock::time_point last_login_check_{};
 };

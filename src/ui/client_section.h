@@ -18,6 +18,7 @@ namespace kestrova::ui {
 
 class InputPrompter;
 class MessagePresenter;
+struct VerificationPause;
 
 // What a section gets from the main window when it is created.
 struct SectionContext {
@@ -45,6 +46,9 @@ struct SectionContext {
     std::function<void(const std::string&)> write_task_log{};
     // The window's message queue (the official quota a section's call brought back).
     std::shared_ptr<sync::UiQueue> ui_queue{};
+    // The update gate's pause of the installation check, which the tasks section sets for as
+    // long as an auto-invoice run works (also from its worker, which may outlive the window).
+    std::shared_ptr<VerificationPause> verification_pause{};
 };
 
 // One of the five areas of the main shell. The shell builds it once per shell, shows it when its

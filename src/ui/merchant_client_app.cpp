@@ -1,6 +1,7 @@
 #include "ui/merchant_client_app.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,6 +17,7 @@
 #include "sync/official_email.h"
 #include "ui/account_dialogs.h"
 #include "ui/client_style.h"
+#include "ui/logic/auto_invoice_run.h"
 #include "ui/logic/client_session.h"
 #include "ui/logic/palette.h"
 #include "ui/logic/style_sheet.h"
@@ -133,8 +135,38 @@ void MerchantClientApp::run_in_background(std::function<void()> job) const {
     if (env_.run_in_background) env_.run_in_background(std::move(job));
 }
 
+namespace {
+
+struct AttachedTaskLog {
+    std::mutex mutex;
+    std::weak_ptr<RunPorts> run_log;
+};
+
+AttachedTaskLog& attached_task_log() {
+    static AttachedTaskLog attached;
+    return attached;
+}
+
+}  // namespace
+
 void MerchantClientApp::write_task_log(const std::string& line) {
-    spdlog::info("tasks log: {}", line);
+    AttachedTaskLog& attached = attached_task_log();
+    std::shared_ptr<RunPorts> run_log;
+    {
+        const std::lock_guard lock(attached.mutex);
+        run_log = attached.run_log.lock();
+    }
+    if (run_log) {
+        run_log->log(line);
+    } else {
+        spdlog::info("tasks log: {}", line);
+    }
+}
+
+void MerchantClientApp::attach_task_log(std::weak_ptr<RunPorts> run_log) {
+    AttachedTaskLog& attached = attached_task_log();
+    const std::lock_guard lock(attached.mutex);
+    attached.run_log = std::move(run_log);
 }
 
 void MerchantClientApp::reload_session() {
@@ -274,7 +306,8 @@ void MerchantClientApp::show_main() {
         .run_in_background = env_.run_in_background,
         .open_path = env_.open_folder,
         .write_task_log = &MerchantClientApp::write_task_log,
-        .ui_queue = ui_queue_};
+        .ui_queue = ui_queue_,
+        .verification_pause = update_gate_.verification_pause()};
     auto* shell = new MainShell(std::move(setup), context, this);
     container_->addWidget(shell);
     main_shell_ = shell;

@@ -33,6 +33,7 @@ class LoginPage;
 class MainShell;
 class MessagePresenter;
 class MerchantClientApp;
+class RunPorts;
 
 // The places later parts of the client plug into the window. Each one left empty does nothing.
 struct WindowHooks {
@@ -104,6 +105,9 @@ class MerchantClientApp final : public QWidget {
     // A line for the tasks section's run log, from any thread. Until the tasks section shows its
     // run log, the lines go to the diagnostic log.
     static void write_task_log(const std::string& line);
+    // The run log write_task_log reaches from now on: the newest tasks section's, for as long as
+    // its ports live.
+    static void attach_task_log(std::weak_ptr<RunPorts> run_log);
 
     // The stop signal of the current login's workers; start_workers takes a fresh one.
     std::stop_token worker_stop_token() const { return worker_stop_.get_token(); }

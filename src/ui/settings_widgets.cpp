@@ -33,22 +33,15 @@ class FixedRowHeightDelegate final : public QStyledItemDelegate {
 
 }  // namespace
 
-QTreeWidget* make_settings_table(QWidget* parent, const std::vector<TableColumn>& columns,
-                                 SettingsAccess& settings, const std::string& key) {
-    auto* table = new QTreeWidget(parent);
+void configure_table_view(QTreeView* table, const std::vector<TableColumn>& columns,
+                          SettingsAccess& settings, const std::string& key) {
     table->setRootIsDecorated(false);
     table->setUniformRowHeights(true);
     table->setItemDelegate(new FixedRowHeightDelegate(table));
     table->setSelectionMode(QAbstractItemView::SingleSelection);
     table->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    table->setColumnCount(static_cast<int>(columns.size()));
-    QStringList headings;
     std::vector<std::string> ids;
-    for (const TableColumn& column : columns) {
-        headings << QString::fromUtf8(column.heading);
-        ids.emplace_back(column.id);
-    }
-    table->setHeaderLabels(headings);
+    for (const TableColumn& column : columns) ids.emplace_back(column.id);
     QHeaderView* header = table->header();
     header->setStretchLastSection(false);
     header->setDefaultAlignment(Qt::AlignCenter);
@@ -58,6 +51,16 @@ QTreeWidget* make_settings_table(QWidget* parent, const std::vector<TableColumn>
     }
     attach_table_scrollbars(table);
     bind_table_column_width_persistence(header, settings, key, std::move(ids));
+}
+
+QTreeWidget* make_settings_table(QWidget* parent, const std::vector<TableColumn>& columns,
+                                 SettingsAccess& settings, const std::string& key) {
+    auto* table = new QTreeWidget(parent);
+    table->setColumnCount(static_cast<int>(columns.size()));
+    QStringList headings;
+    for (const TableColumn& column : columns) headings << QString::fromUtf8(column.heading);
+    table->setHeaderLabels(headings);
+    configure_table_view(table, columns, settings, key);
     return table;
 }
 
@@ -81,7 +84,7 @@ std::string focused_row_id(const QTreeWidget* table) {
     return item == nullptr ? std::string() : to_utf8(item->data(0, ROW_ID_ROLE).toString());
 }
 
-void set_visible_table_rows(QTreeWidget* table, int rows) {
+void set_visible_table_rows(QTreeView* table, int rows) {
     const int header = table->header()->sizeHint().height();
     const int scrollbar = table->horizontalScrollBar()->sizeHint().height();
     table->setFixedHeight(header + rows * SETTINGS_TABLE_ROW_HEIGHT + scrollbar +

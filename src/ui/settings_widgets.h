@@ -11,6 +11,7 @@ class QHBoxLayout;
 class QPushButton;
 class QLabel;
 class QLineEdit;
+class QTreeView;
 class QTreeWidget;
 class QWidget;
 
@@ -31,6 +32,11 @@ QTreeWidget* make_settings_table(QWidget* parent, const TableColumn (&columns)[N
 QTreeWidget* make_settings_table(QWidget* parent, const std::vector<TableColumn>& columns,
                                  SettingsAccess& settings, const std::string& key);
 
+// The same look and behaviour for a table over a model of its own (the model set already, its
+// columns those given).
+void configure_table_view(QTreeView* table, const std::vector<TableColumn>& columns,
+                          SettingsAccess& settings, const std::string& key);
+
 // One row per record: its id and its cells in column order.
 using TableRow = std::pair<std::string, std::vector<std::string>>;
 // Replaces the table's rows; the row that had the focus keeps it when its id is still there.
@@ -38,7 +44,7 @@ void fill_settings_table(QTreeWidget* table, const std::vector<TableRow>& rows);
 // The id of the focused row, empty without one.
 std::string focused_row_id(const QTreeWidget* table);
 // Makes the table exactly as high as its heading and this many rows.
-void set_visible_table_rows(QTreeWidget* table, int rows);
+void set_visible_table_rows(QTreeView* table, int rows);
 
 // A "label: entry" row of a form, the entry `chars` characters wide; a required field's label
 // carries a red "*".

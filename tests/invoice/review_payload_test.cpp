@@ -130,24 +130,85 @@ TEST_F(ReviewPayloadTest, WithoutEditsTheServiceStringsStay) {
     request["total_amount"] = "88.00";
     request["items"] = nlohmann::json::parse(R"([
         {"product_name": " 服务A ", "quantity": "1.0000", "unit_price": "88.00", "amount": ""},
-        "not a line",
-        {"product_name": "", "unit": "", "quantity": "", "unit_price": "", "amount": "5.50"}
+        "not a line"
     ])");
     const ReviewPayload payload = build_review_payload(record());
     EXPECT_EQ(payload.total_amount, "88.00");
-    ASSERT_EQ(payload.items->size(), 2u);
-    const InvoiceLine& first = (*payload.items)[0];
-    EXPECT_EQ(first.product_name, "服务A");
-    EXPECT_EQ(first.quantity, "1.0000");
-    EXPECT_EQ(first.unit_price, "88.00");
-    EXPECT_EQ(first.amount, "88.00");  // an empty amount takes the total
-    EXPECT_EQ(first.unit, "项");
-    EXPECT_EQ(first.product_id, "");
-    const InvoiceLine& second = (*payload.items)[1];
-    EXPECT_EQ(second.unit, "项");
-    EXPECT_EQ(second.quantity, "1");
-    EXPECT_EQ(second.unit_price, "0");
-    EXPECT_EQ(second.amount, "5.50");
+    ASSERT_EQ(payload.items->size(), 1u);
+    const InvoiceLine& line = (*payload.items)[0];
+    EXPECT_EQ(line.product_name, "服务A");
+    EXPECT_EQ(line.quantity, "1.0000");
+    EXPECT_EQ(line.unit_price, "88.00");
+    EXPECT_EQ(line.amount, "88.00");  // the empty amount of the only line takes the total
+    EXPECT_EQ(line.unit, "项");
+    EXPECT_EQ(line.product_id, "");
+}
+
+struct UneditedAmountCase {
+    const char* what;
+    const char* total;
+    const char* lines;  // the request's items
+    std::vector<std::string> amounts;
+    const char* refusal = "";  // part of the ReviewPayloadError text, when the approval is refused
+};
+
+// The total stands for the whole request: only a request of one line takes it as the amount of
+// that line; the empty amounts of several lines come from quantity x unit price.
+TEST_F(ReviewPayloadTest, EmptyAmountsOfUneditedLines) {
+    const UneditedAmountCase cases[] = {
+        {"two lines priced",
+         "150",
+         R"([{"product_name": "A", "quantity": "3", "unit_price": "40.00"},
+             {"product_name": "B", "quantity": "", "unit_price": "30", "amount": " "}])",
+         {"120", "30"}},
+        {"an amount given stays as sent",
+         "150.00",
+         R"([{"product_name": "A", "quantity": "2", "unit_price": "0", "amount": "120.00"},
+             {"product_name": "B", "quantity": "3", "unit_price": "0.835", "amount": ""}])",
+         {"120.00", "2.5"}},
+        {"one line without a total",
+         "",
+         R"([{"product_name": "A", "quantity": "2", "unit_price": "10", "amount": ""}])",
+         {"20"}},
+        {"a line without a price among several",
+         "150",
+         R"([{"product_name": "A", "quantity": "3", "unit_price": "40", "amount": ""},
+             {"product_name": "服务B", "quantity": "1", "unit_price": "", "amount": ""}])",
+         {},
+         "第2行商品「服务B」没有金额"},
+        {"one line with neither total nor price",
+         "",
+         R"([{"product_name": "", "quantity": "1", "unit_price": "0", "amount": ""}])",
+         {},
+         "第1行商品没有金额"},
+    };
+    for (const UneditedAmountCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        request["total_amount"] = c.total;
+        request["items"] = nlohmann::json::parse(c.lines);
+        if (*c.refusal != '\0') {
+            try {
+                build_review_payload(record());
+                ADD_FAILURE() << "approved";
+            } catch (const ReviewPayloadError& error) {
+                EXPECT_NE(std::string(error.what()).find(c.refusal), std::string::npos)
+                    << error.what();
+            }
+            continue;
+        }
+        const ReviewPayload payload = build_review_payload(record());
+        std::vector<std::string> amounts;
+        for (const InvoiceLine& line : *payload.items) amounts.push_back(line.amount);
+        EXPECT_EQ(amounts, c.amounts);
+        EXPECT_EQ(payload.total_amount, c.total);
+    }
+    const nlohmann::json defaults = nlohmann::json::parse(
+        R"({"product_name": "", "unit": "", "quantity": "", "unit_price": "", "amount": "5.50"})");
+    request["items"] = nlohmann::json::array({defaults, defaults});
+    const ReviewPayload payload = build_review_payload(record());
+    const InvoiceLine& line = (*payload.items)[1];
+    EXPECT_EQ((std::vector<std::string>{line.unit, line.quantity, line.unit_price, line.amount}),
+              (std::vector<std::string>{"项", "1", "0", "5.50"}));
 }
 
 TEST_F(ReviewPayloadTest, MalformedRequestsGiveEmptyValues) {

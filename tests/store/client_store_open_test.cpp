@@ -127,7 +127,8 @@ TEST(ClientStoreOpen, OlderDatabaseGainsMissingColumnsAndKeepsEveryRow) {
     EXPECT_TRUE(has(column_names(db_path, "invoice_requests"), "invoice_subject_id"));
     for (const char* column :
          {"invoice_subject_id", "invoice_subject_bank_name", "invoice_subject_bank_account",
-          "invoice_subject_bank_info_preset", "finished_at"}) {
+          "invoice_subject_bank_info_preset", "finished_at", "issue_hold", "issue_hold_reason",
+          "issue_hold_invoice_number"}) {
         EXPECT_TRUE(has(column_names(db_path, "invoice_tasks"), column)) << column;
     }
     EXPECT_TRUE(has(table_names(db_path), "official_pdf_upload_queue"));
@@ -164,6 +165,9 @@ TEST(ClientStoreOpen, OlderDatabaseGainsMissingColumnsAndKeepsEveryRow) {
 
     EXPECT_EQ(store.get_setting("username"), "old-merchant");
     EXPECT_EQ(store.load_session().device_token, "legacy-clear-token");
+    // A task of the older release holds nothing and is issued as before.
+    ASSERT_EQ(store.list_pending_tasks().size(), 1U);
+    EXPECT_FALSE(store.list_pending_tasks().front().held());
 }
 
 }  // namespace

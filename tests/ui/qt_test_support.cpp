@@ -6,10 +6,14 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QEvent>
+#include <QImage>
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTemporaryDir>
+#include <QWidget>
+
+#include <gtest/gtest.h>
 
 #include "support/temp_dir.h"
 #include "ui/client_style.h"
@@ -46,6 +50,15 @@ std::filesystem::path screenshot_dir() {
     std::filesystem::path path = dir != nullptr ? dir : "screenshots";
     std::filesystem::create_directories(path);
     return path;
+}
+
+void save_screenshot(QWidget& window, const char* name) {
+    window.show();
+    window.raise();
+    for (int i = 0; i < 20; ++i) process_events();
+    const QImage image = window.grab().toImage();
+    EXPECT_GT(image.width(), 300) << name;
+    EXPECT_TRUE(image.save(QString::fromStdString((screenshot_dir() / name).string()))) << name;
 }
 
 void commit_text(QLineEdit* edit, const QString& text) {

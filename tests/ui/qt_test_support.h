@@ -33,6 +33,9 @@ void process_events();
 // The folder the screenshot tests write their PNG files to (KESTROVA_SCREENSHOT_DIR), created.
 std::filesystem::path screenshot_dir();
 
+// Shows the window, lets it settle and writes its image as `name` into screenshot_dir().
+void save_screenshot(QWidget& window, const char* name);
+
 // Types text as an input method would commit it (works for Chinese, unlike key clicks).
 void commit_text(QLineEdit* edit, const QString& text);
 void commit_text(QLineEdit* edit, const std::string& utf8);

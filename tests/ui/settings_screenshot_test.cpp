@@ -1,10 +1,7 @@
 // Renders every page and dialog of the settings section under a real X server (Xvfb), filled from
 // the service sandbox, into PNG files in the build tree for a person to look at.
-#include <filesystem>
-
 #include <QApplication>
 #include <QComboBox>
-#include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPixmap>
@@ -24,17 +21,6 @@
 namespace kestrova::ui {
 namespace {
 
-using testing::screenshot_dir;
-
-void save(QWidget& window, const char* name) {
-    window.show();
-    window.raise();
-    for (int i = 0; i < 20; ++i) testing::process_events();
-    const QImage image = window.grab().toImage();
-    EXPECT_GT(image.width(), 300) << name;
-    EXPECT_TRUE(image.save(QString::fromStdString((screenshot_dir() / name).string()))) << name;
-}
-
 class SettingsScreenshotTest : public testing::SettingsFixture {
   protected:
     void SetUp() override {
@@ -51,7 +37,7 @@ TEST_F(SettingsScreenshotTest, EveryPageAndDialog) {
     view().show_page("sync");
     view().import_button()->click();
     next_message();
-    save(*app_, "settings_sync.png");
+    testing::save_screenshot(*app_, "settings_sync.png");
 
     view().show_page("basic");
     EmailSettingsFrame& email = *view().email();
@@ -59,42 +45,42 @@ TEST_F(SettingsScreenshotTest, EveryPageAndDialog) {
     emit email.provider_box()->textActivated(QStringLiteral("163"));
     testing::commit_text(email.field("email_address"), std::string("finance@163.com"));
     testing::commit_text(email.field("email_password"), std::string("auth-code"));
-    save(*app_, "settings_basic.png");
+    testing::save_screenshot(*app_, "settings_basic.png");
     auto* scroll = view().findChild<QScrollArea*>();
     ASSERT_NE(scroll, nullptr);
     scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
-    save(*app_, "settings_basic_email.png");
+    testing::save_screenshot(*app_, "settings_basic_email.png");
 
     view().show_page("products");
-    save(*app_, "settings_products.png");
+    testing::save_screenshot(*app_, "settings_products.png");
 
     view().show_page("qrcodes");
     ASSERT_TRUE(testing::focus_row_with(view().qrcodes()->table(), "前台收银"));
     testing::wait_until([&] { return !view().qrcodes()->preview()->pixmap().isNull(); },
                         "the QR code preview");
-    save(*app_, "settings_qrcodes.png");
+    testing::save_screenshot(*app_, "settings_qrcodes.png");
 
     view().show_page("profile");
     settle();
-    save(*app_, "settings_profile.png");
+    testing::save_screenshot(*app_, "settings_profile.png");
 
     view().show_page("basic");
     ASSERT_TRUE(testing::focus_row_with(view().subjects()->table(), testing::FIRST_SUBJECT,
                                         testing::SUBJECT_NAME_COLUMN));
     view().subjects()->edit_button()->click();
     ASSERT_NE(view().subjects()->dialog(), nullptr);
-    save(*view().subjects()->dialog(), "settings_subject_dialog.png");
+    testing::save_screenshot(*view().subjects()->dialog(), "settings_subject_dialog.png");
     view().subjects()->dialog()->close();
 
     ASSERT_TRUE(testing::focus_row_with(view().products()->table(), "软件开发服务"));
     view().products()->edit_button()->click();
     ASSERT_NE(view().products()->dialog(), nullptr);
-    save(*view().products()->dialog(), "settings_product_dialog.png");
+    testing::save_screenshot(*view().products()->dialog(), "settings_product_dialog.png");
     view().products()->dialog()->close();
 
     view().qrcodes()->edit_button()->click();
     ASSERT_NE(view().qrcodes()->dialog(), nullptr);
-    save(*view().qrcodes()->dialog(), "settings_qrcode_dialog.png");
+    testing::save_screenshot(*view().qrcodes()->dialog(), "settings_qrcode_dialog.png");
     view().qrcodes()->dialog()->close();
     settle();
 }

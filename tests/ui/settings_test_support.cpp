@@ -109,26 +109,6 @@ std::optional<std::filesystem::path> ScriptedPrompts::choose_save_file(
     return save_path;
 }
 
-ThreadRunner::~ThreadRunner() {
-    std::vector<std::thread> threads;
-    {
-        const std::lock_guard lock(mutex_);
-        threads.swap(threads_);
-    }
-    for (std::thread& thread : threads) thread.join();
-}
-
-RunInBackground ThreadRunner::runner() {
-    return [this](std::function<void()> job) {
-        const std::lock_guard lock(mutex_);
-        ++active_;
-        threads_.emplace_back([this, job = std::move(job)] {
-            job();
-            --active_;
-        });
-    };
-}
-
 bool wait_until(const std::function<bool()>& condition, const char* what) {
     const auto deadline = std::chrono::steady_clock::now() + 30s;
     while (!condition()) {
@@ -231,19 +211,25 @@ std::vector<nlohmann::json> SettingsFixture::logged(const std::string& path,
     return found;
 }
 
-ShownMessage SettingsFixture::next_message() {
-    const auto& shown = environment_.messages.shown;
-    if (!wait_until([&] { return shown.size() > messages_seen_; }, "a message box")) return {};
-    return shown[messages_seen_++];
+ShownMessage MessageReader::next() {
+    const auto& shown = presenter_.shown;
+    if (!wait_until([&] { return shown.size() > seen_; }, "a message box")) return {};
+    return shown[seen_++];
 }
+
+void MessageReader::expect_none_left() {
+    const auto& shown = presenter_.shown;
+    for (std::size_t index = seen_; index < shown.size(); ++index) {
+        ADD_FAILURE() << "unexpected message: " << shown[index].title << " / " << shown[index].text;
+    }
+    seen_ = shown.size();
+}
+
+ShownMessage SettingsFixture::next_message() { return messages_.next(); }
 
 void SettingsFixture::expect_no_message_left() {
     settle();
-    const auto& shown = environment_.messages.shown;
-    for (std::size_t index = messages_seen_; index < shown.size(); ++index) {
-        ADD_FAILURE() << "unexpected message: " << shown[index].title << " / " << shown[index].text;
-    }
-    messages_seen_ = shown.size();
+    messages_.expect_none_left();
 }
 
 void SettingsFixture::settle() {

@@ -19,6 +19,7 @@
 #include "store/client_store.h"
 #include "support/service_sandbox.h"
 #include "support/temp_dir.h"
+#include "support/thread_runner.h"
 #include "ui/client_section.h"
 #include "ui/merchant_client_app.h"
 #include "ui/settings_prompts.h"
@@ -68,22 +69,24 @@ class ScriptedPrompts final : public SettingsPrompts {
     std::string save_filter;
 };
 
-// Background jobs on real threads, joined when it goes (before what the jobs use).
-class ThreadRunner {
-  public:
-    ~ThreadRunner();
-    RunInBackground runner();
-    // Every job started so far has ended.
-    bool idle() const { return active_ == 0; }
-
-  private:
-    std::mutex mutex_;
-    std::vector<std::thread> threads_;
-    std::atomic<int> active_{0};
-};
+using test::ThreadRunner;
 
 // Runs the event loop until the condition holds; fails the test after a generous deadline.
 bool wait_until(const std::function<bool()>& condition, const char* what);
+
+// The message boxes a presenter showed, read one after another.
+class MessageReader {
+  public:
+    explicit MessageReader(const RecordingPresenter& presenter) : presenter_(presenter) {}
+    // The next message box; fails when none comes.
+    ShownMessage next();
+    // Fails for every message box not read yet.
+    void expect_none_left();
+
+  private:
+    const RecordingPresenter& presenter_;
+    std::size_t seen_ = 0;
+};
 
 // A section that shows the review section's subject filter bar and counts its rebuilds.
 class FilterBarSection final : public ClientSection {
@@ -146,7 +149,7 @@ class SettingsFixture : public ::testing::Test {
     std::unique_ptr<MerchantClientApp> app_;
 
   private:
-    std::size_t messages_seen_ = 0;
+    MessageReader messages_{environment_.messages};
 };
 
 }  // namespace kestrova::ui::testing

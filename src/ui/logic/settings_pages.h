@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "ui/logic/table_column.h"
+
 // The pages of the settings section and what its tables show.
 namespace kestrova::ui {
 
@@ -19,14 +21,6 @@ inline constexpr SettingsPage settings_nav_items[] = {
     {"sync", "同步与设备"}, {"profile", "资料/密码"},
 };
 inline constexpr const char* DEFAULT_SETTINGS_PAGE = "basic";
-
-// A column of a settings table: its identifier (the key of its remembered width), heading and
-// width in pixels.
-struct TableColumn {
-    const char* id;
-    const char* heading;
-    int width;
-};
 
 // The record of a table row (by its id), nothing for an empty id or one no longer listed.
 template <typename Record>

@@ -1,0 +1,214 @@
+// The review table with 5,000 requests waiting in the store: a reload of the table beside the
+// bare store read it is built on (the aim: within 3x), and ticking one row or all rows, which
+// must not read the store at all (the store_reads counter stays 0).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMouseEvent>
+
+#include <benchmark/benchmark.h>
+#include <nlohmann/json.hpp>
+
+#include "core/clock.h"
+#include "store/client_store.h"
+#include "support/temp_dir.h"
+#include "sync/sync_engine.h"
+#include "ui/main_shell.h"
+#include "ui/merchant_client_app.h"
+#include "ui/offline_account_service.h"
+#include "ui/qt_test_support.h"
+#include "ui/review_section.h"
+#include "ui/review_table.h"
+#include "ui/settings_prompts.h"
+
+namespace {
+
+using nlohmann::json;
+namespace ui = kestrova::ui;
+
+constexpr int REQUESTS = 5000;
+
+json line(const std::string& name, const std::string& quantity, const std::string& price) {
+    return {{"product_id", "p-1"}, {"product_name", name}, {"search_keyword", "*服务*" + name},
+            {"spec", ""},          {"unit", "项"},         {"quantity", quantity},
+            {"unit_price", price}, {"amount", ""}};
+}
+
+// The bench asks nothing.
+class NoPrompts final : public ui::SettingsPrompts {
+  public:
+    std::optional<std::string> ask_text(QWidget*, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    bool ask_yes_no(QWidget*, const std::string&, const std::string&) override { return false; }
+    std::optional<std::filesystem::path> choose_save_file(QWidget*, const std::string&,
+                                                          const std::string&, const std::string&,
+                                                          const std::string&) override {
+        return std::nullopt;
+    }
+};
+
+// The window with the review section over a store of REQUESTS waiting requests (one or two lines
+// each), its sync engine never started.
+struct ReviewBench {
+    ReviewBench() {
+        ui::testing::ensure_application();
+        store.save_session("http://127.0.0.1:9", "shop", "pw", "dev-1", "token-1", "商户", true);
+        std::vector<kestrova::model::InvoiceRequest> requests;
+        for (int i = 0; i < REQUESTS; ++i) {
+            json items = json::array({line("软件开发服务", "2", "50.00")});
+            if (i % 3 == 0) items.push_back(line("技术咨询服务", "1.0000", "20"));
+            requests.push_back(json{{"id", "req-" + std::to_string(i)},
+                                    {"buyer",
+                                     {{"name", "测试买方有限公司" + std::to_string(i)},
+                                      {"tax_id", "91310000MA1MY0001A"},
+                                      {"email", "buyer" + std::to_string(i) + "@example.cn"}}},
+                                    {"total_amount", i % 3 == 0 ? "120.00" : "100.00"},
+                                    {"note", "合同编号 HT-" + std::to_string(i)},
+                                    {"items", items},
+                                    {"invoice_subject", {{"id", "subject-1"}, {"name", "销方"}}},
+                                    {"created_at", "2026-07-28T09:32:04+00:00"}}
+                                   .get<kestrova::model::InvoiceRequest>());
+        }
+        store.upsert_pending_requests(requests);
+        auto env = environment.make();
+        ui::install_review_section(env,
+                                   {&environment.messages, &prompts, [this] { return &engine; }});
+        app = std::make_unique<ui::MerchantClientApp>(store, true, std::move(env));
+        app->resize(1180, 760);
+        app->show_section("review");
+        app->show();
+        ui::testing::process_events();
+    }
+
+    ui::ReviewView& view() const {
+        return *dynamic_cast<ui::ReviewSection*>(app->main_shell()->section("review"))->view();
+    }
+
+    kestrova::test::TempDir dir;
+    kestrova::store::ClientStore store{dir / "client.db"};
+    kestrova::ui::OfflineAccountService service;
+    ui::testing::TestEnvironment environment{service};
+    NoPrompts prompts;
+    kestrova::sync::SyncEngine engine{{store.db_path(),
+                                       [] { return kestrova::api::MerchantClientApi{}; },
+                                       std::make_shared<kestrova::sync::UiQueue>(),
+                                       std::make_shared<kestrova::core::SystemClock>()}};
+    std::unique_ptr<ui::MerchantClientApp> app;
+};
+
+ReviewBench& bench() {
+    static ReviewBench instance;
+    return instance;
+}
+
+void BM_BareStoreRead(benchmark::State& state) {
+    ReviewBench& fixture = bench();
+    for (auto _ : state) benchmark::DoNotOptimize(fixture.store.list_requests(""));
+    state.counters["rows"] = static_cast<double>(fixture.store.list_requests("").size());
+}
+
+void BM_ReviewTableReload(benchmark::State& state) {
+    ui::ReviewView& view = bench().view();
+    for (auto _ : state) {
+        view.reload_request_list();
+        // The rows the window shows are laid out and painted before the next reload.
+        ui::testing::process_events();
+    }
+    state.counters["rows"] = view.table_model()->rowCount();
+}
+
+// The floor of the two below: one repaint of the table with nothing changed.
+void BM_TableRepaint(benchmark::State& state) {
+    ui::ReviewView& view = bench().view();
+    for (auto _ : state) {
+        view.table()->viewport()->update();
+        ui::testing::process_events();
+    }
+}
+
+void press_space(ui::ReviewView& view) {
+    QKeyEvent space(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier);
+    QApplication::sendEvent(view.table(), &space);
+}
+
+// With another row ticked, so the heading stays "◩" (its changes are in BM_TickAllRows).
+void BM_TickOneRow(benchmark::State& state) {
+    ui::ReviewView& view = bench().view();
+    const int reads = view.reload_count();
+    view.table()->focus_row(0);
+    press_space(view);
+    view.table()->focus_row(10);
+    for (auto _ : state) {
+        press_space(view);
+        ui::testing::process_events();
+    }
+    state.counters["store_reads"] = view.reload_count() - reads;
+    view.table()->focus_row(0);
+    press_space(view);
+}
+
+void BM_TickAllRows(benchmark::State& state) {
+    ui::ReviewView& view = bench().view();
+    const int reads = view.reload_count();
+    QHeaderView* header = view.table()->header();
+    const QPointF at(header->sectionSize(0) / 2.0, header->height() / 2.0);
+    for (auto _ : state) {
+        for (QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent click(type, at, header->viewport()->mapToGlobal(at), Qt::LeftButton,
+                              type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton,
+                              Qt::NoModifier);
+            QApplication::sendEvent(header->viewport(), &click);
+        }
+        ui::testing::process_events();
+    }
+    state.counters["store_reads"] = view.reload_count() - reads;
+    state.counters["ticked"] = view.ticks().count();
+}
+
+// Prints the reload's time against the bare read's once both have run.
+class RatioReporter final : public benchmark::ConsoleReporter {
+  public:
+    void ReportRuns(const std::vector<Run>& runs) override {
+        ConsoleReporter::ReportRuns(runs);
+        for (const Run& run : runs) times_[run.run_name.function_name] = run.GetAdjustedRealTime();
+    }
+    void Finalize() override {
+        ConsoleReporter::Finalize();
+        const auto read = times_.find("BM_BareStoreRead");
+        const auto reload = times_.find("BM_ReviewTableReload");
+        if (read != times_.end() && reload != times_.end() && read->second > 0) {
+            std::printf("review table reload / bare store read: %.2fx (aim: within 3x)\n",
+                        reload->second / read->second);
+        }
+    }
+
+  private:
+    std::map<std::string, double> times_;
+};
+
+}  // namespace
+
+BENCHMARK(BM_BareStoreRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ReviewTableReload)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_TableRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickOneRow)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TickAllRows)->Unit(benchmark::kMicrosecond);
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    setenv("KESTROVA_SOURCE_ROOT", KESTROVA_BENCH_SOURCE_ROOT, 0);
+    benchmark::Initialize(&argc, argv);
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    return 0;
+}

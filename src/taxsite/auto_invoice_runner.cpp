@@ -1,0 +1,237 @@
+#include "taxsite/auto_invoice_runner.h"
+
+#include <system_error>
+#include <thread>
+
+#include <fmt/format.h>
+#include <spdlog/spdlog.h>
+
+#include "core/clock.h"
+#include "core/paths.h"
+#include "core/text.h"
+#include "mail/curl_smtp_transport.h"
+#include "mail/email_config.h"
+#include "mail/invoice_mail_text.h"
+#include "store/store_values.h"
+#include "taxsite/task_checks.h"
+
+namespace kestrova::taxsite {
+
+namespace {
+
+constexpr const char* BROWSER_NOT_OPEN = "浏览器未打开";
+
+std::string prefix_of(const model::InvoiceTask& task) { return "[" + task.buyer_name + "] "; }
+
+}  // namespace
+
+InvoiceMailSender system_invoice_mail_sender() {
+    return [](const std::string& recipient, const std::filesystem::path& pdf_path,
+              const mail::SmtpParameters& parameters, const std::string& subject,
+              const std::string& body) {
+        mail::CurlSmtpTransport transport;
+        core::SystemClock clock;
+        return mail::SmtpSender(transport, clock)
+            .send_email(recipient, pdf_path, parameters, subject, body);
+    };
+}
+
+AutoInvoiceRunner::AutoInvoiceRunner(std::shared_ptr<BrowserManager> browser,
+                                     store::ClientStore store, model::EmailConfig email_config,
+                                     std::filesystem::path pdf_dir,
+                                     AutoInvoiceRunnerOptions options)
+    : browser_(std::move(browser)),
+      store_(std::move(store)),
+      email_config_(std::move(email_config)),
+      pdf_dir_(std::move(pdf_dir)),
+      options_(std::move(options)) {
+    std::error_code error;
+    std::filesystem::create_directories(pdf_dir_, error);
+    if (error) {
+        // The download step reports the folder itself when it cannot write there.
+        spdlog::warn("invoice PDF folder {} not created: {}", core::path_to_utf8(pdf_dir_),
+                     error.message());
+    }
+    if (!options_.send_email) options_.send_email = system_invoice_mail_sender();
+    if (!options_.start_background) {
+        options_.start_background = [](std::function<void()> job) {
+            std::thread(std::move(job)).detach();
+        };
+    }
+}
+
+RunOutcome AutoInvoiceRunner::run_all_pending(bool require_bank_check) {
+    // Read once: the run works on this list whatever arrives meanwhile.
+    std::vector<model::InvoiceTask> tasks = store_.list_pending_tasks(options_.subject_filter_id);
+    if (tasks.empty()) {
+        log("没有待开票任务");
+        return {true, "没有待开票任务"};
+    }
+    if (!browser_ || !browser_->page()) {
+        log("没有可用的税局浏览器页面，已停止本次自动开票");
+        return {true, "浏览器未就绪"};
+    }
+    const SubjectByName subject_by_name = [this](const std::string& name) {
+        return store_.get_subject_by_name(name);
+    };
+    if (require_bank_check) {
+        std::string missing = check_run_bank_details(tasks, subject_by_name);
+        if (!missing.empty()) return {false, std::move(missing)};
+    }
+    const std::size_t total = tasks.size();
+    log(fmt::format("共 {} 个待开票任务，开始处理...", total));
+    bank_prompt_handled_ = false;
+    std::size_t processed = 0;
+    for (model::InvoiceTask& task : tasks) {
+        if (stop_requested()) {
+            log(fmt::format("用户手动停止，已处理 {}/{} 个任务", processed, total));
+            return {};
+        }
+        fill_task_bank_fields(task, subject_by_name);
+        const TaskEnd end = process_task(std::move(task));
+        ++processed;
+        if (end == TaskEnd::login_expired) {
+            log(fmt::format("{}（已处理 {}/{} 个任务）", LOGIN_EXPIRED_RUN_LINE, processed, total));
+            return {true, TAX_SITE_LOGIN_EXPIRED_REASON, true};
+        }
+    }
+    log(fmt::format("自动开票完成，共处理 {} 个任务", processed));
+    return {};
+}
+
+AutoInvoiceRunner::TaskEnd AutoInvoiceRunner::process_task(model::InvoiceTask task) {
+    const std::string prefix = prefix_of(task);
+    log(prefix + "开始开票...");
+    try {
+        return attempt(task, prefix);
+    } catch (const InvoiceMayHaveBeenIssued& issued) {
+        // The invoice may exist on the site: the task waits for the merchant, never for a retry.
+        store_.hold_task(task.task_id, issued.what(), issued.invoice_number());
+        notify(task.task_id);
+        log(prefix + "已保留该任务，不会自动重新开票：" + TASK_HELD_TEXT);
+        return issued.login_expired() ? TaskEnd::login_expired : TaskEnd::done;
+    } catch (const TaxSiteLoginExpired& expired) {
+        put_back(task.task_id, expired.what());
+        return TaskEnd::login_expired;
+    } catch (const std::exception& error) {
+        const std::string reason = store::cut_error_text(error.what());
+        if (core::contains(reason, USER_STOP_REASON)) {
+            put_back(task.task_id, USER_STOP_REASON);
+            log(prefix + "已停止");
+        } else {
+            log(prefix + "开票失败: " + reason);
+            put_back(task.task_id, reason);
+        }
+        return TaskEnd::done;
+    }
+}
+
+AutoInvoiceRunner::TaskEnd AutoInvoiceRunner::attempt(const model::InvoiceTask& task,
+                                                      const std::string& prefix) {
+    const std::string& id = task.task_id;
+    const std::shared_ptr<cdp::Tab> page = browser_ ? browser_->page() : nullptr;
+    if (!page) {
+        put_back(id, BROWSER_NOT_OPEN);
+        log(prefix + "失败：浏览器未打开");
+        return TaskEnd::done;
+    }
+    if (stop_requested()) {
+        put_back(id, USER_STOP_REASON);
+        log(prefix + "跳过：用户手动停止");
+        return TaskEnd::done;
+    }
+    if (const std::string amount_error = validate_task_amount_consistency(task);
+        !amount_error.empty()) {
+        put_back(id, amount_error);
+        log(prefix + "跳过：" + amount_error);
+        return TaskEnd::done;
+    }
+    // The list was read at the start: a task issued, held or taken meanwhile is left alone.
+    if (!store_.mark_task_running(id)) {
+        log(prefix + "跳过：任务已不在等待开票状态");
+        return TaskEnd::done;
+    }
+    notify(id);
+
+    TaxSiteFlowOptions flow = options_.flow;
+    // Written before the press: a client ended during the submission restarts with the task
+    // held, not pending.
+    flow.before_submit = [this, id] { store_.mark_task_submitting(id); };
+    const bool check_bank_account_prompt = !bank_prompt_handled_;
+    bank_prompt_handled_ = true;
+    const TaxSiteFlowResult result = run_tax_site_flow(
+        page, task, pdf_dir_, options_.log, stop_.get_token(), check_bank_account_prompt, flow);
+
+    // Also after a stop that came during the submission: the invoice exists and is recorded.
+    store_.mark_task_success(id, result.invoice_number, result.pdf_path);
+    notify(id);
+    log(prefix + "开票成功 #" + result.invoice_number);
+    send_mail(task, result.pdf_path);
+    return TaskEnd::done;
+}
+
+void AutoInvoiceRunner::put_back(const std::string& task_id, const std::string& reason) {
+    store_.mark_task_retry_pending(task_id, reason);
+    notify(task_id);
+}
+
+void AutoInvoiceRunner::notify(const std::string& task_id) {
+    if (options_.task_updated) options_.task_updated(task_id);
+}
+
+void AutoInvoiceRunner::log(const std::string& line) const {
+    if (options_.log) options_.log(line);
+}
+
+void AutoInvoiceRunner::send_mail(const model::InvoiceTask& task, const std::string& pdf_path) {
+    if (core::trim(task.buyer_email).empty()) {
+        log(prefix_of(task) + "开票任务没有设置邮箱，发票PDF文件保存路径是 " + pdf_path);
+    } else if (email_config_.is_official()) {
+        if (options_.official_mail) {
+            queue_official_mail(task, pdf_path);
+        } else {
+            log(prefix_of(task) + "官方邮件代发队列未就绪，发票PDF文件保存路径是 " + pdf_path);
+        }
+    } else if (!email_config_.email_password.empty()) {
+        send_own_mail(task, pdf_path);
+    }
+}
+
+// The job owns copies of everything it uses: it may outlive the run and the runner.
+void AutoInvoiceRunner::queue_official_mail(const model::InvoiceTask& task,
+                                            const std::string& pdf_path) {
+    const std::string prefix = prefix_of(task);
+    log(prefix + "正在后台加入官方邮件代发上传队列...");
+    options_.start_background(
+        [queue = options_.official_mail, log = options_.log, task, pdf_path, prefix] {
+            try {
+                if (queue(task, pdf_path) && log) log(prefix + "已加入官方邮件代发上传队列");
+            } catch (const std::exception& error) {
+                if (log) log(prefix + "官方邮件代发PDF入队失败: " + error.what());
+            }
+        });
+}
+
+void AutoInvoiceRunner::send_own_mail(const model::InvoiceTask& task, const std::string& pdf_path) {
+    const std::string prefix = prefix_of(task);
+    log(prefix + "正在后台发送邮件...");
+    options_.start_background([send = options_.send_email, log = options_.log,
+                               config = email_config_, task, pdf_path, prefix] {
+        const auto say = [&log](const std::string& line) {
+            if (log) log(line);
+        };
+        try {
+            const std::string recipient = core::trim(task.buyer_email);
+            const mail::InvoiceMailText text = mail::build_invoice_email_message(task);
+            const mail::SendResult sent =
+                send(recipient, core::path_from_utf8(pdf_path),
+                     mail::smtp_parameters_from_config(config), text.subject, text.body);
+            say(sent.sent ? prefix + "邮件已发送到 " + recipient
+                          : prefix + "邮件发送失败: " + sent.message);
+        } catch (const std::exception& error) {
+            say(prefix + "邮件发送异常: " + error.what());
+        }
+    });
+}
+
+}  // namespace kestrova::taxsite

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <stop_token>
+#include <string>
+
+#include "mail/smtp_sender.h"
+#include "model/email_config.h"
+#include "model/invoice_task.h"
+#include "store/client_store.h"
+#include "taxsite/browser_manager.h"
+#include "taxsite/flow_driver.h"
+
+namespace kestrova::taxsite {
+
+// What a held task shows (the list's reason, the editor, the run log): its last attempt submitted
+// the form, so the invoice may exist on the tax site.
+inline constexpr const char* TASK_HELD_TEXT = "上次开票已提交，可能已开具，请在税局核实";
+
+// The line a run ends with when the tax site's login ran out, and the run's notice.
+inline constexpr const char* LOGIN_EXPIRED_RUN_LINE =
+    "税局登录已失效，已停止本次自动开票，剩余任务保持等待开票";
+
+// What run_all_pending answers. success is false only when the bank check refused the run; the
+// message is then the text to show.
+struct RunOutcome {
+    bool success = true;
+    std::string message;
+    // The tax site's login ran out during the run: it stopped there, the later tasks untouched.
+    bool login_expired = false;
+};
+
+// The tasks section's official-mail queueing for one issued invoice: a copy of the task and the
+// PDF. It reports its own failures in the run log and answers whether the PDF was queued.
+using OfficialMailQueue =
+    std::function<bool(const model::InvoiceTask& task, const std::string& pdf_path)>;
+
+// One invoice mail over SMTP (mail::SmtpSender::send_email with its retries).
+using InvoiceMailSender = std::function<mail::SendResult(
+    const std::string& recipient, const std::filesystem::path& pdf_path,
+    const mail::SmtpParameters& parameters, const std::string& subject, const std::string& body)>;
+
+// SMTP over libcurl with the system's clock.
+InvoiceMailSender system_invoice_mail_sender();
+
+// Starts a job on a thread of its own that never holds the process open.
+using StartBackground = std::function<void(std::function<void()>)>;
+
+struct AutoInvoiceRunnerOptions {
+    // The run log; called from the run's thread and from the mail threads.
+    BrowserLog log;
+    // After every status change of a task, with its id (from the run's thread).
+    std::function<void(const std::string& task_id)> task_updated;
+    // Empty: every invoice subject.
+    std::string subject_filter_id;
+    // Empty: official mail is not ready ("官方邮件代发队列未就绪").
+    OfficialMailQueue official_mail;
+    // The flow's pace (1 for merchants) and the data directory for failure records; the runner
+    // sets before_submit itself.
+    TaxSiteFlowOptions flow;
+    // Empty: system_invoice_mail_sender().
+    InvoiceMailSender send_email;
+    // Empty: a detached thread.
+    StartBackground start_background;
+};
+
+// Works through the pending tasks of one run, one after the other, in the merchant's tax-site tab:
+// checks each task, marks it running, drives the flow, records the outcome and hands the PDF to
+// the buyer's mail in the background. A task whose invoice may have been issued is held, never
+// tried again by itself. One runner serves one run.
+class AutoInvoiceRunner {
+  public:
+    AutoInvoiceRunner(std::shared_ptr<BrowserManager> browser, store::ClientStore store,
+                      model::EmailConfig email_config, std::filesystem::path pdf_dir,
+                      AutoInvoiceRunnerOptions options = {});
+
+    RunOutcome run_all_pending(bool require_bank_check = true);
+
+    // Any thread; takes effect between steps (and never between the submission and the PDF).
+    void stop() { stop_.request_stop(); }
+    bool stop_requested() const { return stop_.stop_requested(); }
+
+  private:
+    enum class TaskEnd { done, login_expired };
+
+    TaskEnd process_task(model::InvoiceTask task);
+    TaskEnd attempt(const model::InvoiceTask& task, const std::string& prefix);
+    void put_back(const std::string& task_id, const std::string& reason);
+    void notify(const std::string& task_id);
+    void log(const std::string& line) const;
+    void send_mail(const model::InvoiceTask& task, const std::string& pdf_path);
+    void queue_official_mail(const model::InvoiceTask& task, const std::string& pdf_path);
+    void send_own_mail(const model::InvoiceTask& task, const std::string& pdf_path);
+
+    std::shared_ptr<BrowserManager> browser_;
+    store::ClientStore store_;
+    model::EmailConfig email_config_;
+    std::filesystem::path pdf_dir_;
+    AutoInvoiceRunnerOptions options_;
+    std::stop_source stop_;
+    bool bank_prompt_handled_ = false;
+};
+
+}  // namespace kestrova::taxsite

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "api/merchant_client_api.h"
+#include "model/invoice_task.h"
+#include "model/official_email_quota.h"
+#include "store/client_store.h"
+#include "ui/logic/browser_opening.h"
+
+// The official mailbox from the tasks section: the quota kept in the settings, and queueing one
+// issued invoice's PDF for the upload that lets the service mail it.
+namespace kestrova::ui {
+
+inline constexpr const char* OFFICIAL_REMAINING_KEY = "official_email_remaining_count";
+inline constexpr const char* OFFICIAL_PENDING_DELIVERY_KEY =
+    "official_email_pending_delivery_count";
+
+// The quota's remaining count (empty text when the service gave none) and pending deliveries.
+void store_official_quota(const store::ClientStore& store, const model::OfficialEmailQuota& quota);
+
+// What queueing needs besides the task: the service, the store, the run log, the upload trigger
+// and the refresh of the official-mail line (both from any thread).
+struct OfficialMailSetup {
+    api::MerchantClientApi api;
+    store::ClientStore store;
+    RunLog log;
+    std::function<void()> trigger_upload;
+    std::function<void()> refresh_line;
+};
+
+// Reserves one mail for the task, queues its PDF (size and SHA-256) with the reservation and
+// triggers the upload. Every failure is logged ("[{buyer}] 官方邮件代发PDF入队失败…"); true when
+// the PDF was queued.
+bool queue_official_invoice_mail(const OfficialMailSetup& setup, const model::InvoiceTask& task,
+                                 const std::string& pdf_path);
+
+}  // namespace kestrova::ui

@@ -1,0 +1,74 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "model/invoice_task.h"
+#include "store/client_store.h"
+#include "ui/logic/settings_pages.h"
+
+// What the tasks section shows: its layout figures, toolbar, task list and official-mail line.
+namespace kestrova::ui {
+
+inline constexpr int TASKS_TABLE_VISIBLE_ROWS = 6;
+inline constexpr int TASKS_LOG_VISIBLE_LINES = 12;
+inline constexpr int TASKS_LOG_MIN_COMPLETE_LINES = 4;
+// The run log keeps this many of its last lines on screen; the log file keeps every line.
+inline constexpr int TASKS_LOG_MAX_LINES = 5000;
+inline constexpr const char* TAX_BROWSER_CHOICE_KEY = "tax_browser_choice";
+inline constexpr const char* TASKS_TABLE_KEY = "tasks.pending";
+inline constexpr const char* TASK_EDITOR_ITEMS_TABLE_KEY = "tasks.editor_items";
+// After a run the list is read again every this many milliseconds while tasks wait.
+inline constexpr int TASKS_POLL_MS = 3000;
+
+// The status a held task shows in the list instead of its stored one.
+inline constexpr const char* TASK_HELD_STATUS_LABEL = "待核实";
+
+inline constexpr const char* BROWSER_NOT_OPEN_STATUS = "浏览器未打开";
+inline constexpr const char* OPEN_BROWSER_LABEL = "打开浏览器";
+inline constexpr const char* AUTO_SYNC_NOTE =
+    "已自动同步：待审核申请、等待开票任务和开票结果；历史订单请到历史页手动同步最近 30 天。";
+
+struct TaskTabLayoutMetrics {
+    int task_table_rows = TASKS_TABLE_VISIBLE_ROWS;
+    int log_visible_lines = TASKS_LOG_VISIBLE_LINES;
+    int log_min_complete_lines = TASKS_LOG_MIN_COMPLETE_LINES;
+};
+TaskTabLayoutMetrics task_tab_layout_metrics();
+// The log's height in lines: at least its visible lines and twice the minimum of complete lines.
+int task_log_height_lines(const TaskTabLayoutMetrics& metrics);
+
+struct ToolbarButton {
+    const char* key;
+    const char* label;
+};
+inline constexpr ToolbarButton TASK_TOOLBAR[] = {
+    {"open_browser", OPEN_BROWSER_LABEL},
+    {"start_auto_invoice", "开始自动开票"},
+    {"stop", "停止"},
+    {"sync_tasks", "同步任务"},
+};
+std::vector<ToolbarButton> task_toolbar_order();
+
+inline constexpr TableColumn TASK_COLUMNS[] = {
+    {"buyer_name", "购方名称", 160}, {"product_names", "商品", 190},
+    {"quantities", "数量", 80},      {"unit_prices", "单价", 100},
+    {"total_amount", "总金额", 100}, {"buyer_email", "邮箱", 180},
+    {"status", "状态", 90},          {"failure_reason", "失败原因", 220},
+};
+
+// The list's cells of a task, in TASK_COLUMNS order. A held task shows TASK_HELD_STATUS_LABEL and
+// the hold's text (with the invoice number read from the site, when there was one) as its reason.
+std::vector<std::string> task_list_cells(const model::InvoiceTask& task);
+
+// After a run the list is polled while any of its tasks is pending or running.
+bool tasks_still_waiting(const std::vector<model::InvoiceTask>& tasks);
+
+// "官方代发：剩余 {remaining} 封，待上传 {waiting}，上传中 {uploading}，待发送 {pending_delivery}"
+// with the official mailbox, empty otherwise.
+std::string official_email_line(const store::ClientStore& store);
+
+// "[HH:MM:SS] {message}".
+std::string run_log_line(const std::string& local_time, const std::string& message);
+
+}  // namespace kestrova::ui

@@ -1,0 +1,65 @@
+#include "ui/tasks_section.h"
+
+#include "ui/main_shell.h"
+#include "ui/merchant_client_app.h"
+#include "ui/settings_prompts.h"
+#include "ui/tasks_tab.h"
+
+namespace kestrova::ui {
+
+TasksEnvironment production_tasks_environment(MessagePresenter& messages,
+                                              RunInBackground run_in_background) {
+    static DialogSettingsPrompts prompts;
+    TasksEnvironment environment;
+    environment.messages = &messages;
+    environment.prompts = &prompts;
+    environment.run_in_background = std::move(run_in_background);
+    return environment;
+}
+
+TasksSection::TasksSection(const SectionContext& context, TasksEnvironment environment)
+    : context_(context), environment_(std::move(environment)) {}
+
+QWidget* TasksSection::build(QWidget* parent) {
+    tab_ = new TasksTab(context_, environment_, parent);
+    // The history section and the start-up clean-up write here too.
+    MerchantClientApp::attach_task_log(tab_->run_log_ports());
+    return tab_;
+}
+
+void TasksSection::show() {
+    if (tab_ != nullptr) tab_->refresh_task_list();
+}
+
+void TasksSection::refresh() {
+    if (tab_ != nullptr) tab_->refresh_task_list();
+}
+
+void TasksSection::subject_filter_changed() {
+    if (tab_ != nullptr) tab_->refresh_subject_filter_controls();
+}
+
+bool TasksSection::handle_message(const sync::UiMessage& message) {
+    return tab_ != nullptr && tab_->handle_message(message);
+}
+
+void TasksSection::log(const std::string& message) {
+    if (tab_ != nullptr) tab_->log(message);
+}
+
+void install_tasks_section(AppEnvironment& env, TasksEnvironment tasks) {
+    env.sections["tasks"] = [tasks = std::move(tasks)](const SectionContext& context) {
+        return std::make_unique<TasksSection>(context, tasks);
+    };
+    env.hooks.handle_message = [others = std::move(env.hooks.handle_message)](
+                                   MerchantClientApp& app, const sync::UiMessage& message) {
+        if (MainShell* shell = app.main_shell()) {
+            if (auto* section = dynamic_cast<TasksSection*>(shell->section("tasks"))) {
+                section->handle_message(message);
+            }
+        }
+        if (others) others(app, message);
+    };
+}
+
+}  // namespace kestrova::ui

@@ -1,0 +1,506 @@
+#include "ui/tasks_tab.h"
+
+#include <QButtonGroup>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTime>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <spdlog/spdlog.h>
+
+#include "api/api_error.h"
+#include "ui/client_style.h"
+#include "ui/logic/style_sheet.h"
+#include "ui/logic/subject_filter.h"
+#include "ui/logic/task_messages.h"
+#include "ui/logic/task_sync.h"
+#include "ui/logic/tasks_view.h"
+#include "ui/logic/update_gate.h"
+#include "ui/message_presenter.h"
+#include "ui/old_browser_dialog.h"
+#include "ui/settings_widgets.h"
+#include "ui/subject_filter_bar.h"
+#include "ui/task_editor_dialog.h"
+#include "ui/ui_thread_call.h"
+
+namespace kestrova::ui {
+
+namespace {
+
+constexpr const char* OPENING_BROWSER_LABEL = "正在打开浏览器...";
+
+struct BrowserOption {
+    const char* choice;
+    const char* label;
+};
+constexpr BrowserOption BROWSER_OPTIONS[] = {{taxsite::BROWSER_EDGE, "微软 Edge 浏览器"},
+                                             {taxsite::BROWSER_CHROME, "谷歌浏览器"}};
+
+std::string system_local_time() {
+    return to_utf8(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
+}
+
+}  // namespace
+
+// How the tab's workers reach it. A delivery only runs while the tab exists (the receiver of the
+// delivery is its child), so the tab pointer is valid inside every posted call. It may outlive the
+// tab: the runner's mail threads keep it.
+class TasksTab::Ports final : public RunPorts {
+  public:
+    Ports(TasksTab* tab, std::function<std::string()> local_time)
+        : delivery_(tab), tab_(tab), local_time_(std::move(local_time)) {}
+
+    void post(std::function<void(TasksTab&)> work) const {
+        delivery_.post([tab = tab_, work = std::move(work)] { work(*tab); });
+    }
+
+    void log(const std::string& line) override {
+        spdlog::info("run log: {}", line);
+        post([shown = run_log_line(local_time_(), line)](TasksTab& tab) {
+            tab.append_log_line(shown);
+        });
+    }
+    void warn(const std::string& title, const std::string& text) override {
+        post([title, text](TasksTab& tab) {
+            tab.environment_.messages->warning(&tab, title, text);
+        });
+    }
+    void refresh_list() override {
+        post([](TasksTab& tab) { tab.refresh_task_list(); });
+    }
+    void refresh_official_line() override {
+        post([](TasksTab& tab) { tab.refresh_official_email_status(); });
+    }
+    void keep_browser(std::shared_ptr<taxsite::BrowserManager> manager) override {
+        post([manager = std::move(manager)](TasksTab& tab) { tab.browser_ = manager; });
+    }
+    void browser_is_open(const BrowserOpened& opened) override {
+        post([opened](TasksTab& tab) { tab.show_browser_opened(opened); });
+    }
+    void browser_unsupported(const std::string& message) override {
+        call_on_ui_thread<bool>(delivery_, [tab = tab_, message] {
+            tab->environment_.messages->warning(tab, "浏览器不支持", message);
+            return true;
+        });
+    }
+    bool try_old_browser(const std::string& message) override {
+        return call_on_ui_thread<bool>(delivery_,
+                                       [tab = tab_, message] {
+                                           const auto& ask = tab->environment_.ask_old_browser;
+                                           return ask ? ask(tab, message)
+                                                      : OldBrowserDialog::ask(tab, message);
+                                       })
+            .value_or(false);
+    }
+
+  private:
+    UiDelivery delivery_;
+    TasksTab* tab_;
+    std::function<std::string()> local_time_;
+};
+
+TasksTab::TasksTab(const SectionContext& context, const TasksEnvironment& environment,
+                   QWidget* parent)
+    : QWidget(parent),
+      context_(context),
+      environment_(environment),
+      settings_(context.store),
+      ports_(std::make_shared<Ports>(
+          this, environment.local_time ? environment.local_time : system_local_time)),
+      browser_choice_(taxsite::normalize_browser_choice(
+          context.store.get_setting(TAX_BROWSER_CHOICE_KEY, taxsite::BROWSER_EDGE))) {
+    setObjectName(QStringLiteral("tasks_tab"));
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    auto* title = new QLabel(QStringLiteral("开票任务"), this);
+    set_widget_style(title, styles::TITLE_LABEL);
+    layout->addWidget(title);
+    filter_ = new SubjectFilterBar(
+        settings_, TASKS_SUBJECT_FILTER_KEY,
+        [this](const std::string&) {
+            refresh_task_list();
+            sync_tasks();
+        },
+        this);
+    layout->addWidget(filter_);
+    layout->addWidget(build_browser_bar());
+    layout->addWidget(build_toolbar());
+    auto* note = new QLabel(QString::fromUtf8(AUTO_SYNC_NOTE), this);
+    set_widget_style(note, styles::MUTED_LABEL);
+    layout->addWidget(note);
+    official_email_ = new QLabel(this);
+    official_email_->setObjectName(QStringLiteral("tasks_official_email"));
+    set_widget_style(official_email_, styles::MUTED_LABEL);
+    layout->addWidget(official_email_);
+    layout->addWidget(build_task_frame());
+    layout->addWidget(build_log_frame(), 1);
+
+    poll_timer_.setSingleShot(true);
+    connect(&poll_timer_, &QTimer::timeout, this, [this] { poll_waiting_tasks(); });
+    filter_->rebuild(cached_subject_choices(context_.store));
+    refresh_task_list();
+}
+
+TasksTab::~TasksTab() {
+    // The login this run belongs to is ending (logout): its runner stops after the current step,
+    // so nothing is issued, or reported, under the next login.
+    runner_slot_->stop();
+}
+
+QWidget* TasksTab::build_browser_bar() {
+    auto* bar = new QWidget(this);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(new QLabel(QStringLiteral("浏览器："), bar));
+    browser_group_ = new QButtonGroup(bar);
+    for (const BrowserOption& option : BROWSER_OPTIONS) {
+        auto* radio = new QRadioButton(QString::fromUtf8(option.label), bar);
+        radio->setObjectName(to_qstring(std::string("browser_") + option.choice));
+        radio->setChecked(browser_choice_ == option.choice);
+        browser_group_->addButton(radio);
+        connect(radio, &QRadioButton::toggled, this,
+                [this, choice = std::string(option.choice)](bool checked) {
+                    if (checked) choose_browser(choice);
+                });
+        layout->addWidget(radio);
+        browser_radios_[option.choice] = radio;
+    }
+    layout->addStretch(1);
+    return bar;
+}
+
+QWidget* TasksTab::build_toolbar() {
+    auto* bar = new QWidget(this);
+    auto* layout = new QHBoxLayout(bar);
+    layout->setContentsMargins(0, 0, 0, 0);
+    const std::map<std::string, const char*> looks = {
+        {"open_browser", styles::SECONDARY_BUTTON},
+        {"start_auto_invoice", styles::PRIMARY_BUTTON},
+        {"stop", styles::DANGER_BUTTON},
+        {"sync_tasks", styles::SMALL_BUTTON}};
+    for (const ToolbarButton& item : task_toolbar_order()) {
+        auto* button = new QPushButton(QString::fromUtf8(item.label), bar);
+        button->setObjectName(QString::fromUtf8(item.key));
+        set_widget_style(button, looks.at(item.key));
+        buttons_[item.key] = button;
+    }
+    browser_status_ = new QLabel(QString::fromUtf8(BROWSER_NOT_OPEN_STATUS), bar);
+    browser_status_->setObjectName(QStringLiteral("browser_status"));
+    set_widget_style(browser_status_, styles::MUTED_LABEL);
+    layout->addWidget(buttons_.at("open_browser"));
+    layout->addWidget(buttons_.at("start_auto_invoice"));
+    layout->addWidget(buttons_.at("stop"));
+    layout->addStretch(1);
+    layout->addWidget(browser_status_);
+    layout->addWidget(buttons_.at("sync_tasks"));
+    buttons_.at("stop")->setEnabled(false);
+    connect(buttons_.at("open_browser"), &QPushButton::clicked, this, [this] { open_browser(); });
+    connect(buttons_.at("start_auto_invoice"), &QPushButton::clicked, this,
+            [this] { start_auto_invoice(); });
+    connect(buttons_.at("stop"), &QPushButton::clicked, this, [this] { stop_auto_invoice(); });
+    connect(buttons_.at("sync_tasks"), &QPushButton::clicked, this, [this] { sync_tasks(); });
+    return bar;
+}
+
+QWidget* TasksTab::build_task_frame() {
+    auto* frame = new QGroupBox(QStringLiteral("等待自动开票任务"), this);
+    auto* layout = new QVBoxLayout(frame);
+    table_ = make_settings_table(frame, TASK_COLUMNS, settings_, TASKS_TABLE_KEY);
+    table_->setObjectName(QStringLiteral("task_table"));
+    set_visible_table_rows(table_, task_tab_layout_metrics().task_table_rows);
+    connect(table_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
+        open_task_editor(to_utf8(item->data(0, Qt::UserRole).toString()));
+    });
+    layout->addWidget(table_);
+    return frame;
+}
+
+QWidget* TasksTab::build_log_frame() {
+    auto* frame = new QGroupBox(QStringLiteral("运行日志"), this);
+    auto* layout = new QVBoxLayout(frame);
+    run_log_ = new QPlainTextEdit(frame);
+    run_log_->setObjectName(QStringLiteral("run_log"));
+    run_log_->setReadOnly(true);
+    run_log_->setFrameShape(QFrame::NoFrame);
+    run_log_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    // Each line is a block: the screen keeps the last ones, the log file all of them.
+    run_log_->setMaximumBlockCount(TASKS_LOG_MAX_LINES);
+    // Room for the lines inside the document's margin and the style's border and padding.
+    run_log_->ensurePolished();
+    const int lines = task_log_height_lines(task_tab_layout_metrics());
+    run_log_->setMinimumHeight(run_log_->fontMetrics().lineSpacing() * lines +
+                               2 * static_cast<int>(run_log_->document()->documentMargin()) +
+                               2 * run_log_->frameWidth());
+    layout->addWidget(run_log_);
+    return frame;
+}
+
+void TasksTab::log(const std::string& message) { ports_->log(message); }
+
+std::weak_ptr<RunPorts> TasksTab::run_log_ports() const { return ports_; }
+
+void TasksTab::append_log_line(const std::string& line) {
+    run_log_->appendPlainText(to_qstring(line));
+    run_log_->verticalScrollBar()->setValue(run_log_->verticalScrollBar()->maximum());
+}
+
+std::string TasksTab::subject_filter_id() {
+    return subject_filter_query_id(settings_, TASKS_SUBJECT_FILTER_KEY,
+                                   cached_subject_choices(context_.store));
+}
+
+void TasksTab::refresh_task_list() { reload_task_list(); }
+
+bool TasksTab::reload_task_list() {
+    bool waiting = false;
+    try {
+        const std::vector<model::InvoiceTask> tasks =
+            context_.store.list_waiting_tasks(subject_filter_id());
+        std::vector<TableRow> rows;
+        for (const model::InvoiceTask& task : tasks) {
+            rows.emplace_back(task.task_id, task_list_cells(task));
+        }
+        fill_settings_table(table_, rows);
+        waiting = tasks_still_waiting(tasks);
+    } catch (const std::exception& error) {
+        spdlog::error("task list not read: {}", error.what());
+    }
+    refresh_official_email_status();
+    return waiting;
+}
+
+void TasksTab::refresh_official_email_status() {
+    try {
+        official_email_->setText(to_qstring(official_email_line(context_.store)));
+    } catch (const std::exception& error) {
+        spdlog::error("official e-mail line not read: {}", error.what());
+    }
+}
+
+void TasksTab::refresh_subject_filter_controls() {
+    filter_->rebuild(cached_subject_choices(context_.store));
+    refresh_task_list();
+}
+
+bool TasksTab::handle_message(const sync::UiMessage& message) {
+    const std::optional<TaskMessageHandling> handling = tasks_message_handling(message);
+    if (!handling) return false;
+    if (handling->refresh_official_line) refresh_official_email_status();
+    if (!handling->log_line.empty()) log(handling->log_line);
+    return true;
+}
+
+QPushButton* TasksTab::button(const std::string& key) const {
+    const auto found = buttons_.find(key);
+    return found == buttons_.end() ? nullptr : found->second;
+}
+
+QRadioButton* TasksTab::browser_radio(const std::string& choice) const {
+    const auto found = browser_radios_.find(choice);
+    return found == browser_radios_.end() ? nullptr : found->second;
+}
+
+void TasksTab::choose_browser(const std::string& choice) {
+    const std::string normalized = taxsite::normalize_browser_choice(choice);
+    browser_choice_ = normalized;
+    settings_.set_setting(TAX_BROWSER_CHOICE_KEY, normalized);
+    // The next open builds a manager for the new choice; a run keeps the one it has.
+    browser_.reset();
+}
+
+BrowserSetup TasksTab::browser_setup() {
+    return {context_.store,  context_.build_api(),     context_.data_dir,
+            browser_choice_, environment_.chrome_port, environment_.browser_dependencies};
+}
+
+void TasksTab::update_buttons() {
+    const bool idle = !run_active_ && !opening_browser_;
+    buttons_.at("open_browser")->setEnabled(idle);
+    buttons_.at("start_auto_invoice")->setEnabled(idle);
+}
+
+void TasksTab::open_browser() {
+    if (run_active_ || opening_browser_) return;
+    opening_browser_ = true;
+    update_buttons();
+    buttons_.at("open_browser")->setText(QString::fromUtf8(OPENING_BROWSER_LABEL));
+    environment_.run_in_background(
+        [ports = ports_, setup = browser_setup(), subject_id = subject_filter_id()] {
+            const RunLog log = [ports](const std::string& line) { ports->log(line); };
+            std::shared_ptr<taxsite::BrowserManager> manager;
+            try {
+                manager = build_browser_manager(setup, subject_id, log);
+            } catch (const std::exception& error) {
+                ports->log(std::string("浏览器启动失败: ") + error.what());
+                ports->post([](TasksTab& tab) { tab.browser_open_ended(false); });
+                return;
+            }
+            if (!manager) {
+                ports->post([](TasksTab& tab) {
+                    tab.environment_.messages->warning(&tab, "未设置",
+                                                       "请先在「设置」Tab 中选择省份和税局网址");
+                    tab.browser_open_ended(true);
+                });
+                return;
+            }
+            ports->keep_browser(manager);
+            const BrowserOpenAttempt attempt = open_tax_browser(*manager, *ports, log);
+            switch (attempt.outcome) {
+                case BrowserOpenAttempt::Outcome::declined:
+                    ports->post([](TasksTab& tab) {
+                        tab.browser_status_->setText(QString::fromUtf8(BROWSER_NOT_OPEN_STATUS));
+                        tab.browser_open_ended(true);
+                    });
+                    break;
+                case BrowserOpenAttempt::Outcome::failed:
+                    ports->log("浏览器启动失败: " + attempt.error);
+                    ports->post([](TasksTab& tab) {
+                        tab.browser_status_->setText(QStringLiteral("浏览器启动失败"));
+                        tab.browser_open_ended(false);
+                    });
+                    break;
+                case BrowserOpenAttempt::Outcome::opened:
+                    ports->browser_is_open(browser_opened(*manager, setup.browser_choice));
+                    ports->post([](TasksTab& tab) { tab.browser_open_ended(true); });
+                    break;
+            }
+        });
+}
+
+void TasksTab::browser_open_ended(bool keep_browser) {
+    opening_browser_ = false;
+    if (!keep_browser) browser_.reset();
+    buttons_.at("open_browser")->setText(QString::fromUtf8(OPEN_BROWSER_LABEL));
+    update_buttons();
+}
+
+void TasksTab::show_browser_opened(const BrowserOpened& opened) {
+    if (!opened.changed_choice.empty()) {
+        browser_choice_ = taxsite::normalize_browser_choice(opened.changed_choice);
+        settings_.set_setting(TAX_BROWSER_CHOICE_KEY, browser_choice_);
+        if (QRadioButton* radio = browser_radio(browser_choice_)) {
+            // Selected without choose_browser: the manager that opened is the one to keep.
+            const QSignalBlocker quiet(radio);
+            radio->setChecked(true);
+        }
+    }
+    if (!opened.fallback_message.empty()) {
+        log(opened.fallback_message);
+        environment_.messages->information(this, "已自动切换浏览器", opened.fallback_message);
+    }
+    log(BROWSER_OPENED_LINE);
+    browser_status_->setText(QString::fromUtf8(BROWSER_OPENED_STATUS));
+}
+
+void TasksTab::sync_tasks() {
+    environment_.run_in_background([ports = ports_, api = context_.build_api(),
+                                    store = context_.store, subject_id = subject_filter_id()] {
+        try {
+            const ManualTaskSyncReport report = sync_tasks_manually(api, store, subject_id);
+            ports->refresh_list();
+            ports->log(manual_task_sync_line(report));
+        } catch (const api::MerchantClientApiError& error) {
+            ports->log(std::string("同步任务失败: ") + error.what());
+        } catch (const std::exception& error) {
+            spdlog::error("manual task sync failed: {}", error.what());
+        }
+    });
+}
+
+void TasksTab::start_auto_invoice() {
+    if (run_active_ || opening_browser_) return;
+    model::EmailConfig email_config;
+    try {
+        email_config = context_.store.load_email_config();
+    } catch (const std::exception& error) {
+        environment_.messages->error(this, "无法开始自动开票", error.what());
+        return;
+    }
+    if (!email_configured(email_config)) log(MAIL_NOT_CONFIGURED_LINE);
+    run_active_ = true;
+    update_buttons();
+    buttons_.at("stop")->setEnabled(true);
+    if (context_.verification_pause) context_.verification_pause->auto_invoice_active = true;
+    window()->showMinimized();
+    log("已最小化客户端窗口，避免遮挡税局浏览器页面");
+
+    RunRequest request{browser_setup(), browser_, subject_filter_id(), std::move(email_config), {},
+                       nullptr,         nullptr};
+    request.runner_options.flow.pace = environment_.pace;
+    request.runner_options.flow.data_dir = context_.data_dir;
+    request.runner_options.send_email = environment_.send_email;
+    request.runner_options.start_background = environment_.mail_threads;
+    // The window's triggers run on the UI thread, and not at all once the tab is gone.
+    request.trigger_result_sync = [ports = ports_] {
+        ports->post([](TasksTab& tab) {
+            if (tab.context_.trigger_task_result_sync) tab.context_.trigger_task_result_sync();
+        });
+    };
+    request.trigger_official_upload = [ports = ports_] {
+        ports->post([](TasksTab& tab) {
+            if (tab.context_.trigger_official_pdf_upload_sync) {
+                tab.context_.trigger_official_pdf_upload_sync();
+            }
+        });
+    };
+    environment_.run_in_background([ports = ports_, slot = runner_slot_,
+                                    pause = context_.verification_pause,
+                                    request = std::move(request)] {
+        try {
+            run_auto_invoice(request, ports, *slot);
+        } catch (const std::exception& error) {
+            ports->log(std::string("自动开票异常: ") + error.what());
+        }
+        if (pause) pause->auto_invoice_active = false;
+        ports->post([](TasksTab& tab) { tab.finish_run(); });
+    });
+}
+
+void TasksTab::stop_auto_invoice() {
+    if (!runner_slot_->stop()) return;
+    buttons_.at("stop")->setEnabled(false);
+    log(USER_STOP_LINE);
+}
+
+void TasksTab::finish_run() {
+    run_active_ = false;
+    update_buttons();
+    buttons_.at("stop")->setEnabled(false);
+    refresh_task_list();
+    poll_timer_.start(TASKS_POLL_MS);
+}
+
+void TasksTab::poll_waiting_tasks() {
+    if (reload_task_list()) poll_timer_.start(TASKS_POLL_MS);
+}
+
+void TasksTab::open_task_editor(const std::string& task_id) {
+    std::optional<model::InvoiceTask> task;
+    try {
+        task = context_.store.get_task(task_id);
+    } catch (const std::exception& error) {
+        spdlog::error("task {} not read: {}", task_id, error.what());
+        return;
+    }
+    const std::string subject_id = subject_filter_id();
+    if (!task || (!subject_id.empty() && task->invoice_subject_id != subject_id)) return;
+    TaskEditorDialog dialog(*task,
+                            {context_.store, settings_, *environment_.messages,
+                             *environment_.prompts, [this](const std::string& line) { log(line); },
+                             [this] {
+                                 if (context_.trigger_task_result_sync) {
+                                     context_.trigger_task_result_sync();
+                                 }
+                                 refresh_task_list();
+                             }},
+                            this);
+    dialog.exec();
+}
+
+}  // namespace kestrova::ui

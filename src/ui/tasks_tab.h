@@ -1,0 +1,109 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <QTimer>
+#include <QWidget>
+
+#include "sync/ui_queue.h"
+#include "taxsite/browser_manager.h"
+#include "ui/client_section.h"
+#include "ui/logic/auto_invoice_run.h"
+#include "ui/logic/settings_access.h"
+#include "ui/tasks_section.h"
+
+class QButtonGroup;
+class QLabel;
+class QPlainTextEdit;
+class QPushButton;
+class QRadioButton;
+class QTreeWidget;
+
+namespace kestrova::ui {
+
+class SubjectFilterBar;
+
+// The tasks section's area: subject filter, browser choice, toolbar, official-mail line, the list
+// of waiting tasks and the run log. Opening the browser, manual syncs and the run work on their
+// own threads; this widget only shows what they report.
+class TasksTab final : public QWidget {
+  public:
+    TasksTab(const SectionContext& context, const TasksEnvironment& environment,
+             QWidget* parent = nullptr);
+    ~TasksTab() override;
+
+    // A line of the run log ("[HH:MM:SS] {message}"), from any thread; the log file gets it too.
+    void log(const std::string& message);
+    // The same run log for writers that may outlive the tab (their lines then reach the log file
+    // only).
+    std::weak_ptr<RunPorts> run_log_ports() const;
+    void refresh_task_list();
+    void refresh_official_email_status();
+    void refresh_subject_filter_controls();
+    // The filter's subject id, empty for all.
+    std::string subject_filter_id();
+    // From the start of a run until its worker has finished.
+    bool run_active() const { return run_active_; }
+    // A queue message addressed to the section; false for any other.
+    bool handle_message(const sync::UiMessage& message);
+
+    // The toolbar and the browser choice.
+    void open_browser();
+    void start_auto_invoice();
+    void stop_auto_invoice();
+    void sync_tasks();
+    void choose_browser(const std::string& choice);
+    // The task editor of the listed task with that id (nothing for an unknown one).
+    void open_task_editor(const std::string& task_id);
+
+    QPushButton* button(const std::string& key) const;
+    QRadioButton* browser_radio(const std::string& choice) const;
+    const std::string& browser_choice() const { return browser_choice_; }
+    const std::shared_ptr<taxsite::BrowserManager>& browser() const { return browser_; }
+    QLabel* browser_status() const { return browser_status_; }
+    QLabel* official_email_label() const { return official_email_; }
+    QTreeWidget* task_table() const { return table_; }
+    QPlainTextEdit* run_log() const { return run_log_; }
+    SubjectFilterBar* subject_filter() const { return filter_; }
+
+    class Ports;
+
+  private:
+    QWidget* build_browser_bar();
+    QWidget* build_toolbar();
+    QWidget* build_task_frame();
+    QWidget* build_log_frame();
+    void append_log_line(const std::string& line);
+    // The list read again; true while a task of it is pending or running.
+    bool reload_task_list();
+    BrowserSetup browser_setup();
+    void show_browser_opened(const BrowserOpened& opened);
+    void browser_open_ended(bool keep_browser);
+    void finish_run();
+    void poll_waiting_tasks();
+    void update_buttons();
+
+    SectionContext context_;
+    TasksEnvironment environment_;
+    StoreSettings<store::ClientStore> settings_;
+    std::shared_ptr<Ports> ports_;
+    std::shared_ptr<RunnerSlot> runner_slot_ = std::make_shared<RunnerSlot>();
+    std::shared_ptr<taxsite::BrowserManager> browser_;
+    std::string browser_choice_;
+    bool run_active_ = false;
+    bool opening_browser_ = false;
+    QTimer poll_timer_;
+
+    SubjectFilterBar* filter_ = nullptr;
+    QButtonGroup* browser_group_ = nullptr;
+    std::map<std::string, QRadioButton*> browser_radios_;
+    std::map<std::string, QPushButton*> buttons_;
+    QLabel* browser_status_ = nullptr;
+    QLabel* official_email_ = nullptr;
+    QTreeWidget* table_ = nullptr;
+    QPlainTextEdit* run_log_ = nullptr;
+};
+
+}  // namespace kestrova::ui

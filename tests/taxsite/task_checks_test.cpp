@@ -1,0 +1,119 @@
+// What the runner checks before the tax site sees a task: the amounts and the bank details.
+#include "taxsite/task_checks.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+namespace kestrova::taxsite {
+namespace {
+
+model::InvoiceLine line(const std::string& amount, const std::string& quantity = "1",
+                        const std::string& unit_price = "") {
+    return {
+        .product_name = "服务", .quantity = quantity, .unit_price = unit_price, .amount = amount};
+}
+
+struct AmountCase {
+    const char* name;
+    std::string total;
+    std::vector<model::InvoiceLine> items;
+    std::string answer;
+};
+
+class AmountConsistency : public ::testing::TestWithParam<AmountCase> {};
+
+TEST_P(AmountConsistency, AnswersTheReasonOrNothing) {
+    model::InvoiceTask task;
+    task.total_amount = GetParam().total;
+    task.items = GetParam().items;
+    EXPECT_EQ(validate_task_amount_consistency(task), GetParam().answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, AmountConsistency,
+    ::testing::Values(AmountCase{"lines_short_of_total",
+                                 "3.00",
+                                 {line("1.00"), line("1.00")},
+                                 "商品明细金额合计 2.00 与任务总金额 3.00 不一致"},
+                      AmountCase{
+                          "one_line_with_its_price", "51.85", {line("51.85", "160", "0.32")}, ""},
+                      AmountCase{"equal_to_the_cent", "10", {line("3.333"), line("6.667")}, ""},
+                      // 0.005 goes to the even cent: 0.00, which is not the total's 0.01.
+                      AmountCase{"ties_go_to_even",
+                                 "0.01",
+                                 {line("0.005")},
+                                 "商品明细金额合计 0.00 与任务总金额 0.01 不一致"},
+                      AmountCase{"line_amount_not_a_number",
+                                 "5",
+                                 {line("5"), line("abc")},
+                                 "第 2 条商品明细金额小计无效"},
+                      AmountCase{"total_not_a_number", "", {line("1.00")}, ""},
+                      AmountCase{"no_lines", "9.99", {}, ""}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+model::InvoiceTask subject_task(const std::string& subject, const std::string& bank_name,
+                                const std::string& bank_account, bool preset = false) {
+    model::InvoiceTask task;
+    task.invoice_subject_name = subject;
+    task.invoice_subject_bank_name = bank_name;
+    task.invoice_subject_bank_account = bank_account;
+    task.invoice_subject_bank_info_preset = preset;
+    return task;
+}
+
+// The subject cache by name.
+SubjectByName cache_of(std::map<std::string, model::InvoiceSubject> subjects) {
+    return [subjects = std::move(subjects)](const std::string& name) {
+        const auto found = subjects.find(name);
+        return found == subjects.end() ? std::nullopt
+                                       : std::optional<model::InvoiceSubject>(found->second);
+    };
+}
+
+TEST(BankCheck, NamesEverySubjectStillMissingBankDetailsSortedOnce) {
+    std::vector<model::InvoiceTask> tasks = {
+        subject_task("乙公司", "", ""),
+        subject_task("甲公司", "银行", ""),
+        subject_task("乙公司", "", "6222"),
+        subject_task(" 丙公司 ", "", ""),      // the cache has its details
+        subject_task("丁公司", "", "", true),  // preset in the task
+        subject_task("", "", ""),              // no subject: not examined
+    };
+    const auto cache = cache_of(
+        {{"丙公司", {.name = "丙公司", .bank_name = " 建设银行 ", .bank_account = "6217"}}});
+    EXPECT_EQ(check_run_bank_details(tasks, cache),
+              "以下开票主体的银行信息不完整，无法自动开票：\n\n乙公司、甲公司\n\n"
+              "请先在【设置】→【开票主体银行信息】中获取并保存完整的开户银行和银行账号。");
+    // The check fills nothing in: each task is completed before its own turn.
+    EXPECT_EQ(tasks[3].invoice_subject_bank_name, "");
+}
+
+TEST(BankCheck, ASubjectPresetInTheCachePassesAndMarksItsTasks) {
+    std::vector<model::InvoiceTask> tasks = {subject_task("甲公司", "", "")};
+    const auto cache = cache_of({{"甲公司", {.name = "甲公司", .bank_info_preset = true}}});
+    EXPECT_EQ(check_run_bank_details(tasks, cache), "");
+    EXPECT_TRUE(tasks[0].invoice_subject_bank_info_preset);
+}
+
+TEST(BankFill, TakesWhatTheTaskLacksFromTheCache) {
+    const auto cache = cache_of(
+        {{"甲公司", {.name = "甲公司", .bank_name = " 工商银行 ", .bank_account = " 1302 "}},
+         {"乙公司", {.name = "乙公司", .bank_info_preset = true}}});
+    model::InvoiceTask partial = subject_task(" 甲公司 ", "自有银行", "");
+    fill_task_bank_fields(partial, cache);
+    EXPECT_EQ(partial.invoice_subject_bank_name, "自有银行");
+    EXPECT_EQ(partial.invoice_subject_bank_account, "1302");
+
+    model::InvoiceTask preset = subject_task("乙公司", "", "");
+    fill_task_bank_fields(preset, cache);
+    EXPECT_TRUE(preset.invoice_subject_bank_info_preset);
+    EXPECT_EQ(preset.invoice_subject_bank_name, "");
+
+    model::InvoiceTask unknown = subject_task("丙公司", "", "");
+    fill_task_bank_fields(unknown, cache);
+    EXPECT_EQ(unknown, subject_task("丙公司", "", ""));
+}
+
+}  // namespace
+}  // namespace kestrova::taxsite

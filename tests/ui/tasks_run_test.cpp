@@ -1,0 +1,200 @@
+// Whole auto-invoicing runs from the tasks section: the service sandbox's tasks issued on the
+// tax-site sandbox in one headless Chromium, under Xvfb (a screenshot is taken during a run).
+#include <QLabel>
+#include <QPushButton>
+#include <QTreeWidget>
+
+#include <map>
+
+#include "core/text.h"
+#include "tasks_test_support.h"
+#include "taxsite/site_flow_fixture.h"
+#include "ui/client_style.h"
+
+namespace kestrova::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using taxsite::site_browser;
+
+constexpr const char* BUYER_MINGYUAN = "上海明远贸易有限公司";
+constexpr const char* BUYER_SHIGUANG = "杭州拾光文化传媒有限公司";
+constexpr const char* BUYER_YUNFAN = "南京云帆科技有限公司";
+
+class TasksRunTest : public testing::TasksFixture {
+  protected:
+    void SetUp() override {
+        TasksFixture::SetUp();
+        reset_site();
+        tasks_environment().chrome_port = site_browser().chromium.port();
+        store_.save_tax_config("安徽", site_browser().sandbox.url());
+    }
+
+    // The tax site with these switches (page delays at a fifth), logged in on an empty form.
+    void reset_site(nlohmann::json switches = nlohmann::json::object()) {
+        switches["delay_scale"] = 0.2;
+        switches["bank_prompt"] = "never";
+        site_browser().sandbox.reset(switches);
+        auto& tab = *site_browser().tab;
+        tab.call("Network.clearBrowserCookies", nlohmann::json::object());
+        site_browser().sandbox.log_in(tab);
+        test::open_and_wait(tab,
+                            site_browser().sandbox.url() + "/blue-invoice-makeout/invoice-makeout",
+                            "[...document.querySelectorAll('.t-drawer')].some((d) => "
+                            "d.textContent.includes('选择开具信息'))");
+    }
+
+    // The service's tasks, fetched with "同步任务".
+    void sync_from_service() {
+        tab().button("sync_tasks")->click();
+        settle();
+    }
+
+    std::string task_of_buyer(const std::string& buyer) const {
+        for (const auto& task : store_.list_all_tasks()) {
+            if (task.buyer_name == buyer) return task.task_id;
+        }
+        return {};
+    }
+
+    void wait_for_run_end() {
+        testing::wait_until([this] { return !tab().run_active(); }, "the end of the run");
+        settle();
+    }
+
+    std::map<std::string, int> issued_per_buyer() const {
+        std::map<std::string, int> issued;
+        for (const auto& invoice : site_browser().sandbox.invoices()) {
+            ++issued[invoice["buyer_name"].get<std::string>()];
+        }
+        return issued;
+    }
+
+    int lines_with(const std::string& part) const {
+        int count = 0;
+        for (const std::string& line : log_lines()) count += core::contains(line, part) ? 1 : 0;
+        return count;
+    }
+};
+
+TEST_F(TasksRunTest, AnOfficialRunIssuesEachTaskOnceAndQueuesEachPdfAfterItsReservation) {
+    store_.save_email_config("official", "", "", "", "", true);
+    console_task(0, BUYER_MINGYUAN, "finance@mingyuan.example.com", "91310000MA1MY0001A");
+    console_task(1, BUYER_SHIGUANG, "ap@shiguang.example.com", "91330100MA2SG0002B");
+    console_task(0, BUYER_YUNFAN, "", "91320100MA1YF0003C");
+    open_window();
+    sync_from_service();
+    ASSERT_EQ(listed().size(), 3U);
+
+    tab().button("start_auto_invoice")->click();
+    const std::string first = task_of_buyer(BUYER_MINGYUAN);
+    testing::wait_until([&] { return store_.get_task(first)->status == "success"; },
+                        "the first invoice");
+    // The section during the run, for the eye.
+    app_->showNormal();
+    for (int round = 0; round < 10; ++round) testing::process_events();
+    ASSERT_TRUE(app_->grab().save(
+        QString::fromStdString((testing::screenshot_dir() / "tasks-run.png").string())));
+    wait_for_run_end();
+
+    EXPECT_EQ(
+        issued_per_buyer(),
+        (std::map<std::string, int>{{BUYER_MINGYUAN, 1}, {BUYER_SHIGUANG, 1}, {BUYER_YUNFAN, 1}}));
+    for (const auto& task : store_.list_all_tasks()) {
+        EXPECT_EQ(task.status, "success") << task.buyer_name;
+        EXPECT_EQ(task.sync_status, "pending_sync");
+    }
+    EXPECT_TRUE(listed().empty());
+    EXPECT_EQ(lines_with("官方邮件代发额度检查通过，本轮需要 2 封，当前剩余 50 封"), 1);
+    EXPECT_EQ(lines_with("自动开票完成，共处理 3 个任务"), 1);
+    EXPECT_EQ(lines_with("官方邮件代发额度已为本张发票预占 1 封"), 2);
+    EXPECT_EQ(lines_with("已加入官方邮件代发上传队列"), 2);
+    EXPECT_EQ(lines_with("[南京云帆科技有限公司] 开票任务没有设置邮箱"), 1);
+    EXPECT_EQ(result_syncs_, 1);
+    EXPECT_EQ(official_uploads_, 2);
+
+    // One reservation per mailed invoice, and each queued PDF carries its own.
+    const auto reservations = sandbox_.control("GET", "state")["accounts"][ACCOUNT]["reservations"];
+    std::map<std::string, std::string> reserved_for;
+    for (const auto& [id, reservation] : reservations.items()) {
+        ASSERT_EQ(reservation["task_ids"].size(), 1U);
+        reserved_for[reservation["task_ids"][0]] = id;
+    }
+    const auto queued = store_.list_official_pdf_uploads_for_processing(10);
+    ASSERT_EQ(queued.size(), 2U);
+    for (const auto& entry : queued) {
+        EXPECT_EQ(entry.reservation_id, reserved_for.at(entry.task_id));
+        EXPECT_EQ(entry.pdf_path, store_.get_task(entry.task_id)->local_pdf_path);
+    }
+    expect_no_message_left();
+}
+
+TEST_F(TasksRunTest, TheStopButtonEndsTheRunBeforeTheSubmissionAndLeavesTheRest) {
+    // Slow catalogue suggestions: the stop comes while the first form is being filled.
+    reset_site({{"suggest", "slow"}, {"suggest_delay_ms", 5000}});
+    console_task(0, BUYER_MINGYUAN, "", "91310000MA1MY0001A");
+    console_task(0, BUYER_SHIGUANG, "", "91330100MA2SG0002B");
+    open_window();
+    sync_from_service();
+    const std::string first = task_of_buyer(BUYER_MINGYUAN);
+    const std::string second = task_of_buyer(BUYER_SHIGUANG);
+
+    tab().button("start_auto_invoice")->click();
+    testing::wait_until([&] { return store_.get_task(first)->status == "running"; },
+                        "the first task to run");
+    tab().button("stop")->click();
+    EXPECT_FALSE(tab().button("stop")->isEnabled());
+    wait_for_run_end();
+
+    EXPECT_TRUE(issued_per_buyer().empty());
+    EXPECT_EQ(store_.get_task(first)->status, "pending");
+    EXPECT_EQ(store_.get_task(first)->failure_reason, "用户手动停止");
+    EXPECT_EQ(store_.get_task(second)->failure_reason, "");
+    EXPECT_EQ(lines_with("⚠ 用户手动停止，开票流程已终止"), 1);
+    EXPECT_EQ(lines_with("用户手动停止，已处理 1/2 个任务"), 1);
+    EXPECT_TRUE(tab().button("start_auto_invoice")->isEnabled());
+}
+
+// A run belongs to its login: logging out stops it, so nothing is issued (or reported) under the
+// next one.
+TEST_F(TasksRunTest, LoggingOutStopsTheRun) {
+    reset_site({{"suggest", "slow"}, {"suggest_delay_ms", 5000}});
+    console_task(0, BUYER_MINGYUAN, "", "91310000MA1MY0001A");
+    open_window();
+    sync_from_service();
+    const std::string first = task_of_buyer(BUYER_MINGYUAN);
+    tab().button("start_auto_invoice")->click();
+    testing::wait_until([&] { return store_.get_task(first)->status == "running"; },
+                        "the task to run");
+    app_->logout();
+    settle();
+    EXPECT_TRUE(issued_per_buyer().empty());
+    EXPECT_EQ(store_.get_task(first)->failure_reason, "用户手动停止");
+    EXPECT_FALSE(app_->update_gate().verification_pause()->auto_invoice_active);
+}
+
+TEST_F(TasksRunTest, AnExpiredTaxSiteLoginEndsTheRunWithOneNotice) {
+    reset_site({{"expire_session_after_downloads", 1}});
+    console_task(0, BUYER_MINGYUAN, "", "91310000MA1MY0001A");
+    console_task(0, BUYER_SHIGUANG, "", "91330100MA2SG0002B");
+    console_task(0, BUYER_YUNFAN, "", "91320100MA1YF0003C");
+    open_window();
+    sync_from_service();
+
+    tab().button("start_auto_invoice")->click();
+    const auto notice = next_message();
+    EXPECT_EQ(notice.kind, "warning");
+    EXPECT_EQ(notice.title, "税局登录已失效");
+    EXPECT_EQ(notice.text, "税局登录已失效，请在浏览器中重新登录后再开始");
+    wait_for_run_end();
+    EXPECT_EQ(issued_per_buyer(), (std::map<std::string, int>{{BUYER_MINGYUAN, 1}}));
+    EXPECT_EQ(store_.get_task(task_of_buyer(BUYER_SHIGUANG))->failure_reason,
+              "税局登录已失效，请在浏览器中重新登录后再开始");
+    EXPECT_EQ(store_.get_task(task_of_buyer(BUYER_YUNFAN))->failure_reason, "");
+    EXPECT_EQ(lines_with("税局登录已失效，已停止本次自动开票"), 1);
+    EXPECT_EQ(lines_with("开票失败"), 0);
+    expect_no_message_left();
+}
+
+}  // namespace
+}  // namespace kestrova::ui

@@ -1,0 +1,554 @@
+// The tasks section in the main window, offscreen, against the service sandbox, with a computer
+// and browser port the tests choose: toolbar, browser choice, manual sync, the preflight dialogs by
+// their answers, the official quota, a run's start and end, the editors, queue messages, the log.
+#include <thread>
+
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <spdlog/sinks/ringbuffer_sink.h>
+#include <spdlog/spdlog.h>
+
+#include "core/paths.h"
+#include "crypto/sha256.h"
+#include "tasks_test_support.h"
+#include "ui/client_style.h"
+#include "ui/logic/official_mail.h"
+#include "ui/logic/style_sheet.h"
+#include "ui/logic/update_gate.h"
+#include "ui/old_browser_dialog.h"
+#include "ui/subject_filter_bar.h"
+#include "ui/task_editor_dialog.h"
+#include "ui/task_item_dialog.h"
+
+namespace kestrova::ui {
+namespace {
+
+using testing::QIMING;
+using testing::QINGHE;
+
+constexpr const char* EDGE_PATH = "C:\\Program Files\\Microsoft\\Edge\\Application\\msedge.exe";
+constexpr const char* TAX_URL = "https://etax.anhui.example.cn/";
+
+std::string style_of(const QWidget* widget) {
+    return to_utf8(widget->property(STYLE_PROPERTY).toString());
+}
+
+class TasksSectionTest : public testing::TasksFixture {
+  protected:
+    // A local task of the first subject, created after the ones added before it.
+    model::InvoiceTask local_task(const std::string& id, const std::string& buyer,
+                                  const std::string& status = "pending") {
+        model::InvoiceTask task;
+        task.task_id = id;
+        task.status = status;
+        task.buyer_name = buyer;
+        task.buyer_email = buyer == "无邮箱购方" ? "" : "finance@example.com";
+        task.total_amount = "51.85";
+        task.invoice_subject_id = subject_ids().at(0);
+        task.invoice_subject_name = QINGHE;
+        task.items = {model::InvoiceLine{.product_name = "蔬菜",
+                                         .unit = "千克",
+                                         .quantity = "160",
+                                         .unit_price = "0.32",
+                                         .amount = "51.85"}};
+        task.created_at = "2026-07-15T08:00:0" + std::to_string(created_++) + "+00:00";
+        store_.upsert_invoice_task(task);
+        return task;
+    }
+
+    void held_task(const std::string& id, const std::string& buyer) {
+        local_task(id, buyer);
+        store_.hold_task(id, "发票开具已提交，可能已开具，请在税局核实：发票文件下载失败", "");
+    }
+
+    // Windows 10 with the given Edge, the debugging port silent until a browser is started.
+    void edge_installed(unsigned major) {
+        use_fake_browser();
+        store_.save_tax_config("安徽", TAX_URL);
+        host_->os = platform::OsVersion{10, 0, 19045};
+        host_->files = {EDGE_PATH};
+        host_->versions[EDGE_PATH] = platform::file_version_from_parts(major, 0, 2365, 92);
+    }
+    // A started browser answers with this tab in front.
+    void browser_shows(const std::string& title, const std::string& url) {
+        port_->tabs = {{"tab-1", "page", title, url, ""}};
+        host_->on_start = [this] { port_->up = true; };
+    }
+    void show_makeout_page() {
+        browser_shows("蓝字发票开具 - 电子税务局", "https://etax.anhui.example.cn/invoice-makeout");
+    }
+
+    void click(const std::string& key) { tab().button(key)->click(); }
+
+    // Runs the modal dialog's part on the next turn of the event loop that shows it.
+    template <typename Dialog>
+    static void when_shown(std::function<void(Dialog&)> act) {
+        QTimer::singleShot(0, [act = std::move(act)] {
+            auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) {
+                ADD_FAILURE() << "the dialog is not shown";
+                return;
+            }
+            act(*dialog);
+        });
+    }
+
+    int created_ = 0;
+};
+
+TEST_F(TasksSectionTest, ShowsItsBarsToolbarAndTheWaitingTasksWithHeldOnesMarked) {
+    local_task("t-wait", "购方甲");
+    held_task("t-held", "购方乙");
+    local_task("t-done", "购方丙", "success");
+    open_window();
+
+    const std::vector<std::pair<const char*, const char*>> buttons = {
+        {"open_browser", styles::SECONDARY_BUTTON},
+        {"start_auto_invoice", styles::PRIMARY_BUTTON},
+        {"stop", styles::DANGER_BUTTON},
+        {"sync_tasks", styles::SMALL_BUTTON}};
+    for (const auto& [key, look] : buttons) EXPECT_EQ(style_of(tab().button(key)), look) << key;
+    EXPECT_FALSE(tab().button("stop")->isEnabled());
+    EXPECT_EQ(to_utf8(tab().browser_status()->text()), "浏览器未打开");
+    EXPECT_TRUE(tab().browser_radio("edge")->isChecked());
+    EXPECT_EQ(to_utf8(tab().browser_radio("chrome")->text()), "谷歌浏览器");
+    EXPECT_EQ(to_utf8(tab().official_email_label()->text()), "");
+    // The run log keeps room for twelve whole lines inside its padding and border.
+    testing::process_events();
+    const QPlainTextEdit* run_log = tab().run_log();
+    EXPECT_GE(
+        run_log->viewport()->height() - 2 * static_cast<int>(run_log->document()->documentMargin()),
+        12 * run_log->fontMetrics().lineSpacing());
+
+    const auto rows = listed();
+    ASSERT_EQ(rows.size(), 2U);
+    EXPECT_EQ(rows[0][0], "购方乙");
+    EXPECT_EQ(rows[0][6], "待核实");
+    EXPECT_EQ(rows[0][7], "上次开票已提交，可能已开具，请在税局核实");
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"购方甲", "蔬菜", "160", "0.32", "51.85",
+                                                 "finance@example.com", "等待开票", ""}));
+}
+
+TEST_F(TasksSectionTest, ManualSyncFetchesEventsAndWaitingTasksAndReconcilesStaleOnes) {
+    open_window();
+    console_task(0, "上海明远贸易有限公司");
+    console_task(0, "杭州拾光文化传媒有限公司");
+    const std::string finished = console_task(1, "南京云帆科技有限公司");
+    click("sync_tasks");
+    settle();
+    EXPECT_EQ(listed().size(), 3U);
+    // The first events call has no cursor: the service asks for a reconcile of all three.
+    EXPECT_TRUE(
+        logged_line("[09:41:07] 已从服务器同步 3 条等待开票任务，任务事件 0 条，修正 3 条"));
+
+    // Finished at the service while its events were forgotten: only the reconcile brings it.
+    sandbox_.control("POST", "task_status",
+                     {{"username", ACCOUNT},
+                      {"task_id", finished},
+                      {"status", "success"},
+                      {"invoice_number", "26342000002239653999"}});
+    sandbox_.control("POST", "trim_events", {{"username", ACCOUNT}});
+    click("sync_tasks");
+    settle();
+    EXPECT_TRUE(logged_line("已从服务器同步 2 条等待开票任务，任务事件 0 条，修正 1 条"));
+    EXPECT_EQ(listed().size(), 2U);
+    EXPECT_EQ(store_.get_task(finished)->status, "success");
+    EXPECT_EQ(store_.get_task(finished)->invoice_number, "26342000002239653999");
+
+    sandbox_.add_fault({{"kind", "json_error"},
+                        {"path", "/api/client/tasks/events/"},
+                        {"json", {{"message", "服务维护中"}}}});
+    click("sync_tasks");
+    settle();
+    EXPECT_TRUE(logged_line("同步任务失败: 服务维护中"));
+}
+
+TEST_F(TasksSectionTest, AFilterChoiceIsSavedAndReloadsAndSyncsThatSubject) {
+    local_task("t-qinghe", "购方甲");
+    open_window();
+    ASSERT_EQ(listed().size(), 1U);
+    QRadioButton* qiming = nullptr;
+    for (QRadioButton* radio : tab().subject_filter()->findChildren<QRadioButton*>()) {
+        if (to_utf8(radio->text()) == QIMING) qiming = radio;
+    }
+    ASSERT_NE(qiming, nullptr);
+    qiming->click();
+    EXPECT_EQ(store_.get_setting("tasks_subject_filter_id"), subject_ids().at(1));
+    EXPECT_TRUE(listed().empty());
+    settle();
+    const auto pulls = logged("/api/client/tasks/pull/");
+    ASSERT_FALSE(pulls.empty());
+    EXPECT_NE(pulls.back().dump().find(subject_ids().at(1)), std::string::npos);
+}
+
+TEST_F(TasksSectionTest, WithoutATaxSiteAddressTheSettingsAreAskedFor) {
+    use_fake_browser();
+    sandbox_.add_fault({{"kind", "json_error"},
+                        {"path", "/api/client/tax-regions/"},
+                        {"json", {{"message", "地区服务不可用"}}}});
+    open_window();
+    click("open_browser");
+    EXPECT_FALSE(tab().button("open_browser")->isEnabled());
+    const auto message = next_message();
+    EXPECT_EQ(message.kind, "warning");
+    EXPECT_EQ(message.title, "未设置");
+    EXPECT_EQ(message.text, "请先在「设置」Tab 中选择省份和税局网址");
+    settle();
+    EXPECT_TRUE(logged_line("同步税局网址失败: 地区服务不可用"));
+    EXPECT_TRUE(tab().button("open_browser")->isEnabled());
+    EXPECT_EQ(tab().browser(), nullptr);
+}
+
+TEST_F(TasksSectionTest, AnOldBrowserIsOpenedOnlyWhenTriedByForce) {
+    edge_installed(109);
+    browser_shows("国家税务总局电子税务局", TAX_URL);
+    open_window();
+
+    old_browser_answers_ = {false};
+    click("open_browser");
+    settle();
+    EXPECT_EQ(old_browser_messages_,
+              std::vector<std::string>{taxsite::OLD_BROWSER_WARNING_MESSAGE});
+    EXPECT_TRUE(logged_line("浏览器检测：用户选择退出自动开票，已停止本次操作。"));
+    EXPECT_EQ(to_utf8(tab().browser_status()->text()), "浏览器未打开");
+    EXPECT_EQ(to_utf8(tab().button("open_browser")->text()), "打开浏览器");
+    EXPECT_TRUE(host_->started.empty());
+
+    // Tried by force: the browser starts on the tax site's start page, not the make-out page.
+    old_browser_answers_ = {true};
+    click("open_browser");
+    settle();
+    EXPECT_TRUE(logged_line("浏览器检测：用户选择强制尝试，将继续启动税局浏览器。"));
+    ASSERT_EQ(host_->started.size(), 1U);
+    const auto& argv = host_->started.front();
+    EXPECT_EQ(argv.front(), EDGE_PATH);
+    EXPECT_EQ(argv.back(), TAX_URL);
+    EXPECT_NE(std::find(argv.begin(), argv.end(),
+                        "--user-data-dir=" + core::path_to_utf8(dir_ / "chrome_tax_profile")),
+              argv.end());
+    EXPECT_TRUE(logged_line(
+        "浏览器启动失败: 当前选中的浏览器标签页不是蓝字发票开具页面，请手动切到开票页面后重试。"));
+    EXPECT_EQ(to_utf8(tab().browser_status()->text()), "浏览器启动失败");
+    EXPECT_EQ(tab().browser(), nullptr);
+    expect_no_message_left();
+}
+
+TEST_F(TasksSectionTest, AnUnsupportedBrowserIsAWarningWithItsMessage) {
+    use_fake_browser();
+    store_.save_tax_config("安徽", TAX_URL);
+    host_->os = platform::OsVersion{6, 1, 7601};
+    open_window();
+    click("open_browser");
+    const auto message = next_message();
+    EXPECT_EQ(message.title, "浏览器不支持");
+    EXPECT_EQ(message.text, taxsite::UNSUPPORTED_WIN7_BROWSER_MESSAGE);
+    settle();
+    EXPECT_TRUE(old_browser_messages_.empty());
+    EXPECT_EQ(to_utf8(tab().browser_status()->text()), "浏览器未打开");
+}
+
+TEST_F(TasksSectionTest, AFallbackBrowserBecomesTheChoiceAndIsAnnounced) {
+    edge_installed(122);
+    show_makeout_page();
+    open_window();
+    tab().browser_radio("chrome")->click();
+    EXPECT_EQ(store_.get_setting("tax_browser_choice"), "chrome");
+    click("open_browser");
+    const auto message = next_message();
+    EXPECT_EQ(message.kind, "information");
+    EXPECT_EQ(message.title, "已自动切换浏览器");
+    EXPECT_EQ(message.text, "已自动改用 微软 Edge 浏览器。");
+    settle();
+    EXPECT_TRUE(tab().browser_radio("edge")->isChecked());
+    EXPECT_EQ(store_.get_setting("tax_browser_choice"), "edge");
+    EXPECT_EQ(to_utf8(tab().browser_status()->text()), "税局浏览器已打开，请人工确认登录状态");
+    EXPECT_TRUE(logged_line("] 已自动改用 微软 Edge 浏览器。"));
+    EXPECT_TRUE(logged_line("税局浏览器已打开，请人工确认税局登录状态"));
+    ASSERT_NE(tab().browser(), nullptr);
+    EXPECT_NE(tab().browser()->page(), nullptr);
+
+    // Another choice drops the manager: the next open builds one for it.
+    tab().browser_radio("chrome")->click();
+    EXPECT_EQ(tab().browser(), nullptr);
+}
+
+TEST_F(TasksSectionTest, TooSmallAnOfficialQuotaEndsTheRunBeforeTheBrowser) {
+    use_fake_browser();
+    store_.save_email_config("official", "", "", "", "", true);
+    const std::string first = console_task(0, "上海明远贸易有限公司", "a@example.com");
+    console_task(0, "杭州拾光文化传媒有限公司", "b@example.com");
+    console_task(0, "南京云帆科技有限公司");
+    // 49 of the 50 mails reserved elsewhere.
+    api().official_email_preflight(std::vector<std::string>(49, first));
+    open_window();
+    click("sync_tasks");
+    settle();
+
+    click("start_auto_invoice");
+    const auto message = next_message();
+    EXPECT_EQ(message.title, "官方邮件代发额度不足");
+    EXPECT_EQ(message.text, "官方邮件代发剩余 1 封，本次需要 2 封，请联系客服充值");
+    settle();
+    EXPECT_TRUE(logged_line(
+        "官方邮件代发额度检查失败: 官方邮件代发剩余 1 封，本次需要 2 封，请联系客服充值"));
+    EXPECT_EQ(store_.get_setting("official_email_remaining_count"), "1");
+    EXPECT_EQ(to_utf8(tab().official_email_label()->text()),
+              "官方代发：剩余 1 封，待上传 0，上传中 0，待发送 0");
+    EXPECT_TRUE(tab().button("start_auto_invoice")->isEnabled());
+    EXPECT_FALSE(tab().button("stop")->isEnabled());
+    EXPECT_TRUE(host_->started.empty());
+    EXPECT_EQ(port_->probes, 0);
+
+    sandbox_.add_fault({{"kind", "json_error"},
+                        {"path", "/api/client/official-email/quota/"},
+                        {"json", {{"message", "额度服务不可用"}}}});
+    click("start_auto_invoice");
+    EXPECT_EQ(next_message().text, "额度服务不可用");
+    settle();
+    EXPECT_TRUE(logged_line("官方邮件代发额度检查失败: 额度服务不可用"));
+}
+
+TEST_F(TasksSectionTest, StartingARunMinimisesTheWindowPausesTheCheckAndEndsWithTheUpload) {
+    edge_installed(122);
+    port_->up = true;
+    show_makeout_page();
+    held_task("t-held", "购方乙");
+    open_window();
+    const auto& pause = *app_->update_gate().verification_pause();
+
+    click("start_auto_invoice");
+    EXPECT_FALSE(tab().button("start_auto_invoice")->isEnabled());
+    EXPECT_FALSE(tab().button("open_browser")->isEnabled());
+    EXPECT_TRUE(tab().button("stop")->isEnabled());
+    EXPECT_TRUE(tab().run_active());
+    EXPECT_TRUE(app_->isMinimized());
+    EXPECT_TRUE(pause.auto_invoice_active);
+    settle();
+
+    const auto lines = log_lines();
+    const std::vector<std::string> expected = {
+        "[09:41:07] 邮箱未配置，开票成功后将跳过邮件发送",
+        "[09:41:07] 已最小化客户端窗口，避免遮挡税局浏览器页面",
+        "[09:41:07] 正在连接或启动税局浏览器...",
+    };
+    ASSERT_GE(lines.size(), expected.size());
+    EXPECT_EQ(std::vector<std::string>(lines.begin(), lines.begin() + 3), expected);
+    EXPECT_TRUE(logged_line("税局浏览器已打开，请人工确认税局登录状态"));
+    // The held task is not run.
+    EXPECT_TRUE(logged_line("[09:41:07] 没有待开票任务"));
+    EXPECT_EQ(result_syncs_, 1);
+    EXPECT_FALSE(tab().run_active());
+    EXPECT_FALSE(pause.auto_invoice_active);
+    EXPECT_TRUE(tab().button("start_auto_invoice")->isEnabled());
+    EXPECT_FALSE(tab().button("stop")->isEnabled());
+    // Without a runner the stop does nothing.
+    tab().stop_auto_invoice();
+    EXPECT_FALSE(logged_line("用户手动停止"));
+    expect_no_message_left();
+}
+
+TEST_F(TasksSectionTest, TheEditorRecalculatesSavesForUploadAndReloads) {
+    local_task("t1", "购方甲");
+    open_window();
+    when_shown<TaskEditorDialog>([this](TaskEditorDialog& editor) {
+        EXPECT_EQ(to_utf8(editor.field("buyer_name")->text()), "购方甲");
+        EXPECT_TRUE(editor.status_button("pending")->isChecked());
+        // One row: a new total becomes its amount, the price follows.
+        testing::commit_text(editor.field("total_amount"), std::string("60"));
+        EXPECT_EQ(editor.rows().front().amount, "60");
+        EXPECT_EQ(editor.rows().front().unit_price, "0.375");
+
+        ASSERT_TRUE(testing::focus_row_with(editor.item_table(), "蔬菜"));
+        when_shown<TaskItemDialog>([](TaskItemDialog& item) {
+            testing::commit_text(item.field("unit_price"), std::string("0.5"));
+            EXPECT_EQ(to_utf8(item.field("amount")->text()), "80");
+            testing::commit_text(item.field("amount"), std::string("72"));
+            EXPECT_EQ(to_utf8(item.field("unit_price")->text()), "0.45");
+            testing::commit_text(item.field("product_name"), std::string("有机蔬菜"));
+            item.save_button()->click();
+        });
+        editor.edit_item_button()->click();
+        EXPECT_EQ(editor.rows().front().product_name, "有机蔬菜");
+        EXPECT_EQ(to_utf8(editor.field("total_amount")->text()), "72");
+        testing::commit_text(editor.field("buyer_email"), std::string(" new@example.com "));
+        editor.save_button()->click();
+    });
+    tab().open_task_editor("t1");
+
+    const model::InvoiceTask saved = *store_.get_task("t1");
+    EXPECT_EQ(saved.buyer_email, "new@example.com");
+    EXPECT_EQ(saved.total_amount, "72");
+    ASSERT_EQ(saved.items.size(), 1U);
+    EXPECT_EQ(saved.items[0].product_name, "有机蔬菜");
+    EXPECT_EQ(saved.items[0].unit_price, "0.45");
+    EXPECT_EQ(saved.sync_status, "pending_edit_sync");
+    EXPECT_EQ(saved.status, "pending");
+    EXPECT_EQ(result_syncs_, 1);
+    EXPECT_EQ(listed().front()[5], "new@example.com");
+
+    // Without a named line nothing is saved and the editor stays.
+    when_shown<TaskEditorDialog>([this](TaskEditorDialog& editor) {
+        when_shown<TaskItemDialog>([](TaskItemDialog& item) {
+            testing::commit_text(item.field("product_name"), std::string(" "));
+            item.save_button()->click();
+        });
+        ASSERT_TRUE(testing::focus_row_with(editor.item_table(), "有机蔬菜"));
+        editor.edit_item_button()->click();
+        editor.save_button()->click();
+        EXPECT_TRUE(editor.isVisible());
+        editor.reject();
+    });
+    tab().open_task_editor("t1");
+    const auto refusal = next_message();
+    EXPECT_EQ(refusal.title, "商品明细为空");
+    EXPECT_EQ(store_.get_task("t1")->items[0].product_name, "有机蔬菜");
+}
+
+TEST_F(TasksSectionTest, AHeldTaskIsCompletedWithTheNumberFoundOrReleasedAfterConfirming) {
+    held_task("t-held", "购方乙");
+    held_task("t-other", "购方丙");
+    open_window();
+    when_shown<TaskEditorDialog>([this](TaskEditorDialog& editor) {
+        ASSERT_NE(editor.held_issued_button(), nullptr);
+        editor.held_issued_button()->click();
+        EXPECT_EQ(next_message().title, "缺少发票号码");
+        testing::commit_text(editor.held_number_field(), std::string("26342000002239653842"));
+        editor.held_issued_button()->click();
+    });
+    tab().open_task_editor("t-held");
+    testing::process_events();
+    EXPECT_EQ(store_.get_task("t-held")->status, "success");
+    EXPECT_EQ(store_.get_task("t-held")->invoice_number, "26342000002239653842");
+    EXPECT_TRUE(logged_line("[购方乙] 已按税局核实结果标记开票成功 #26342000002239653842"));
+    EXPECT_EQ(result_syncs_, 1);
+
+    prompts_.yes_no_answers = {false, true};
+    when_shown<TaskEditorDialog>([](TaskEditorDialog& editor) {
+        editor.held_release_button()->click();
+        EXPECT_TRUE(editor.isVisible());
+        editor.held_release_button()->click();
+    });
+    tab().open_task_editor("t-other");
+    testing::process_events();
+    ASSERT_EQ(prompts_.asked.size(), 2U);
+    EXPECT_EQ(prompts_.asked[0].title, "确认未开具");
+    EXPECT_FALSE(store_.get_task("t-other")->held());
+    EXPECT_EQ(store_.list_pending_tasks().size(), 1U);
+    EXPECT_TRUE(logged_line("[购方丙] 已确认税局未开具，该任务将在下次自动开票时重新开具"));
+    EXPECT_EQ(listed().front()[6], "等待开票");
+}
+
+TEST_F(TasksSectionTest, QueueMessagesAddressedToTheSectionAreLoggedAndShown) {
+    store_.save_email_config("official", "", "", "", "", true);
+    open_window();
+    local_task("t-new", "购方甲");
+    auto& queue = app_->ui_queue();
+    queue.post(sync::UiMessageKind::task_new, sync::UiRecord{{"task_id", "t-new"}});
+    queue.post(sync::UiMessageKind::waiting_tasks_pulled,
+               sync::UiRecord{{"count", "4"}, {"new_count", "2"}});
+    queue.post(sync::UiMessageKind::task_synced, std::string("t-old"));
+    store_.set_setting("official_email_remaining_count", "7");
+    queue.post(sync::UiMessageKind::official_email_uploaded, std::string("t-old"));
+    app_->process_ui_queue();
+    testing::process_events();
+    EXPECT_EQ(listed().size(), 1U);
+    const auto lines = log_lines();
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"[09:41:07] 新任务已从审核同步到本地",
+                                        "[09:41:07] 已自动同步新开票任务 2 条",
+                                        "[09:41:07] 任务数据已同步到云端: t-old",
+                                        "[09:41:07] 官方代发PDF已上传并进入邮件发送队列: t-old"}));
+    EXPECT_EQ(to_utf8(tab().official_email_label()->text()),
+              "官方代发：剩余 7 封，待上传 0，上传中 0，待发送 0");
+}
+
+TEST_F(TasksSectionTest, TheRunLogKeepsItsLastLinesOnScreenAndAllOfThemInTheLogFile) {
+    auto sink = std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(6000);
+    const auto previous = spdlog::default_logger();
+    spdlog::set_default_logger(std::make_shared<spdlog::logger>("test", sink));
+    open_window();
+    for (int line = 0; line < 5100; ++line) tab().log("第 " + std::to_string(line) + " 行");
+    testing::process_events();
+    spdlog::set_default_logger(previous);
+    const auto lines = log_lines();
+    ASSERT_EQ(lines.size(), 5000U);
+    EXPECT_EQ(lines.front(), "[09:41:07] 第 100 行");
+    EXPECT_EQ(lines.back(), "[09:41:07] 第 5099 行");
+    int in_file = 0;
+    for (const std::string& written : sink->last_formatted()) {
+        in_file += written.find("run log: 第 ") != std::string::npos ? 1 : 0;
+    }
+    EXPECT_EQ(in_file, 5100);
+}
+
+TEST_F(TasksSectionTest, TheWindowsTaskLogReachesTheRunLogFromAnyThread) {
+    open_window();
+    std::thread([] { MerchantClientApp::write_task_log("发票PDF清理完成：删除 2 个"); }).join();
+    testing::process_events();
+    EXPECT_EQ(log_lines(), std::vector<std::string>{"[09:41:07] 发票PDF清理完成：删除 2 个"});
+}
+
+TEST_F(TasksSectionTest, TheOldBrowserDialogOffersBothWaysAndClosingMeansExit) {
+    open_window();
+    when_shown<OldBrowserDialog>([](OldBrowserDialog& dialog) {
+        EXPECT_EQ(dialog.windowTitle(), QStringLiteral("浏览器版本较老"));
+        EXPECT_EQ(dialog.size(), QSize(480, 180));
+        EXPECT_GE(dialog.pos().x(), 0);
+        EXPECT_GE(dialog.pos().y(), 0);
+        EXPECT_LT(dialog.exit_button()->x(), dialog.force_button()->x());
+        EXPECT_EQ(style_of(dialog.force_button()), styles::PRIMARY_BUTTON);
+        dialog.close();
+    });
+    EXPECT_FALSE(OldBrowserDialog::ask(&tab(), taxsite::OLD_BROWSER_WARNING_MESSAGE));
+    when_shown<OldBrowserDialog>([](OldBrowserDialog& dialog) { dialog.force_button()->click(); });
+    EXPECT_TRUE(OldBrowserDialog::ask(&tab(), taxsite::OLD_BROWSER_WARNING_MESSAGE));
+    when_shown<OldBrowserDialog>([](OldBrowserDialog& dialog) { dialog.exit_button()->click(); });
+    EXPECT_FALSE(OldBrowserDialog::ask(&tab(), taxsite::OLD_BROWSER_WARNING_MESSAGE));
+}
+
+// The official-mail queueing the run hands each issued invoice to, against the service.
+TEST_F(TasksSectionTest, AnIssuedInvoiceReservesOneMailAndQueuesItsPdf) {
+    const std::string task_id = console_task(0, "上海明远贸易有限公司", "a@example.com");
+    const auto pdf = dir_ / "上海明远贸易有限公司_26342000002239653842.pdf";
+    test::write_file(pdf, "%PDF-1.4 invoice");
+    std::vector<std::string> lines;
+    int uploads = 0;
+    OfficialMailSetup setup{api(), store_, [&](const std::string& line) { lines.push_back(line); },
+                            [&] { ++uploads; }, nullptr};
+    model::InvoiceTask task;
+    task.task_id = task_id;
+    task.buyer_name = "上海明远贸易有限公司";
+
+    EXPECT_TRUE(queue_official_invoice_mail(setup, task, core::path_to_utf8(pdf)));
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         "[上海明远贸易有限公司] 官方邮件代发额度已为本张发票预占 1 封"});
+    EXPECT_EQ(uploads, 1);
+    const auto reservations = sandbox_.control("GET", "state")["accounts"][ACCOUNT]["reservations"];
+    ASSERT_EQ(reservations.size(), 1U);
+    const std::string reservation_id = reservations.begin().key();
+    EXPECT_EQ(reservations.begin().value()["task_ids"], nlohmann::json::array({task_id}));
+    const auto queued = store_.list_official_pdf_uploads_for_processing();
+    ASSERT_EQ(queued.size(), 1U);
+    EXPECT_EQ(queued[0].task_id, task_id);
+    EXPECT_EQ(queued[0].reservation_id, reservation_id);
+    EXPECT_EQ(queued[0].file_name, "上海明远贸易有限公司_26342000002239653842.pdf");
+    EXPECT_EQ(queued[0].file_size, 16);
+    EXPECT_EQ(queued[0].sha256, crypto::sha256_file_hex(pdf));
+    EXPECT_EQ(store_.get_setting("official_email_remaining_count"), "49");
+
+    lines.clear();
+    EXPECT_FALSE(queue_official_invoice_mail(setup, task, core::path_to_utf8(dir_ / "gone.pdf")));
+    EXPECT_EQ(lines, std::vector<std::string>{
+                         "[上海明远贸易有限公司] 官方邮件代发PDF入队失败：文件不存在"});
+    EXPECT_EQ(sandbox_.control("GET", "state")["accounts"][ACCOUNT]["reservations"].size(), 1U);
+}
+
+}  // namespace
+}  // namespace kestrova::ui
