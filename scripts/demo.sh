@@ -1,21 +1,37 @@
 #!/usr/bin/env bash
 # The run command: builds the client and starts, on 127.0.0.1, everything a merchant's day needs:
-#   - the tax-site sandbox (sandbox/taxsite), the stand-in for the e-tax site;
+#   - the tax-site sandbox (sandbox/taxsite), the stand-in for the e-tax site, where the browser is
+#     logged in as soon as it opens;
 #   - a mail server that keeps every mail it receives (sandbox/mail) as .eml files in build/demo/mail;
 #   - the service sandbox with the demo merchant (demo / demo123), whose tax region points at the
 #     tax-site sandbox and whose buyers send a new invoice request every 20 to 60 seconds; its state
 #     is kept in build/demo/sandbox-state.json;
-#   - the client on the service sandbox, with its data in build/demo-data (logs in its logs/).
+#   - the client on the service sandbox, with its data in build/demo-data (logs in its logs/), its
+#     own mailbox on that mail server, and Debian's Chromium as the merchant's browser.
 # Without a display the client runs under Xvfb. Ending the client ends the sandboxes.
+#
+# scripts/demo.sh --check [ROAD ...] runs the same road headless and without a person instead
+# (tests/e2e/road_check.py): one request approved, issued, mailed and reported, then checked from
+# outside; and the same with one fault at a time. It prints one line per check and exits non-zero
+# when any fails.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="$ROOT/build/demo"
 DATA_DIR="${KESTROVA_DEMO_DATA_DIR:-$ROOT/build/demo-data}"
 PYTHON=/usr/bin/python3  # Debian's, which has aiosmtpd
+JOBS="$(nproc)"
 
 "$ROOT/scripts/bootstrap.sh"
-cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_BUILD_TESTS=OFF >/dev/null
-cmake --build "$BUILD_DIR" --parallel --target kestrova-client
+# The demo's tools live beside the tests, so the build has them; only what is run gets built.
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DKESTROVA_BUILD_TESTS=ON >/dev/null
+
+if [ "${1:-}" = "--check" ]; then
+  shift
+  cmake --build "$BUILD_DIR" --parallel "$JOBS" --target kestrova_road_driver kestrova-demo-mailbox
+  exec "$PYTHON" "$ROOT/tests/e2e/road_check.py" --driver "$BUILD_DIR/tests/e2e/kestrova_road_driver" \
+    --demo-mailbox "$BUILD_DIR/tests/e2e/kestrova-demo-mailbox" --work "$BUILD_DIR/roads" "$@"
+fi
+cmake --build "$BUILD_DIR" --parallel "$JOBS" --target kestrova-client kestrova-demo-mailbox
 
 PIDS=()
 stop_sandboxes() {
@@ -46,7 +62,7 @@ start() {
 json_field() { "$PYTHON" -c 'import json,sys; print(json.loads(sys.argv[1])[sys.argv[2]])' "$1" "$2"; }
 
 mkdir -p "$BUILD_DIR" "$DATA_DIR"
-start taxsite "$PYTHON" "$ROOT/sandbox/taxsite/server.py"
+start taxsite "$PYTHON" "$ROOT/sandbox/taxsite/server.py" --auto-login
 TAXSITE_URL="$STARTED"
 start mail "$PYTHON" "$ROOT/sandbox/mail/server.py" --maildir "$BUILD_DIR/mail" --tls-dir "$BUILD_DIR/mail-tls"
 MAIL="$STARTED"
@@ -55,6 +71,20 @@ start service "$PYTHON" "$ROOT/sandbox/service/server.py" --demo \
 SERVICE="$STARTED"
 SERVICE_URL="$(json_field "$SERVICE" http_url)"
 MAIL_PORT="$(json_field "$MAIL" port)"
+
+# The demo merchant's own mailbox is the mail server, which takes any code: a fresh one each time.
+"$PYTHON" -c 'import secrets; print(secrets.token_urlsafe(12))' |
+  "$BUILD_DIR/tests/e2e/kestrova-demo-mailbox" --data-dir "$DATA_DIR" --address demo@mail.kestrova.test \
+    --server 127.0.0.1 --port "$MAIL_PORT"
+
+# The tax site opens in Debian's Chromium (as root only without its sandbox, which it refuses).
+BROWSER="$BUILD_DIR/chromium.sh"
+cat >"$BROWSER" <<'LAUNCHER'
+#!/bin/sh
+if [ "$(id -u)" = "0" ]; then set -- --no-sandbox "$@"; fi
+exec /usr/bin/chromium "$@"
+LAUNCHER
+chmod +x "$BROWSER"
 
 # The client trusts the system's roots and the mail server's own authority.
 TRUST="$BUILD_DIR/trust.pem"
@@ -66,12 +96,14 @@ service sandbox:  $SERVICE_URL  (state: $BUILD_DIR/sandbox-state.json, log: $BUI
                   buyer requests every 20-60 s; off: curl -d '{"enabled": false}' $SERVICE_URL/__sandbox__/buyer_requests
 tax-site sandbox: $TAXSITE_URL  (the demo merchant's tax region)
 mail server:      127.0.0.1:$MAIL_PORT, implicit TLS, any login; mails kept in $BUILD_DIR/mail/
+                  (the demo merchant's own mailbox: demo@mail.kestrova.test)
 client data:      $DATA_DIR  (log: $DATA_DIR/logs/client.log)
 demo account:     demo / demo123
 SUMMARY
 
 export CLIENT_API_BASE_URL="$SERVICE_URL"
 export SSL_CERT_FILE="$TRUST"
+export CHROME_PATH="$BROWSER"
 CLIENT=("$BUILD_DIR/src/app/kestrova-client" --data-dir "$DATA_DIR")
 if [ -z "${DISPLAY:-}${WAYLAND_DISPLAY:-}" ]; then
   echo "no display: running the client under Xvfb"

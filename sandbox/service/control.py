@@ -11,6 +11,8 @@
     POST seed                 an account with subjects, products, QR codes:
                               {"username", "password", "email", "phone", "subjects": [...],
                                "products": [...], "qrcodes": [... "subject_index", "product_index"]}
+    POST demo_account         the demo account (demo / demo123) with its subject, products, QR code and
+                              known buyer, without requests: {"subjects": [...], "products": [...], ...}
     POST buyer_request        a buyer's submission: {"username", "subject_id", "buyer": {...},
                               "total_amount", "items", "note"}
     POST change_password      as if changed elsewhere: {"username", "new_password"}
@@ -196,6 +198,8 @@ def post(sandbox, name, payload):
         return {"ok": True}
     if name == "seed":
         return seed(sandbox, payload)
+    if name == "demo_account":
+        return seed(sandbox, DEMO_ACCOUNT)
     if name == "buyer_request":
         account = account_of(sandbox, payload)
         request = request_routes.create_request(state, account, payload.get("subject_id", ""),

@@ -26,6 +26,7 @@ STATIC_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "static")
 SESSION_COOKIE = "TAXSITE_SESSION"
 MAX_BODY = 1 << 20
 # Addresses answered with the application page; the page script routes itself.
+BLUE_INVOICE_FORM = "/blue-invoice-makeout/invoice-makeout"
 APP_ROUTES = (
     "/", "/login", "/loginb/", "/loginb/account-center", "/invoice-business/",
     "/invoice-business/blue-invoice", "/blue-invoice-makeout/invoice-makeout",
@@ -126,7 +127,7 @@ class Handler(BaseHTTPRequestHandler):
             elif method == "GET" and path.startswith("/static/"):
                 self._static(path[len("/static/"):])
             elif method == "GET" and path in APP_ROUTES:
-                self._static("index.html")
+                self._page()
             elif method == "GET" and path == "/favicon.ico":
                 self._send(HTTPStatus.NO_CONTENT, b"", "image/x-icon")
             else:
@@ -134,7 +135,20 @@ class Handler(BaseHTTPRequestHandler):
         except ValueError as exc:
             self._error(HTTPStatus.BAD_REQUEST, str(exc))
 
-    def _static(self, name):
+    def _page(self):
+        """The application; with auto_login, a page opened without a session starts one and
+        goes to the blue-invoice form, where a merchant who has logged in starts the client."""
+        state = self.state
+        with state.lock:
+            token = state.login() if state.switches["auto_login"] and not self._logged_in() else ""
+        if not token:
+            self._static("index.html")
+            return
+        cookie = f"{SESSION_COOKIE}={token}; Path=/; HttpOnly; SameSite=Lax"
+        self._send(HTTPStatus.FOUND, b"", "text/plain; charset=utf-8",
+                   {"Set-Cookie": cookie, "Location": BLUE_INVOICE_FORM})
+
+    def _static(self, name, headers=None):
         full = os.path.realpath(os.path.join(STATIC_DIR, name))
         if not full.startswith(os.path.realpath(STATIC_DIR) + os.sep) or not os.path.isfile(full):
             self._error(HTTPStatus.NOT_FOUND, "页面不存在")
@@ -144,7 +158,7 @@ class Handler(BaseHTTPRequestHandler):
         kind = mimetypes.guess_type(full)[0] or "application/octet-stream"
         if kind.startswith("text/") or kind.endswith("javascript"):
             kind += "; charset=utf-8"
-        self._send(HTTPStatus.OK, body, kind)
+        self._send(HTTPStatus.OK, body, kind, headers)
 
     # --- the site's own API -------------------------------------------------------------------
 
@@ -285,9 +299,9 @@ class Handler(BaseHTTPRequestHandler):
 class SandboxServer(ThreadingHTTPServer):
     daemon_threads = True
 
-    def __init__(self, port=0, verbose=False):
+    def __init__(self, port=0, verbose=False, start_switches=None):
         super().__init__(("127.0.0.1", port), Handler)
-        self.site_state = SiteState()
+        self.site_state = SiteState(start_switches)
         self.verbose = verbose
 
     @property
@@ -304,8 +318,10 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--port", type=int, default=0, help="port on 127.0.0.1 (0 picks a free one)")
     parser.add_argument("--verbose", action="store_true", help="log every request to standard error")
+    parser.add_argument("--auto-login", action="store_true",
+                        help="a page opened without a session starts one on the blue-invoice form (switch auto_login)")
     args = parser.parse_args()
-    server = SandboxServer(args.port, args.verbose)
+    server = SandboxServer(args.port, args.verbose, {"auto_login": args.auto_login})
     print(server.base_url, flush=True)
     try:
         server.serve_forever()

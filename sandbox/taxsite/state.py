@@ -32,6 +32,7 @@ SWITCHES = {
     "expire_session_after_downloads": (0, int), # every session ends after this many PDFs (0: never)
     "expire_session_on_issue": (False, bool),   # every session ends as soon as an invoice is issued
     "delay_scale": (1.0, float),                # multiplies every small page delay
+    "auto_login": (False, bool),                # a page opened without a session starts one
 }
 
 SEED_IDENTITIES = [
@@ -126,8 +127,10 @@ def line_amounts(amount_text, quantity_text, rate_text_value):
 
 
 class SiteState:
-    def __init__(self):
+    def __init__(self, start_switches=None):
+        """start_switches: switch values that every reset starts from instead of the defaults."""
         self.lock = threading.RLock()
+        self.start_switches = self.checked_switches(start_switches or {})
         self.reset()
 
     def reset(self):
@@ -136,6 +139,7 @@ class SiteState:
             self.buyers = copy.deepcopy(SEED_BUYERS)
             self.current_tax_id = self.identities[0]["tax_id"]
             self.switches = {name: default for name, (default, _) in SWITCHES.items()}
+            self.switches.update(self.start_switches)
             self.sessions = set()
             self.invoices = []
             self.rejected = []

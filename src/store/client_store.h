@@ -76,6 +76,7 @@ struct PendingSubjectUpdate {
 inline constexpr const char* OFFICIAL_EMAIL_REMAINING_COUNT_KEY = "official_email_remaining_count";
 inline constexpr const char* OFFICIAL_EMAIL_PENDING_DELIVERY_COUNT_KEY =
     "official_email_pending_delivery_count";
+inline constexpr const char* OFFICIAL_EMAIL_PDF_MAX_BYTES_KEY = "official_email_pdf_max_bytes";
 
 // Large merges from the service are written this many records per transaction, so no writer
 // holds the database for long and every other writer's wait stays far below the busy time-out.
@@ -266,7 +267,10 @@ class ClientStore {
 
     // The official mailbox quota as a settings pair, in one transaction: the remaining count
     // (empty text when the service gave none) and the pending deliveries.
-    void save_official_email_quota(const model::OfficialEmailQuota& quota) const;
+    // The official mailbox's quota in one transaction: the remaining count (empty text when the
+    // service sent none), the pending deliveries and, with_size_limit, the PDF size limit.
+    void save_official_email_quota(const model::OfficialEmailQuota& quota,
+                                   bool with_size_limit = false) const;
 
     // The invoice PDFs that must stay on disk whatever their age, as stored (full local paths):
     // those an official upload entry that is not finished yet ("completed", or "failed" because

@@ -177,11 +177,17 @@ std::vector<std::string> ClientStore::requeue_stalled_official_pdf_uploads(
         });
 }
 
-void ClientStore::save_official_email_quota(const model::OfficialEmailQuota& quota) const {
-    write_settings(db_path_, {{OFFICIAL_EMAIL_REMAINING_COUNT_KEY,
-                               quota.remaining_count ? std::to_string(*quota.remaining_count) : ""},
-                              {OFFICIAL_EMAIL_PENDING_DELIVERY_COUNT_KEY,
-                               std::to_string(quota.pending_delivery_count)}});
+void ClientStore::save_official_email_quota(const model::OfficialEmailQuota& quota,
+                                            bool with_size_limit) const {
+    const auto text = [](const std::optional<std::int64_t>& count) {
+        return count ? std::to_string(*count) : std::string();
+    };
+    std::vector<std::pair<std::string, std::string>> values{
+        {OFFICIAL_EMAIL_REMAINING_COUNT_KEY, text(quota.remaining_count)},
+        {OFFICIAL_EMAIL_PENDING_DELIVERY_COUNT_KEY, std::to_string(quota.pending_delivery_count)}};
+    if (with_size_limit)
+        values.emplace_back(OFFICIAL_EMAIL_PDF_MAX_BYTES_KEY, text(quota.pdf_max_bytes));
+    write_settings(db_path_, values);
 }
 
 std::set<std::string> ClientStore::protected_pdf_paths() const {

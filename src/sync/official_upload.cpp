@@ -67,7 +67,7 @@ void process_entry(const StepContext& context, const OfficialPdfUpload& entry) {
             context.client.complete_official_email_upload(entry.task_id, upload.key);
         // A reply without a quota leaves the stored counts as they are.
         if (!(quota == model::OfficialEmailQuota{})) {
-            store_official_email_quota(store, quota, false);
+            store.save_official_email_quota(quota);
         }
         store.mark_official_pdf_upload_status(entry.task_id, "completed", "", upload.key);
         context.queue.post(UiMessageKind::official_email_uploaded, entry.task_id);

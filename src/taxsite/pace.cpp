@@ -4,6 +4,9 @@
 #include <cmath>
 #include <mutex>
 #include <random>
+#include <string>
+
+#include <spdlog/spdlog.h>
 
 namespace kestrova::taxsite {
 
@@ -20,6 +23,21 @@ double process_uniform(double low, double high) {
 }
 
 }  // namespace
+
+double pace_factor_from(const core::EnvironmentReader& environment) {
+    const std::optional<std::string> text = environment(PACE_FACTOR_VARIABLE);
+    if (!text || text->empty()) return 1.0;
+    try {
+        std::size_t used = 0;
+        const double factor = std::stod(*text, &used);
+        if (used == text->size() && factor >= 0.0 && factor <= 1.0) return factor;
+    } catch (const std::exception&) {
+        // Not a number: the human pace, as below.
+    }
+    spdlog::warn("{}={} is not a factor from 0 to 1: the tax site runs at the human pace",
+                 PACE_FACTOR_VARIABLE, *text);
+    return 1.0;
+}
 
 Pace::Pace(PaceSettings settings, std::stop_token stop)
     : factor_(std::isfinite(settings.factor) ? std::max(0.0, settings.factor) : 1.0),

@@ -6,6 +6,7 @@
 #include <stop_token>
 
 #include "core/clock.h"
+#include "core/environment.h"
 
 namespace kestrova::taxsite {
 
@@ -20,6 +21,14 @@ struct PaceSettings {
     // A number drawn uniformly from [low, high]; a seeded engine of the process when empty.
     std::function<double(double low, double high)> uniform{};
 };
+
+// The variable through which the demo and its end-to-end check lower the pace of the installed
+// client: a factor from 0 to 1.
+inline constexpr const char* PACE_FACTOR_VARIABLE = "KESTROVA_TAXSITE_PACE";
+
+// The factor PACE_FACTOR_VARIABLE asks for; 1 when it is unset, or not a number from 0 to 1
+// (which is logged, since a merchant never sets it and a typo must not go unnoticed).
+double pace_factor_from(const core::EnvironmentReader& environment);
 
 // Thrown by a pause when the run's stop was requested before the invoice was submitted. It is not
 // a std::exception on purpose: the steps' own error guards (which turn an unexpected error into a

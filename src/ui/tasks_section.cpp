@@ -1,5 +1,7 @@
 #include "ui/tasks_section.h"
 
+#include "core/environment.h"
+#include "taxsite/pace.h"
 #include "ui/main_shell.h"
 #include "ui/merchant_client_app.h"
 #include "ui/settings_prompts.h"
@@ -14,6 +16,7 @@ TasksEnvironment production_tasks_environment(MessagePresenter& messages,
     environment.messages = &messages;
     environment.prompts = &prompts;
     environment.run_in_background = std::move(run_in_background);
+    environment.pace.factor = taxsite::pace_factor_from(core::process_environment());
     return environment;
 }
 

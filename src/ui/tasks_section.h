@@ -32,7 +32,7 @@ struct TasksEnvironment {
     // The browser's debugging port and the computer it looks at. Empty dependencies: the system.
     int chrome_port = taxsite::DEFAULT_CHROME_PORT;
     std::function<taxsite::BrowserManager::Dependencies()> browser_dependencies;
-    // The tax site's pace: 1 (human) for merchants.
+    // The tax site's pace: 1 (human) for merchants, lowered by KESTROVA_TAXSITE_PACE.
     taxsite::PaceSettings pace;
     // Invoice mails and the runner's mail threads; empty: SMTP over libcurl, detached threads.
     taxsite::InvoiceMailSender send_email;

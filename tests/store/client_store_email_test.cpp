@@ -389,6 +389,12 @@ TEST(ClientStoreEmail, OfficialQuotaIsStoredAsTextWithAnAbsentRemainderEmpty) {
     store.save_official_email_quota({});
     EXPECT_EQ(store.get_setting(OFFICIAL_EMAIL_REMAINING_COUNT_KEY, "--"), "");
     EXPECT_EQ(store.get_setting(OFFICIAL_EMAIL_PENDING_DELIVERY_COUNT_KEY), "0");
+    // The size limit is written only when asked for: an upload's quota answer leaves it as it was.
+    store.save_official_email_quota({.pdf_max_bytes = 1024}, true);
+    store.save_official_email_quota({.pdf_max_bytes = 9});
+    EXPECT_EQ(store.get_setting(OFFICIAL_EMAIL_PDF_MAX_BYTES_KEY), "1024");
+    store.save_official_email_quota({}, true);
+    EXPECT_EQ(store.get_setting(OFFICIAL_EMAIL_PDF_MAX_BYTES_KEY, "--"), "");
 }
 
 }  // namespace

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace kestrova::taxsite {
@@ -61,6 +63,21 @@ TEST(Pace, HumanPaceByDefaultAndScaledByTheFactor) {
     none.pace.poll(0.2);
     EXPECT_EQ(none.clock->total(), Pace::POLL_FLOOR);
     EXPECT_EQ(Pace(PaceSettings{}, {}).factor(), 1.0);
+}
+
+TEST(Pace, TheEnvironmentOnlyLowersThePace) {
+    const struct {
+        std::optional<std::string> value;
+        double factor;
+    } cases[] = {{std::nullopt, 1.0}, {"", 1.0},    {"0.1", 0.1},   {"0", 0.0},
+                 {"1", 1.0},          {"2", 1.0},   {"-0.5", 1.0},  {"0.2x", 1.0},
+                 {"fast", 1.0},       {"nan", 1.0}, {"1e-3", 0.001}};
+    for (const auto& c : cases) {
+        const core::EnvironmentReader environment = [&](const std::string& name) {
+            return name == PACE_FACTOR_VARIABLE ? c.value : std::nullopt;
+        };
+        EXPECT_EQ(pace_factor_from(environment), c.factor) << c.value.value_or("(unset)");
+    }
 }
 
 TEST(Pace, DrawsEachPauseFromItsBounds) {

@@ -60,6 +60,23 @@ class ServerTest(unittest.TestCase):
         self.assertIn("HttpOnly", headers["Set-Cookie"])
         self.assertEqual("安徽青禾农产品有限公司", self.api("GET", "site-config", cookie=cookie)[2]["identity"]["name"])
 
+    def test_auto_login_starts_a_session_and_opens_the_form_for_a_page_opened_without_one(self):
+        status, headers, _ = self.sandbox.request("GET", "/loginb/")
+        self.assertEqual(200, status)
+        self.assertNotIn("Set-Cookie", headers)
+        self.sandbox.control("POST", "switches", {"auto_login": True})
+        connection = http.client.HTTPConnection(self.sandbox.url[len("http://"):], timeout=15)
+        connection.request("GET", "/loginb/")
+        response = connection.getresponse()
+        self.assertEqual((302, "/blue-invoice-makeout/invoice-makeout"),
+                         (response.status, response.getheader("Location")))
+        cookie = response.getheader("Set-Cookie").split(";")[0]
+        connection.close()
+        self.assertTrue(self.api("GET", "site-config", cookie=cookie)[2]["logged_in"])
+        # A page opened with a live session keeps it; the site's API never starts one.
+        self.assertNotIn("Set-Cookie", self.sandbox.request("GET", "/loginb/", cookie=cookie)[1])
+        self.assertEqual(401, self.api("GET", "catalogue?q=蔬菜", cookie=None)[0])
+
     def test_identity_switch_changes_seller_catalogue_and_bank_prompt(self):
         config = self.api("GET", "site-config")[2]
         self.assertTrue(config["bank_prompt_due"])

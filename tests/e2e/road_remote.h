@@ -1,0 +1,65 @@
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QTimer>
+#include <nlohmann/json.hpp>
+
+namespace kestrova::ui {
+class MerchantClientApp;
+}
+
+namespace kestrova::e2e {
+
+// The merchant's hands on the real client window, for the end-to-end check: commands arrive one
+// per line on standard input ("login demo demo123", "approve_all", ...), each is done through the
+// window's own widgets, and each is answered by one JSON line on standard output. Every message
+// box the client shows is recorded and answered as a merchant who agrees would ("是", "确定").
+class RoadRemote final : public QObject {
+  public:
+    explicit RoadRemote(ui::MerchantClientApp& app);
+    ~RoadRemote() override;
+    RoadRemote(const RoadRemote&) = delete;
+    RoadRemote& operator=(const RoadRemote&) = delete;
+
+  private:
+    using Arguments = std::vector<std::string>;
+    using Command = std::function<nlohmann::json(const Arguments&)>;
+
+    void read_standard_input();
+    void run_next_command();
+    void answer_message_boxes();
+    // Lets the window work until the condition holds; false after the time-out.
+    bool work_until(const std::function<bool()>& condition, int timeout_ms);
+
+    // The section of the key, shown as a click on its navigation button would.
+    template <typename Section>
+    Section& section(const std::string& key);
+
+    nlohmann::json login(const Arguments& arguments);
+    nlohmann::json approve_all(const Arguments& arguments);
+    nlohmann::json wait_tasks(const Arguments& arguments);
+    nlohmann::json open_browser(const Arguments& arguments);
+    // Starts auto-invoicing and waits for the run to end; the lines it logged.
+    nlohmann::json run(const Arguments& arguments);
+    // The stored tasks, every message box shown so far and the whole run log.
+    nlohmann::json report(const Arguments& arguments);
+    nlohmann::json quit(const Arguments& arguments);
+
+    ui::MerchantClientApp& app_;
+    std::map<std::string, Command> commands_;
+    QTimer command_timer_;
+    QTimer message_box_timer_;
+    bool busy_ = false;
+    std::mutex input_mutex_;
+    std::deque<std::string> input_;
+    nlohmann::json message_boxes_ = nlohmann::json::array();
+};
+
+}  // namespace kestrova::e2e
