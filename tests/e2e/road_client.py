@@ -27,7 +27,12 @@ class Client:
         launcher = folder / "browser.sh"
         launcher.write_text(f'#!/bin/sh\necho $$ > "{self.browser_pid_file}"\nexec "{CHROMIUM_LAUNCHER}" "$@"\n')
         launcher.chmod(0o755)
-        environment = dict(os.environ, CLIENT_API_BASE_URL=service_url, SSL_CERT_FILE=str(trust_file),
+        # A session of its own: the single-instance lock lives there, so a client the developer
+        # runs meanwhile (or the demo) neither stops this one nor is stopped by it.
+        runtime_dir = folder / "runtime"
+        runtime_dir.mkdir(mode=0o700)
+        environment = dict(os.environ, XDG_RUNTIME_DIR=str(runtime_dir),
+                           CLIENT_API_BASE_URL=service_url, SSL_CERT_FILE=str(trust_file),
                            CHROME_PATH=str(launcher), QT_QPA_PLATFORM="offscreen",
                            KESTROVA_TAXSITE_PACE=str(pace))
         self.stderr_file = folder / "client.stderr"
@@ -63,9 +68,15 @@ class Client:
     def _do(self, words, timeout):
         self.process.stdin.write(" ".join(words) + "\n")
         self.process.stdin.flush()
+        deadline = time.monotonic() + timeout
         with self._arrived:
-            if not self._arrived.wait_for(lambda: self._answers, timeout):
-                raise ClientError(f"no answer to {words[0]} in {timeout} s")
+            # A client that ended without a word (a start-up refusal) is noticed within a second.
+            while not self._arrived.wait_for(lambda: self._answers, 1):
+                if self.process.poll() is not None:
+                    raise ClientError(f"the client ended with status {self.process.returncode} "
+                                      f"before answering {words[0]}: see {self.stderr_file}")
+                if time.monotonic() >= deadline:
+                    raise ClientError(f"no answer to {words[0]} in {timeout} s")
             line = self._answers.pop(0)
         if line is None:
             raise ClientError(f"the client ended during {words[0]}: see {self.stderr_file}")

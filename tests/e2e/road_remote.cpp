@@ -86,12 +86,12 @@ RoadRemote::RoadRemote(ui::MerchantClientApp& app) : app_(app) {
     command_timer_.start(COMMAND_INTERVAL_MS);
     message_box_timer_.start(MESSAGE_BOX_INTERVAL_MS);
     // The reader ends with the process: it is left blocked on standard input.
-    std::thread([this] { read_standard_input(); }).detach();
+    std::thread([input = input_] { read_standard_input(input); }).detach();
 }
 
 RoadRemote::~RoadRemote() = default;
 
-void RoadRemote::read_standard_input() {
+void RoadRemote::read_standard_input(const std::shared_ptr<InputLines>& input) {
     // Read below stdio: a reader blocked inside std::cin holds the lock of stdin, which the
     // program's fflush(nullptr) at exit waits for.
     std::string pending;
@@ -99,23 +99,23 @@ void RoadRemote::read_standard_input() {
     for (ssize_t got; (got = ::read(STDIN_FILENO, buffer, sizeof buffer)) > 0;) {
         pending.append(buffer, static_cast<std::size_t>(got));
         for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
-            const std::lock_guard lock(input_mutex_);
-            input_.push_back(pending.substr(0, end));
+            const std::lock_guard lock(input->mutex);
+            input->lines.push_back(pending.substr(0, end));
             pending.erase(0, end + 1);
         }
     }
-    const std::lock_guard lock(input_mutex_);
-    input_.emplace_back("quit");
+    const std::lock_guard lock(input->mutex);
+    input->lines.emplace_back("quit");
 }
 
 void RoadRemote::run_next_command() {
     if (busy_) return;
     std::string line;
     {
-        const std::lock_guard lock(input_mutex_);
-        if (input_.empty()) return;
-        line = input_.front();
-        input_.pop_front();
+        const std::lock_guard lock(input_->mutex);
+        if (input_->lines.empty()) return;
+        line = input_->lines.front();
+        input_->lines.pop_front();
     }
     const std::vector<std::string> words = words_of(line);
     if (words.empty()) return;

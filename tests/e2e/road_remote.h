@@ -3,6 +3,7 @@
 #include <deque>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -32,7 +33,12 @@ class RoadRemote final : public QObject {
     using Arguments = std::vector<std::string>;
     using Command = std::function<nlohmann::json(const Arguments&)>;
 
-    void read_standard_input();
+    // The lines read so far; shared with the reader thread, which may outlive the remote.
+    struct InputLines {
+        std::mutex mutex;
+        std::deque<std::string> lines;
+    };
+    static void read_standard_input(const std::shared_ptr<InputLines>& input);
     void run_next_command();
     void answer_message_boxes();
     // Lets the window work until the condition holds; false after the time-out.
@@ -57,8 +63,7 @@ class RoadRemote final : public QObject {
     QTimer command_timer_;
     QTimer message_box_timer_;
     bool busy_ = false;
-    std::mutex input_mutex_;
-    std::deque<std::string> input_;
+    std::shared_ptr<InputLines> input_ = std::make_shared<InputLines>();
     nlohmann::json message_boxes_ = nlohmann::json::array();
 };
 
