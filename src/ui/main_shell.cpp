@@ -102,7 +102,8 @@ QWidget* MainShell::build_sidebar() {
 
     for (const auto& item : client_main_nav_items) {
         const std::string key(item.key);
-        auto* button = new QPushButton(to_qstring(" " + std::string(item.label)), sidebar);
+        auto* button =
+            new QPushButton(QStringLiteral(" ") + to_qstring(std::string(item.label)), sidebar);
         button->setObjectName(to_qstring("nav_" + key));
         button->setIconSize(QSize(NAV_ICON_SIZE, NAV_ICON_SIZE));
         button->setIcon(navigation_icon(key, QColor(QString::fromUtf8(NAV_ICON_COLOR))));
