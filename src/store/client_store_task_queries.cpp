@@ -98,7 +98,10 @@ std::vector<InvoiceTask> ClientStore::list_pending_tasks(const std::string& subj
 
 std::vector<InvoiceTask> ClientStore::list_waiting_tasks(const std::string& subject_id) const {
     Condition condition;
-    condition.add("(status IN ('pending', 'running') OR (status = 'locked' AND issue_hold <> ''))");
+    // Pending and running tasks, and locked ones only while held. The first term is the waiting
+    // index's own, so only the waiting rows are read.
+    condition.add("status IN ('pending', 'locked', 'running')");
+    condition.add("(status <> 'locked' OR issue_hold <> '')");
     condition.add_subject(subject_id);
     return select_tasks(db_path_, "list_waiting_tasks", condition,
                         " ORDER BY created_at DESC, updated_at DESC");

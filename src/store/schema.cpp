@@ -146,6 +146,13 @@ constexpr const char* HISTORY_INDEX_SQL =
     "created_at DESC, invoice_subject_id, status, finished_at, updated_at) "
     "WHERE status NOT IN ('pending', 'locked', 'running')";
 
+// The waiting tasks the tasks section lists after each status change, in its order, without
+// reading the finished ones, however many the store holds. The list's condition repeats this
+// WHERE term so that SQLite may use the index.
+constexpr const char* WAITING_INDEX_SQL =
+    "CREATE INDEX IF NOT EXISTS invoice_tasks_waiting ON invoice_tasks ("
+    "created_at DESC, updated_at DESC) WHERE status IN ('pending', 'locked', 'running')";
+
 // The first history index of this client, which the one above replaces.
 constexpr const char* OLD_HISTORY_INDEX_SQL = "DROP INDEX IF EXISTS invoice_tasks_history_order";
 
@@ -247,6 +254,7 @@ void create_open_time_schema(StoreConnection& connection) {
     }
     connection.execute(OLD_HISTORY_INDEX_SQL);
     connection.execute(HISTORY_INDEX_SQL);
+    connection.execute(WAITING_INDEX_SQL);
 }
 
 bool table_exists(StoreConnection& connection, OnDemandTable table) {

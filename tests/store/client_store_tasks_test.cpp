@@ -450,6 +450,42 @@ TEST(ClientStoreTasks, ListsFilterBySubjectAndOrderByCreation) {
     EXPECT_TRUE(store.list_all_tasks("no-such-subject").empty());
 }
 
+TEST(ClientStoreTasks, WaitingListHoldsOpenAndHeldTasksNewestFirst) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    const struct {
+        const char* task_id;
+        const char* status;
+        bool held;
+        bool listed;
+    } cases[] = {
+        {"pending", "pending", false, true},      {"running", "running", false, true},
+        {"locked", "locked", false, false},       {"locked-held", "locked", true, true},
+        {"success", "success", false, false},     {"failed", "failed", false, false},
+        {"cancelled", "cancelled", false, false},
+    };
+    int minute = 0;
+    for (const auto& c : cases) {
+        json task = service_task(c.task_id, c.held ? "pending" : c.status);
+        task["created_at"] = "2026-07-01T08:0" + std::to_string(minute++) + ":00+00:00";
+        store.upsert_invoice_task(as_task(task));
+        if (c.held) {
+            store.hold_task(c.task_id, "上次开票已提交，可能已开具，请在税局核实", "");
+            fixture.raw().exec(std::string("UPDATE invoice_tasks SET status = '") + c.status +
+                               "' WHERE task_id = '" + c.task_id + "'");
+        }
+    }
+    // Newest first.
+    std::vector<std::string> expected;
+    for (const auto& c : cases) {
+        if (c.listed) expected.insert(expected.begin(), c.task_id);
+    }
+    std::vector<std::string> listed;
+    for (const InvoiceTask& task : store.list_waiting_tasks()) listed.push_back(task.task_id);
+    EXPECT_EQ(listed, expected);
+    EXPECT_TRUE(store.list_waiting_tasks("subject-b").empty());
+}
+
 TEST(ClientStoreTasks, HistoryFilterSearchOrderAndPages) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();
