@@ -167,11 +167,11 @@ class Road:
                 if MAIL_CODE in entry["body"] or MAIL_CODE in entry["query"]]
         self.check("the mail code never reached the service", not sent, ", ".join(sent))
 
-    def check_task_back(self, reason_part):
+    def check_task_back(self):
         tasks = self.client.do("report")["tasks"]
         task = next((row for row in tasks if row.get("task_id") == self.task_id), {})
         self.check("the task is back among the waiting ones with its reason",
-                   task.get("status") == "pending" and reason_part in task.get("failure_reason", ""),
+                   task.get("status") == "pending" and not task.get("held") and task.get("failure_reason"),
                    f"{task}")
         self.check("the service still waits for the task", self.service_task().get("status") != "success",
                    self.service_task().get("status"))
@@ -224,7 +224,7 @@ def browser_closed(r):
     r.run()
     watcher.join(timeout=5)
     r.check("nothing was issued while the browser was gone", not r.site.invoices(), f"{len(r.site.invoices())}")
-    r.check_task_back("")
+    r.check_task_back()
     r.site.switches(hall_delay_ms=0)
     r.run()
     invoice = r.check_issued_once()
