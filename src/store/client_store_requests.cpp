@@ -153,14 +153,13 @@ std::vector<InvoiceRequest> ClientStore::upsert_pending_requests(
         if (core::trim(request.id).empty()) throw StoreError("service request record without id");
     }
     std::vector<InvoiceRequest> fresh;
-    for (std::size_t first = 0; first < requests.size(); first += MERGE_CHUNK_SIZE) {
-        const std::span<const InvoiceRequest> chunk(
-            requests.data() + first, std::min(MERGE_CHUNK_SIZE, requests.size() - first));
-        std::vector<InvoiceRequest> chunk_fresh = write_transaction(
-            db_path_, "upsert_pending_requests",
-            [&](StoreConnection& connection) { return upsert_request_chunk(connection, chunk); });
-        std::move(chunk_fresh.begin(), chunk_fresh.end(), std::back_inserter(fresh));
-    }
+    write_in_chunks(
+        db_path_, "upsert_pending_requests", requests.size(), MERGE_CHUNK_SIZE,
+        [&](StoreConnection& connection, std::size_t first, std::size_t last) {
+            std::vector<InvoiceRequest> chunk_fresh =
+                upsert_request_chunk(connection, std::span(requests).subspan(first, last - first));
+            std::move(chunk_fresh.begin(), chunk_fresh.end(), std::back_inserter(fresh));
+        });
     return fresh;
 }
 
