@@ -43,12 +43,7 @@ InvoiceMailText build_invoice_email_message(const InvoiceMailTask& task) {
 }
 
 InvoiceMailText build_invoice_email_message(const model::InvoiceTask& task) {
-    InvoiceMailTask mail_task;
-    for (const model::InvoiceLine& line : task.items) {
-        mail_task.item_product_names.push_back(line.product_name);
-    }
-    mail_task.total_amount = task.total_amount;
-    return build_invoice_email_message(mail_task);
+    return build_invoice_email_message(invoice_mail_task_of(task));
 }
 
 }  // namespace kestrova::mail
