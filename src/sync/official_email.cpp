@@ -8,7 +8,7 @@
 namespace kestrova::sync {
 
 void sync_official_email_quota(const StepContext& context) {
-    if (!is_official_email_config(context.store.load_email_config())) return;
+    if (!context.store.load_email_config().is_official()) return;
     model::OfficialEmailQuota quota;
     try {
         quota = context.client.official_email_quota();
@@ -21,7 +21,7 @@ void sync_official_email_quota(const StepContext& context) {
 }
 
 std::string official_email_status_text(const store::ClientStore& store) {
-    if (!is_official_email_config(store.load_email_config())) return {};
+    if (!store.load_email_config().is_official()) return {};
     const auto settings =
         store::read_settings(store.db_path(), {store::OFFICIAL_EMAIL_REMAINING_COUNT_KEY,
                                                store::OFFICIAL_EMAIL_PENDING_DELIVERY_COUNT_KEY});

@@ -2,17 +2,12 @@
 
 #include <string>
 
-#include "model/email_config.h"
 #include "model/official_email_quota.h"
 #include "store/client_store.h"
 #include "sync/step_context.h"
 
 // The official mailbox: its quota and the status bar's line about it.
 namespace kestrova::sync {
-
-inline bool is_official_email_config(const model::EmailConfig& config) {
-    return config.is_official();
-}
 
 // With the official mailbox active: fetches the quota, stores it and posts
 // `official_email_status` with it. Does nothing for an own mailbox; a failure is silent.

@@ -93,7 +93,7 @@ void process_entry(const StepContext& context, const OfficialPdfUpload& entry) {
 }  // namespace
 
 void process_official_pdf_uploads(const StepContext& context) {
-    if (!is_official_email_config(context.store.load_email_config())) return;
+    if (!context.store.load_email_config().is_official()) return;
     const GatedRun run(context.gates.official_uploads, context.stop());
     if (!run.entered()) return;
     for (const std::string& task_id :

@@ -32,11 +32,11 @@ FileHandle create_new_file(const fs::path& path) {
 }
 
 void write_new_file(const fs::path& path, std::string_view bytes) {
-    const FileHandle file = create_new_file(path);
+    FileHandle file = create_new_file(path);
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
         fail("cannot write file", path, errno);
     }
-    if (std::fflush(file.get()) != 0) fail("cannot write file", path, errno);
+    if (std::fclose(file.release()) != 0) fail("cannot write file", path, errno);
 }
 
 void replace_file_contents(const fs::path& path, std::string_view bytes) {
