@@ -3,7 +3,6 @@
 #include <exception>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
@@ -11,8 +10,7 @@
 #include <spdlog/spdlog.h>
 
 #include "api/api_error.h"
-
-class QObject;
+#include "ui/ui_dispatch.h"
 
 namespace kestrova::ui {
 
@@ -34,33 +32,20 @@ struct CallOutcome {
     bool ok() const { return value.has_value(); }
 };
 
-// Delivers functions to the UI thread for as long as its owner lives: a delivery that arrives
-// after the owner is gone is dropped. Safe to call from any thread.
-class UiDelivery {
-  public:
-    explicit UiDelivery(QObject* owner);
-    void post(std::function<void()> function) const;
-
-    struct Target;
-
-  private:
-    std::shared_ptr<Target> target_;
-};
-
 // Service calls of a widget: the work runs off the UI thread; its outcome comes back on the UI
 // thread, unless the widget has gone in the meantime. No exception escapes the worker.
 class BackgroundCalls {
   public:
-    BackgroundCalls(QObject* owner, RunInBackground run_in_background)
-        : delivery_(owner), run_in_background_(std::move(run_in_background)) {}
+    explicit BackgroundCalls(RunInBackground run_in_background)
+        : run_in_background_(std::move(run_in_background)) {}
 
     template <typename T>
     void run(const char* what, std::function<T()> work,
              std::function<void(const CallOutcome<T>&)> done) {
-        auto job = [what, delivery = delivery_, work = std::move(work),
+        auto job = [what, post = dispatcher_.poster(), work = std::move(work),
                     done = std::move(done)]() mutable {
             auto outcome = std::make_shared<CallOutcome<T>>(capture(what, work));
-            delivery.post([done = std::move(done), outcome] { done(*outcome); });
+            post([done = std::move(done), outcome] { done(*outcome); });
         };
         if (run_in_background_) {
             run_in_background_(std::move(job));
@@ -86,7 +71,7 @@ class BackgroundCalls {
         return outcome;
     }
 
-    UiDelivery delivery_;
+    UiDispatcher dispatcher_;
     RunInBackground run_in_background_;
 };
 

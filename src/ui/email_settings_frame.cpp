@@ -29,7 +29,7 @@ constexpr const char* FIELD_NAMES[] = {"email_smtp_server", "email_smtp_port", "
 EmailSettingsFrame::EmailSettingsFrame(const SettingsContext& context, QWidget* parent)
     : QGroupBox(QStringLiteral("邮箱设置"), parent),
       context_(context),
-      calls_(this, context.run_in_background) {
+      calls_(context.run_in_background) {
     auto* layout = new QVBoxLayout(this);
     auto* note = new QLabel(
         QStringLiteral("新设备需要重新输入邮箱授权码，授权码不会自动从服务器导入。"), this);

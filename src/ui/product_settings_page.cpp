@@ -16,7 +16,7 @@
 namespace kestrova::ui {
 
 ProductSettingsPage::ProductSettingsPage(const SettingsContext& context, QWidget* parent)
-    : QWidget(parent), context_(context), calls_(this, context.run_in_background) {
+    : QWidget(parent), context_(context), calls_(context.run_in_background) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* buttons = new QHBoxLayout();

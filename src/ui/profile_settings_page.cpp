@@ -30,7 +30,7 @@ ProfileSettingsPage::ProfileSettingsPage(
     : QWidget(parent),
       context_(context),
       on_password_changed_(std::move(on_password_changed)),
-      calls_(this, context.run_in_background) {
+      calls_(context.run_in_background) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(SETTINGS_FRAME_SPACING);

@@ -36,7 +36,7 @@ struct SavedImage {
 }  // namespace
 
 QrCodeSettingsPage::QrCodeSettingsPage(const SettingsContext& context, QWidget* parent)
-    : QWidget(parent), context_(context), calls_(this, context.run_in_background) {
+    : QWidget(parent), context_(context), calls_(context.run_in_background) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     auto* buttons = new QHBoxLayout();

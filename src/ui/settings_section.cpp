@@ -72,7 +72,7 @@ SettingsView::SettingsView(const SectionContext& section, const SettingsEnvironm
                environment.run_in_background,
                environment.send_test_email},
       on_subjects_changed_(section.on_subjects_changed),
-      calls_(this, environment.run_in_background) {
+      calls_(environment.run_in_background) {
     setObjectName(QStringLiteral("settings_view"));
     merge_regions(regions_, context_.store.list_cached_tax_regions());
 

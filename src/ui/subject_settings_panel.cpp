@@ -35,7 +35,7 @@ SubjectSettingsPanel::SubjectSettingsPanel(const SettingsContext& context, Setti
     : QWidget(parent),
       context_(context),
       links_(std::move(links)),
-      calls_(this, context.run_in_background) {
+      calls_(context.run_in_background) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(SETTINGS_FRAME_SPACING);

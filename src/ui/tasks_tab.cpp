@@ -48,16 +48,16 @@ std::string system_local_time() {
 
 }  // namespace
 
-// How the tab's workers reach it. A delivery only runs while the tab exists (the receiver of the
-// delivery is its child), so the tab pointer is valid inside every posted call. It may outlive the
-// tab: the runner's mail threads keep it.
+// How the tab's workers reach it. A posted call only runs while the tab exists (the poster is its
+// dispatcher's), so the tab pointer is valid inside every posted call. It may outlive the tab: the
+// runner's mail threads keep it.
 class TasksTab::Ports final : public RunPorts {
   public:
-    Ports(TasksTab* tab, std::function<std::string()> local_time)
-        : delivery_(tab), tab_(tab), local_time_(std::move(local_time)) {}
+    Ports(TasksTab* tab, UiPoster post, std::function<std::string()> local_time)
+        : post_(std::move(post)), tab_(tab), local_time_(std::move(local_time)) {}
 
     void post(std::function<void(TasksTab&)> work) const {
-        delivery_.post([tab = tab_, work = std::move(work)] { work(*tab); });
+        post_([tab = tab_, work = std::move(work)] { work(*tab); });
     }
 
     void log(const std::string& line) override {
@@ -84,13 +84,13 @@ class TasksTab::Ports final : public RunPorts {
         post([opened](TasksTab& tab) { tab.show_browser_opened(opened); });
     }
     void browser_unsupported(const std::string& message) override {
-        call_on_ui_thread<bool>(delivery_, [tab = tab_, message] {
+        call_on_ui_thread<bool>(post_, [tab = tab_, message] {
             tab->environment_.messages->warning(tab, "浏览器不支持", message);
             return true;
         });
     }
     bool try_old_browser(const std::string& message) override {
-        return call_on_ui_thread<bool>(delivery_,
+        return call_on_ui_thread<bool>(post_,
                                        [tab = tab_, message] {
                                            const auto& ask = tab->environment_.ask_old_browser;
                                            return ask ? ask(tab, message)
@@ -100,7 +100,7 @@ class TasksTab::Ports final : public RunPorts {
     }
 
   private:
-    UiDelivery delivery_;
+    UiPoster post_;
     TasksTab* tab_;
     std::function<std::string()> local_time_;
 };
@@ -112,7 +112,8 @@ TasksTab::TasksTab(const SectionContext& context, const TasksEnvironment& enviro
       environment_(environment),
       settings_(context.store),
       ports_(std::make_shared<Ports>(
-          this, environment.local_time ? environment.local_time : system_local_time)),
+          this, dispatcher_.poster(),
+          environment.local_time ? environment.local_time : system_local_time)),
       browser_choice_(taxsite::normalize_browser_choice(
           context.store.get_setting(TAX_BROWSER_CHOICE_KEY, taxsite::BROWSER_EDGE))) {
     setObjectName(QStringLiteral("tasks_tab"));

@@ -13,6 +13,7 @@
 #include "ui/logic/auto_invoice_run.h"
 #include "ui/logic/settings_access.h"
 #include "ui/tasks_section.h"
+#include "ui/ui_dispatch.h"
 
 class QButtonGroup;
 class QLabel;
@@ -88,6 +89,8 @@ class TasksTab final : public QWidget {
     SectionContext context_;
     TasksEnvironment environment_;
     StoreSettings<store::ClientStore> settings_;
+    // What the tab's workers hand back arrives through it, and is dropped once the tab is gone.
+    UiDispatcher dispatcher_;
     std::shared_ptr<Ports> ports_;
     std::shared_ptr<RunnerSlot> runner_slot_ = std::make_shared<RunnerSlot>();
     std::shared_ptr<taxsite::BrowserManager> browser_;

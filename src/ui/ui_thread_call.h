@@ -11,7 +11,7 @@
 
 #include <spdlog/spdlog.h>
 
-#include "ui/background_calls.h"
+#include "ui/ui_dispatch.h"
 
 namespace kestrova::ui {
 
@@ -30,10 +30,10 @@ std::optional<T> answer_of(const std::function<T()>& function) {
 }  // namespace detail
 
 // Runs the function on the UI thread and waits for its answer: at once when called there,
-// otherwise posted through the delivery while the calling worker blocks. Nothing when the owner of
-// the delivery went away before it ran, or when the function failed.
+// otherwise posted through the poster while the calling worker blocks. Nothing when the owner of
+// the poster's dispatcher went away before it ran, or when the function failed.
 template <typename T>
-std::optional<T> call_on_ui_thread(const UiDelivery& delivery, std::function<T()> function) {
+std::optional<T> call_on_ui_thread(const UiPoster& post, std::function<T()> function) {
     if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
         return detail::answer_of(function);
     }
@@ -46,7 +46,7 @@ std::optional<T> call_on_ui_thread(const UiDelivery& delivery, std::function<T()
     };
     auto answer = std::make_shared<Answer>();
     std::future<std::optional<T>> future = answer->promise.get_future();
-    delivery.post([answer = std::move(answer), function = std::move(function)] {
+    post([answer = std::move(answer), function = std::move(function)] {
         answer->value = detail::answer_of(function);
     });
     return future.get();
