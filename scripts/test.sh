@@ -1,13 +1,28 @@
 #!/usr/bin/env bash
-# The test command: installs what is missing, builds from a clean build directory, runs every test.
+# The test command: installs what is missing, builds from a clean build directory, runs every test;
+# then builds the optimised configuration with its tests (warnings are errors there too) and runs
+# its unit tests.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${KESTROVA_TEST_BUILD_DIR:-$ROOT/build/test}"
+RELEASE_DIR="$ROOT/build/ci-release"
 
 "$ROOT/scripts/bootstrap.sh"
 
+# A compiler cache, where the machine has one, makes a rebuild of unchanged sources cheap; the
+# build is still made from clean.
+LAUNCHER=()
+if command -v ccache >/dev/null; then
+  LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
+fi
+
 rm -rf "$BUILD_DIR"
-cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_BUILD_TESTS=ON
+cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_BUILD_TESTS=ON "${LAUNCHER[@]}"
 cmake --build "$BUILD_DIR" --parallel
-cd "$BUILD_DIR"
-ctest --output-on-failure --parallel "$(nproc)" --timeout 600
+(cd "$BUILD_DIR" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+
+rm -rf "$RELEASE_DIR"
+cd "$ROOT"
+cmake --preset ci-release "${LAUNCHER[@]}"
+cmake --build --preset ci-release --parallel
+ctest --preset ci-release --parallel "$(nproc)" --timeout 600

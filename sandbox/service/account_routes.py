@@ -2,7 +2,7 @@
 
 import re
 
-from routes import ApiError, route, text
+from route_table import ApiError, route, text
 from state import new_account
 
 EMAIL_PATTERN = re.compile(r"^[^@\s]+@[^@\s]+\.[^@\s]+$")

@@ -6,7 +6,7 @@ import struct
 import zlib
 
 import request_routes
-from routes import ApiError, RawReply, decimal_text, flag, items, path_id, route, text
+from route_table import ApiError, RawReply, decimal_text, flag, items, path_id, route, text
 
 
 # --- invoice subjects ----------------------------------------------------------------------

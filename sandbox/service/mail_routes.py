@@ -3,7 +3,7 @@
 import copy
 import re
 
-from routes import ApiError, flag, route, text
+from route_table import ApiError, flag, route, text
 
 SECRET_KEYS = ("password", "smtp_password", "auth_code", "authorization_code", "email_password")
 DELIVERY_TYPES = ("resend_original", "resend_changed")

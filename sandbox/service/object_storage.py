@@ -4,7 +4,7 @@ import base64
 import hashlib
 
 import multipart
-from routes import ApiError, route
+from route_table import ApiError, route
 
 
 @route("POST", "/qiniu/upload/", auth=False)

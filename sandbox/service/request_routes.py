@@ -4,7 +4,7 @@ import copy
 import datetime
 import time
 
-from routes import ApiError, decimal_text, flag, items, path_id, route, text
+from route_table import ApiError, decimal_text, flag, items, path_id, route, text
 from state import now_iso
 
 TERMINAL_STATUSES = ("success", "failed", "cancelled", "need_manual")

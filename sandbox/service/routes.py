@@ -1,127 +1,13 @@
-"""The service's endpoints: a table of (method, path pattern) to handler, and request helpers."""
+"""The service's endpoints: each request dispatched through the table the endpoint modules fill."""
 
-import json
-import re
-from decimal import Decimal, InvalidOperation
-from urllib.parse import parse_qsl
-
+# The endpoint modules register their handlers in the table when they are imported.
+import account_routes  # noqa: F401
+import catalog_routes  # noqa: F401
+import mail_routes  # noqa: F401
+import object_storage  # noqa: F401
+import request_routes  # noqa: F401
+from route_table import ROUTES, ApiError, Request, route
 from state import NOT_LOGGED_IN_MESSAGE, PASSWORD_CHANGED_MESSAGE
-
-
-class ApiError(Exception):
-    """A refusal of the service: answered with the status and {"message": ...} (plus extra members)."""
-
-    def __init__(self, status, message, **extra):
-        super().__init__(message)
-        self.status = status
-        self.message = message
-        self.extra = extra
-
-
-class RawReply:
-    def __init__(self, content_type, data):
-        self.content_type = content_type
-        self.data = data
-
-
-class Request:
-    def __init__(self, method, path, query, headers, body, base_url):
-        self.method = method
-        self.path = path
-        self.query = dict(parse_qsl(query, keep_blank_values=True))
-        self.headers = headers
-        self.raw_body = body
-        self.base_url = base_url
-
-    def json(self):
-        if not self.raw_body:
-            return {}
-        try:
-            value = json.loads(self.raw_body.decode("utf-8"))
-        except (UnicodeDecodeError, ValueError):
-            raise ApiError(400, "请求格式错误")
-        if not isinstance(value, dict):
-            raise ApiError(400, "请求格式错误")
-        return value
-
-
-def text(body, key, required_message=None):
-    value = body.get(key, "")
-    if value is None:
-        value = ""
-    if not isinstance(value, str):
-        raise ApiError(400, "字段 %s 应为文本" % key)
-    value = value.strip()
-    if required_message and not value:
-        raise ApiError(400, required_message)
-    return value
-
-
-def flag(body, key, default=False):
-    value = body.get(key, default)
-    if not isinstance(value, bool):
-        raise ApiError(400, "字段 %s 应为布尔值" % key)
-    return value
-
-
-def decimal_text(body, key, message, allow_empty=False):
-    value = body.get(key, "")
-    if not isinstance(value, str):
-        raise ApiError(400, message)
-    if allow_empty and value == "":
-        return value
-    try:
-        number = Decimal(value)
-    except InvalidOperation:
-        raise ApiError(400, message)
-    if not number.is_finite() or number < 0:
-        raise ApiError(400, message)
-    return value
-
-
-def items(body, required=True):
-    """Validates a list of invoice lines: records of strings with decimal amounts."""
-    value = body.get("items", [])
-    if not isinstance(value, list) or (required and not value):
-        raise ApiError(400, "发票明细不能为空")
-    lines = []
-    for entry in value:
-        if not isinstance(entry, dict):
-            raise ApiError(400, "发票明细格式错误")
-        line = {}
-        for key in ("product_id", "product_name", "search_keyword", "spec", "unit", "quantity", "unit_price", "amount"):
-            field = entry.get(key, "")
-            if not isinstance(field, str):
-                raise ApiError(400, "发票明细字段 %s 应为文本" % key)
-            line[key] = field
-        if not line["product_name"]:
-            raise ApiError(400, "商品名称不能为空")
-        decimal_text(line, "amount", "明细金额格式错误")
-        decimal_text(line, "quantity", "数量格式错误", allow_empty=True)
-        decimal_text(line, "unit_price", "单价格式错误", allow_empty=True)
-        lines.append(line)
-    return lines
-
-
-def path_id(value):
-    """Ids in paths are plain tokens: anything else means the client built a wrong path."""
-    if not value or not re.fullmatch(r"[A-Za-z0-9_.\-]+", value) or ".." in value:
-        raise ApiError(400, "无效的编号")
-    return value
-
-
-_ROUTES = []
-
-
-def route(method, pattern, auth=True):
-    """Registers handler(state, request, account, **path_groups); account is None when auth=False."""
-    compiled = re.compile("^" + pattern + "$")
-
-    def register(function):
-        _ROUTES.append((method, compiled, auth, function))
-        return function
-
-    return register
 
 
 def authenticate(state, headers):
@@ -141,7 +27,7 @@ def authenticate(state, headers):
 def dispatch(sandbox, method, path, query, headers, body, base_url):
     request = Request(method, path, query, headers, body, base_url)
     known_path = False
-    for route_method, pattern, auth, function in _ROUTES:
+    for route_method, pattern, auth, function in ROUTES:
         match = pattern.match(path)
         if not match:
             continue
@@ -168,11 +54,3 @@ def dispatch(sandbox, method, path, query, headers, body, base_url):
 @route("GET", "/updates/latest.json", auth=False)
 def latest_version(state, request, account):
     return state.latest_version()
-
-
-# The endpoint modules register themselves on import.
-import account_routes  # noqa: E402,F401
-import catalog_routes  # noqa: E402,F401
-import mail_routes  # noqa: E402,F401
-import object_storage  # noqa: E402,F401
-import request_routes  # noqa: E402,F401

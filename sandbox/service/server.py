@@ -24,6 +24,7 @@ sys.dont_write_bytecode = True  # keep the source tree clean when run from it
 import control  # noqa: E402 - after the bytecode switch
 import faults  # noqa: E402
 import release_routes  # noqa: E402
+import route_table  # noqa: E402
 import routes  # noqa: E402
 from buyer_requests import BuyerRequestProducer  # noqa: E402
 from recorder import RequestRecorder  # noqa: E402
@@ -91,7 +92,7 @@ class Handler(BaseHTTPRequestHandler):
         status, reply = routes.dispatch(sandbox, self.command, path, query, self.headers, body, base_url)
         if fault is not None and fault.after and fault.apply(self):
             return
-        if isinstance(reply, routes.RawReply):
+        if isinstance(reply, route_table.RawReply):
             self.send_raw(status, reply.content_type, reply.data)
         else:
             self.send_json(status, reply)
