@@ -108,7 +108,8 @@ std::string ReleaseShelf::publish_route(const std::string& from_version,
                         {"component_updates", components},
                         {"removed_files", removed}};
     write_document(route_key + ".json", route);
-    route_index_["routes"][from_version] = Json{{"route_url", url_of(route_key + ".json")}};
+    route_index_["routes"][from_version] = Json{{"route_url", url_of(route_key + ".json")},
+                                                {"manifest_url", manifest_url(from_version)}};
     route_index_["support_url"] = "https://support.example/download";
     write_document("routes.json", route_index_);
     return url_of(route_key + ".json");

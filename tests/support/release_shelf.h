@@ -30,7 +30,8 @@ class ReleaseShelf {
     // Publishes the build folder as that version; answers its manifest address.
     std::string publish_release(const std::filesystem::path& build_folder,
                                 const std::string& version);
-    // Publishes the route between two published versions and lists it in the route index.
+    // Publishes the route between two published versions and lists it in the route index, with
+    // the older version's own manifest.
     std::string publish_route(const std::string& from_version, const std::string& to_version);
 
     std::string routes_url() const;
