@@ -14,15 +14,13 @@
 #include "update/manifest.h"
 #include "update/path_text.h"
 #include "update/release_file.h"
+#include "update/replacement_copy.h"
 #include "update/sha256_file.h"
 
 namespace kestrova::update {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr fs::perms EXECUTE_PERMISSIONS =
-    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
 
 fs::path resolve(const fs::path& path) { return fs::weakly_canonical(fs::absolute(path)); }
 
@@ -121,28 +119,9 @@ ApplyJournal plan_of(const InstallWriter& writer, const fs::path& install, fs::p
 
 }  // namespace
 
-void UpdateFileSystem::copy_file(const fs::path& source, const fs::path& target) {
-    fs::path temporary = target;
-    temporary += core::path_from_utf8(REPLACEMENT_SUFFIX);
-    try {
-        // Whatever has that name (a file left by a cut-off run, a planted link or hard link to a
-        // file elsewhere) goes first, and the new file is created exclusively: the bytes never
-        // reach another file through it.
-        fs::remove(temporary);
-        fs::copy_file(source, temporary, fs::copy_options::none);
-        fs::last_write_time(temporary, fs::last_write_time(source));
-        // A program that could be run stays so: downloads arrive without execute permission.
-        std::error_code no_target;
-        const fs::perms old = fs::symlink_status(target, no_target).permissions();
-        if (!no_target && old != fs::perms::unknown) {
-            fs::permissions(temporary, old & EXECUTE_PERMISSIONS, fs::perm_options::add);
-        }
-        fs::rename(temporary, target);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
-    }
+void UpdateFileSystem::copy_file(const fs::path& source, const fs::path& target,
+                                 std::string_view expected_sha256) {
+    write_replacement(source, target, expected_sha256);
 }
 
 void UpdateFileSystem::remove_file(const fs::path& target) { fs::remove(target); }
@@ -150,7 +129,7 @@ void UpdateFileSystem::remove_file(const fs::path& target) { fs::remove(target);
 void UpdateFileSystem::preserve_file(const fs::path& source, const fs::path& backup) {
     std::error_code error;
     fs::create_hard_link(source, backup, error);
-    if (error) copy_file(source, backup);
+    if (error) copy_file(source, backup, "");
 }
 
 ApplyResult apply_update_from_staging(const fs::path& install_dir, const fs::path& staging_dir,
@@ -186,7 +165,7 @@ ApplyResult apply_update_from_staging(const fs::path& install_dir, const fs::pat
 
     try {
         for (const ReleaseFile& file : files) {
-            writer.replace(staging / core::path_from_utf8(file.path), file.path);
+            writer.replace(staging / core::path_from_utf8(file.path), file);
         }
         for (const std::string& path : removed) writer.remove(path);
         writer.remove_test_release_marker();

@@ -7,6 +7,7 @@
 #include "core/paths.h"
 #include "update/apply_journal.h"
 #include "update/path_text.h"
+#include "update/replacement_copy.h"
 
 namespace kestrova::update {
 namespace {
@@ -22,12 +23,6 @@ bool is_bookkeeping(const std::string& relative) {
     const std::string first = relative.substr(0, relative.find('/'));
     return case_fold_key(first) == case_fold_key(BACKUP_DIR_NAME) ||
            case_fold_key(relative) == case_fold_key(APPLY_JOURNAL_NAME);
-}
-
-fs::path replacement_temporary(const fs::path& target) {
-    fs::path temporary = target;
-    temporary += core::path_from_utf8(REPLACEMENT_SUFFIX);
-    return temporary;
 }
 
 }  // namespace
@@ -47,14 +42,15 @@ InstallTarget InstallWriter::target_of(const std::string& path, std::string_view
     return InstallTarget{resolved, *below};
 }
 
-void InstallWriter::replace(const fs::path& staged, const std::string& path) {
+void InstallWriter::replace(const fs::path& staged, const ReleaseFile& file) {
+    const std::string& path = file.path;
     InstallTarget target = target_of(path, UPDATE_TARGET_REFUSAL);
     if (fs::exists(fs::symlink_status(target.resolved))) back_up(target);
     // New parent folders: resolve once more so that none of them leads outside.
     if (fs::create_directories(target.resolved.parent_path())) {
         target = target_of(path, UPDATE_TARGET_REFUSAL);
     }
-    disk_.copy_file(staged, target.resolved);
+    disk_.copy_file(staged, target.resolved, file.sha256);
     ++result_.replaced;
 }
 
@@ -84,7 +80,7 @@ int InstallWriter::roll_back() {
     for (const std::string& relative : saved) {
         const fs::path target = install_ / core::path_from_utf8(relative);
         fs::create_directories(target.parent_path());
-        disk_.copy_file(backup_dir_ / core::path_from_utf8(relative), target);
+        disk_.copy_file(backup_dir_ / core::path_from_utf8(relative), target, "");
     }
     spdlog::warn("update rolled back: {} files restored from {}", saved.size(),
                  core::path_to_utf8(backup_dir_));
@@ -100,9 +96,7 @@ bool InstallWriter::remove_created(const std::string& path) {
 }
 
 void InstallWriter::remove_leftover_temporary(const std::string& path) {
-    const InstallTarget target = target_of(path, DELETE_TARGET_REFUSAL);
-    const fs::path temporary = replacement_temporary(target.resolved);
-    if (fs::exists(fs::symlink_status(temporary))) fs::remove(temporary);
+    remove_replacement_temporaries(target_of(path, DELETE_TARGET_REFUSAL).resolved);
 }
 
 ApplyResult InstallWriter::result() const {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "update/apply_update.h"
+#include "update/release_file.h"
 
 // The changes of one application to an install directory: every path resolved and kept inside
 // the folder, every touched file backed up first, and the rollback from that backup. Shared by
@@ -27,7 +28,8 @@ class InstallWriter {
     // bookkeeping (the backups, the journal).
     InstallTarget target_of(const std::string& path, std::string_view refusal) const;
 
-    void replace(const std::filesystem::path& staged, const std::string& path);
+    // Installs the staged file at the entry's path; the bytes copied must have the entry's digest.
+    void replace(const std::filesystem::path& staged, const ReleaseFile& file);
     void remove(const std::string& path);
     void remove_test_release_marker();
 
@@ -36,7 +38,7 @@ class InstallWriter {
     // Removes the path's file and any replacement temporary left beside it; for files an
     // interrupted application created.
     bool remove_created(const std::string& path);
-    // Removes a replacement temporary beside the path's target, if one was left.
+    // Removes the replacement temporaries left beside the path's target (never a folder).
     void remove_leftover_temporary(const std::string& path);
 
     ApplyResult result() const;

@@ -28,7 +28,8 @@ class KillingDisk final : public UpdateFileSystem {
   public:
     KillingDisk(int kill_at, bool mid_copy) : kill_at_(kill_at), mid_copy_(mid_copy) {}
 
-    void copy_file(const fs::path& source, const fs::path& target) override {
+    void copy_file(const fs::path& source, const fs::path& target,
+                   std::string_view expected_sha256) override {
         if (++operations_ == kill_at_) {
             if (mid_copy_) {
                 const std::string bytes = read_file(source);
@@ -37,7 +38,7 @@ class KillingDisk final : public UpdateFileSystem {
             }
             ::_exit(9);
         }
-        UpdateFileSystem::copy_file(source, target);
+        UpdateFileSystem::copy_file(source, target, expected_sha256);
     }
     void remove_file(const fs::path& target) override {
         if (++operations_ == kill_at_) ::_exit(9);

@@ -23,13 +23,14 @@ using testing::UpdateScenario;
 class FailingDisk final : public update::UpdateFileSystem {
   public:
     std::string fail_name;
-    void copy_file(const fs::path& source, const fs::path& target) override {
+    void copy_file(const fs::path& source, const fs::path& target,
+                   std::string_view expected_sha256) override {
         if (target.filename() == fail_name && target.parent_path().filename() == "install") {
             fail_name.clear();
             throw fs::filesystem_error("injected copy failure", target,
                                        std::make_error_code(std::errc::io_error));
         }
-        update::UpdateFileSystem::copy_file(source, target);
+        update::UpdateFileSystem::copy_file(source, target, expected_sha256);
     }
 };
 
