@@ -91,6 +91,17 @@ TEST_F(CommandLineUpdater, ReportsAFailedApplicationWithStatusOneAndLaunchesNoth
     EXPECT_FALSE(fs::exists(launched_marker));
 }
 
+TEST_F(CommandLineUpdater, RelativeFoldersAreTakenFromTheWorkingDirectory) {
+    const auto result =
+        test::run_process({"sh", "-c",
+                           "cd \"$0\" && exec \"$1\" --install-dir install --staging-dir staging "
+                           "--manifest staging/manifest.json",
+                           root.path().string(), KESTROVA_UPDATER_CLI});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "更新完成，已替换 2 个文件。\n");
+    EXPECT_EQ(read_file(install / "kestrova-client.exe"), "new client");
+}
+
 TEST_F(CommandLineUpdater, AUsageErrorEndsWithStatusTwo) {
     const auto missing =
         test::run_process({KESTROVA_UPDATER_CLI, "--install-dir", install.string()});
@@ -100,6 +111,14 @@ TEST_F(CommandLineUpdater, AUsageErrorEndsWithStatusTwo) {
     // A process id is a decimal number: no hexadecimal or octal readings.
     const auto hex_pid = test::run_process(arguments({"--wait-pid", "0x7fffffff"}));
     EXPECT_EQ(hex_pid.status, 2);
+    // An empty path names nothing.
+    for (std::size_t value = 2; value <= 6; value += 2) {
+        std::vector<std::string> argv = arguments();
+        SCOPED_TRACE(argv[value - 1]);
+        argv[value] = "";
+        const auto empty_path = test::run_process(argv);
+        EXPECT_EQ(empty_path.status, 2);
+    }
     EXPECT_EQ(read_file(install / "kestrova-client.exe"), "old client");
     const auto help = test::run_process({KESTROVA_UPDATER_CLI, "--help"});
     EXPECT_EQ(help.status, 0);
