@@ -102,6 +102,16 @@ TEST_F(CommandLineUpdater, RelativeFoldersAreTakenFromTheWorkingDirectory) {
     EXPECT_EQ(read_file(install / "kestrova-client.exe"), "new client");
 }
 
+TEST_F(CommandLineUpdater, ANumberNoDoubleHoldsIsAReportedFailure) {
+    write_file(manifest, "{\"files\": [{\"path\": \"readme.txt\", \"size\": 1e999}]}");
+    const auto result = test::run_process(arguments());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "更新失败：invalid JSON in manifest " +
+                                 fs::weakly_canonical(manifest).string() +
+                                 ": 数值超出可表示的范围\n");
+    EXPECT_EQ(read_file(install / "readme.txt"), "old readme");
+}
+
 TEST_F(CommandLineUpdater, AUsageErrorEndsWithStatusTwo) {
     const auto missing =
         test::run_process({KESTROVA_UPDATER_CLI, "--install-dir", install.string()});
