@@ -8,6 +8,7 @@
 
 #include "core/paths.h"
 #include "core/text.h"
+#include "platform/disk_flush.h"
 #include "update/apply_journal.h"
 #include "update/apply_lock.h"
 #include "update/install_writer.h"
@@ -15,6 +16,7 @@
 #include "update/path_text.h"
 #include "update/release_file.h"
 #include "update/replacement_copy.h"
+#include "update/safe_files.h"
 #include "update/sha256_file.h"
 
 namespace kestrova::update {
@@ -60,10 +62,11 @@ fs::path unique_backup_dir(const fs::path& root, core::TimePoint now) {
 }
 
 void create_backup_dir(const fs::path& root, const fs::path& backup_dir) {
-    fs::create_directories(root);
+    create_directories_flushed(root);
     if (!fs::create_directory(backup_dir) || fs::is_symlink(fs::symlink_status(backup_dir))) {
         throw UpdateApplyError("backup folder already exists: " + core::path_to_utf8(backup_dir));
     }
+    platform::flush_directory(root);
 }
 
 // A staged file must be the file itself: a link (or a folder on the way that is one) would have
@@ -124,12 +127,20 @@ void UpdateFileSystem::copy_file(const fs::path& source, const fs::path& target,
     write_replacement(source, target, expected_sha256);
 }
 
-void UpdateFileSystem::remove_file(const fs::path& target) { fs::remove(target); }
+void UpdateFileSystem::remove_file(const fs::path& target) {
+    fs::remove(target);
+    platform::flush_directory(target.parent_path());
+}
 
 void UpdateFileSystem::preserve_file(const fs::path& source, const fs::path& backup) {
     std::error_code error;
     fs::create_hard_link(source, backup, error);
-    if (error) copy_file(source, backup, "");
+    if (error) {
+        copy_file(source, backup, "");
+        return;
+    }
+    // The backup must outlast a power cut before the file it keeps is replaced.
+    platform::flush_directory(backup.parent_path());
 }
 
 ApplyResult apply_update_from_staging(const fs::path& install_dir, const fs::path& staging_dir,

@@ -8,6 +8,7 @@
 #include "update/apply_journal.h"
 #include "update/path_text.h"
 #include "update/replacement_copy.h"
+#include "update/safe_files.h"
 
 namespace kestrova::update {
 namespace {
@@ -47,7 +48,7 @@ void InstallWriter::replace(const fs::path& staged, const ReleaseFile& file) {
     InstallTarget target = target_of(path, UPDATE_TARGET_REFUSAL);
     if (fs::exists(fs::symlink_status(target.resolved))) back_up(target);
     // New parent folders: resolve once more so that none of them leads outside.
-    if (fs::create_directories(target.resolved.parent_path())) {
+    if (create_directories_flushed(target.resolved.parent_path())) {
         target = target_of(path, UPDATE_TARGET_REFUSAL);
     }
     disk_.copy_file(staged, target.resolved, file.sha256);
@@ -79,7 +80,7 @@ int InstallWriter::roll_back() {
     std::sort(saved.begin(), saved.end());
     for (const std::string& relative : saved) {
         const fs::path target = install_ / core::path_from_utf8(relative);
-        fs::create_directories(target.parent_path());
+        create_directories_flushed(target.parent_path());
         disk_.copy_file(backup_dir_ / core::path_from_utf8(relative), target, "");
     }
     spdlog::warn("update rolled back: {} files restored from {}", saved.size(),
@@ -109,7 +110,7 @@ void InstallWriter::back_up(const InstallTarget& target) {
     const fs::path copy = backup_dir_ / core::path_from_utf8(target.relative);
     // A path listed twice keeps the backup of its original content.
     if (fs::exists(fs::symlink_status(copy))) return;
-    fs::create_directories(copy.parent_path());
+    create_directories_flushed(copy.parent_path());
     disk_.preserve_file(target.resolved, copy);
     ++result_.removed_backups;
 }

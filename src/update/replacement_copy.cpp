@@ -10,6 +10,7 @@
 
 #include "core/paths.h"
 #include "crypto/sha256.h"
+#include "platform/disk_flush.h"
 #include "update/apply_update.h"
 #include "update/safe_files.h"
 
@@ -62,6 +63,7 @@ std::string copy_bytes(const fs::path& source, const fs::path& temporary) {
             break;
         }
     }
+    platform::flush_file(out.get(), temporary);
     if (std::fclose(out.release()) != 0) fail("cannot write file", temporary, errno);
     return digest.finish_hex();
 }
@@ -100,6 +102,7 @@ void write_replacement(const fs::path& source, const fs::path& target,
         fs::remove(temporary, ignored);
         throw;
     }
+    platform::flush_directory(target.parent_path());
 }
 
 void remove_replacement_temporaries(const fs::path& target) {

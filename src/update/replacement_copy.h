@@ -17,7 +17,8 @@ std::vector<std::filesystem::path> replacement_temporaries(const std::filesystem
 // (a folder there is never written into nor deleted); whatever else has that name goes first and
 // the temporary is created exclusively. When expected_sha256 is given, the bytes written are
 // hashed on their way and the temporary is removed instead of renamed when they differ
-// (UpdateApplyError "staged file sha256 mismatch: " and the source).
+// (UpdateApplyError "staged file sha256 mismatch: " and the source). The bytes are flushed to the
+// disk before the rename and the target's folder after it.
 void write_replacement(const std::filesystem::path& source, const std::filesystem::path& target,
                        std::string_view expected_sha256);
 

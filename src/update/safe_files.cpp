@@ -3,6 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <system_error>
+#include <vector>
+
+#include "platform/disk_flush.h"
 
 namespace kestrova::update {
 namespace {
@@ -36,6 +39,7 @@ void write_new_file(const fs::path& path, std::string_view bytes) {
     if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file.get()) != bytes.size()) {
         fail("cannot write file", path, errno);
     }
+    platform::flush_file(file.get(), path);
     if (std::fclose(file.release()) != 0) fail("cannot write file", path, errno);
 }
 
@@ -45,11 +49,26 @@ void replace_file_contents(const fs::path& path, std::string_view bytes) {
     try {
         write_new_file(temporary, bytes);
         fs::rename(temporary, path);
+        platform::flush_directory(fs::absolute(path).parent_path());
     } catch (...) {
         std::error_code ignored;
         fs::remove(temporary, ignored);
         throw;
     }
+}
+
+bool create_directories_flushed(const fs::path& folder) {
+    std::vector<fs::path> missing;
+    for (fs::path current = fs::absolute(folder); !fs::exists(fs::symlink_status(current));
+         current = current.parent_path()) {
+        missing.push_back(current);
+        if (current == current.parent_path()) break;
+    }
+    if (!fs::create_directories(folder)) return false;
+    for (auto created = missing.rbegin(); created != missing.rend(); ++created) {
+        platform::flush_directory(created->parent_path());
+    }
+    return true;
 }
 
 }  // namespace kestrova::update

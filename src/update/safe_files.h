@@ -24,12 +24,16 @@ FileHandle open_file(const std::filesystem::path& path, const char* mode);
 // exclusively.
 FileHandle create_new_file(const std::filesystem::path& path);
 
-// Creates path as a new file holding bytes; whatever entry had that name before is gone.
-// Throws std::filesystem::filesystem_error.
+// Creates path as a new file holding bytes, flushed to the disk; whatever entry had that name
+// before is gone. Throws std::filesystem::filesystem_error.
 void write_new_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Writes bytes to "<path>.tmp" with write_new_file, then renames it over path, so that a reader
-// sees the old or the new content, never a part.
+// sees the old or the new content, never a part; the folder is flushed after the rename.
 void replace_file_contents(const std::filesystem::path& path, std::string_view bytes);
+
+// create_directories, with the folder that holds each new folder flushed, so that the new folders
+// outlast a power cut. Answers whether any folder was created.
+bool create_directories_flushed(const std::filesystem::path& folder);
 
 }  // namespace kestrova::update
