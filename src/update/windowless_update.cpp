@@ -3,6 +3,7 @@
 #include "core/paths.h"
 #include "platform/detached_process.h"
 #include "platform/process.h"
+#include "update/metadata_fetch.h"
 #include "update/update_description.h"
 #include "update/update_error.h"
 #include "update/update_staging.h"
@@ -31,8 +32,8 @@ StagedUpdate prepare_incremental_update(const fs::path& install_dir, const fs::p
     update.install_dir = install_dir;
     update.manifest_url = manifest_url;
     update.target_version = version;
-    return stage(staging_root, describe_update(update, fetch_json_with(timeouts.metadata)), false,
-                 "manifest 缺少文件下载地址：", timeouts);
+    return stage(staging_root, describe_update(update, checked_fetch_json_with(timeouts.metadata)),
+                 false, "manifest 缺少文件下载地址：", timeouts);
 }
 
 StagedUpdate prepare_route_update(const fs::path& staging_root, const std::string& routes_url,
@@ -43,8 +44,8 @@ StagedUpdate prepare_route_update(const fs::path& staging_root, const std::strin
     update.routes_url = routes_url;
     update.current_version = current_version;
     update.target_version = target_version;
-    return stage(staging_root, describe_update(update, fetch_json_with(timeouts.metadata)), true,
-                 "更新路线缺少文件下载地址：", timeouts);
+    return stage(staging_root, describe_update(update, checked_fetch_json_with(timeouts.metadata)),
+                 true, "更新路线缺少文件下载地址：", timeouts);
 }
 
 fs::path updater_executable_path(const fs::path& install_dir) {

@@ -44,6 +44,16 @@ void ReleaseShelf::write_document(const std::string& key, const Json& document) 
     const fs::path path = folder_ / core::path_from_utf8(key);
     fs::create_directories(path.parent_path());
     update::save_manifest(path, document);
+    update::write_release_signature(path, {read_file(release_signing_key_path())});
+}
+
+fs::path release_signing_key_path() {
+    return data_dir() / "update_signing" / "TEST_ONLY_release_signing_key.pem";
+}
+
+void ReleaseShelf::unlist_route(const std::string& from_version) {
+    route_index_["routes"].erase(from_version);
+    write_document("routes.json", route_index_);
 }
 
 std::string ReleaseShelf::publish_release(const fs::path& build_folder,

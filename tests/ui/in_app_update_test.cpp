@@ -21,6 +21,8 @@
 #include "support/release_shelf.h"
 #include "support/temp_dir.h"
 #include "ui/merchant_client_app.h"
+#include "update/manifest.h"
+#include "update/metadata_fetch.h"
 #include "update/update_questions.h"
 #include "update/verification_state.h"
 
@@ -457,6 +459,18 @@ TEST_F(NewerReleaseAnnounced, WithoutTheRunningReleasesManifestNothingIsJudged) 
         EXPECT_FALSE(update::installation_marked_abnormal(store, {true, install},
                                                           std::string_view(core::VERSION)));
     }
+}
+
+TEST_F(InAppVerification, AManifestChangedAfterSigningJudgesNothingAndStaysDue) {
+    setup.fetch_manifest = update::checked_fetch_json_with(5s);
+    const fs::path manifest = dir / "shelf/manifests" / (std::string(core::VERSION) + ".json");
+    update::Json changed = update::load_manifest(manifest);
+    changed["files"][0]["sha256"] = std::string(64, 'e');
+    update::save_manifest(manifest, changed);
+    auto window = open_and_wait_for_verification();
+    run_jobs();
+    EXPECT_EQ(store.get_setting(update::VERIFY_STATUS), update::STATUS_DUE);
+    EXPECT_EQ(store.get_setting(update::VERIFY_LAST_ERROR).rfind("更新信息的发布签名无效", 0), 0u);
 }
 
 TEST_F(InAppVerification, AFailedFetchLeavesTheVersionDueWithTheError) {
