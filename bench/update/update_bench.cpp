@@ -97,7 +97,7 @@ BENCHMARK(BM_ApplyUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterati
 
 // What flushing costs the application: the update's files written into fresh folders through a
 // temporary and a rename each, as the application writes them, without (0) and with (1) the
-// flushes it does (the file before its rename, the folder after it).
+// flushes it does (each file before its rename, each folder once after all its renames).
 void BM_WriteThroughRename(benchmark::State& state) {
     prepare_update_trees();
     const bool flushed = state.range(0) != 0;
@@ -120,7 +120,11 @@ void BM_WriteThroughRename(benchmark::State& state) {
             if (flushed) kestrova::platform::flush_file(file, temporary);
             std::fclose(file);
             fs::rename(temporary, path);
-            if (flushed) kestrova::platform::flush_directory(path.parent_path());
+        }
+        if (flushed) {
+            for (std::size_t i = 0; i < 40; ++i) {
+                kestrova::platform::flush_directory(target / ("dir" + std::to_string(i)));
+            }
         }
     }
     state.SetBytesProcessed(

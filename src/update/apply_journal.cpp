@@ -97,6 +97,7 @@ std::optional<RecoveryResult> recover_with_lock_held(const fs::path& install,
             ++result.removed_created;
         }
     }
+    writer.flush_touched_folders();
     remove_apply_journal(install);
     spdlog::info("cut-off update rolled back: {} files restored, {} new files removed",
                  result.restored, result.removed_created);

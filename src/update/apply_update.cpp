@@ -127,20 +127,12 @@ void UpdateFileSystem::copy_file(const fs::path& source, const fs::path& target,
     write_replacement(source, target, expected_sha256);
 }
 
-void UpdateFileSystem::remove_file(const fs::path& target) {
-    fs::remove(target);
-    platform::flush_directory(target.parent_path());
-}
+void UpdateFileSystem::remove_file(const fs::path& target) { fs::remove(target); }
 
 void UpdateFileSystem::preserve_file(const fs::path& source, const fs::path& backup) {
     std::error_code error;
     fs::create_hard_link(source, backup, error);
-    if (error) {
-        copy_file(source, backup, "");
-        return;
-    }
-    // The backup must outlast a power cut before the file it keeps is replaced.
-    platform::flush_directory(backup.parent_path());
+    if (error) copy_file(source, backup, "");
 }
 
 ApplyResult apply_update_from_staging(const fs::path& install_dir, const fs::path& staging_dir,
@@ -175,6 +167,8 @@ ApplyResult apply_update_from_staging(const fs::path& install_dir, const fs::pat
                  removed.size(), core::path_to_utf8(install), core::path_to_utf8(backup_dir));
 
     try {
+        // Every backup is on the disk before the first file it keeps is replaced.
+        writer.back_up_existing(files, removed);
         for (const ReleaseFile& file : files) {
             writer.replace(staging / core::path_from_utf8(file.path), file);
         }
@@ -184,9 +178,12 @@ ApplyResult apply_update_from_staging(const fs::path& install_dir, const fs::pat
         spdlog::error("update failed, rolling back: {}", error.what());
         // A rollback that fails itself leaves the journal: the next start tries again.
         writer.roll_back();
+        writer.flush_touched_folders();
         remove_apply_journal(install);
         throw;
     }
+    // The new names are on the disk before the journal that could undo them goes.
+    writer.flush_touched_folders();
     remove_apply_journal(install);
     const ApplyResult result = writer.result();
     spdlog::info("update applied: {} replaced, {} backed up", result.replaced,

@@ -39,10 +39,11 @@ class UpdateFileSystem {
     // must have that digest, else the target is left as it was (UpdateApplyError).
     virtual void copy_file(const std::filesystem::path& source, const std::filesystem::path& target,
                            std::string_view expected_sha256);
+    // Deletes the file; the writer flushes its folder afterwards.
     virtual void remove_file(const std::filesystem::path& target);
     // Keeps the file's present content at backup: a hard link where the file system allows one
     // (the update never writes into a file, it renames new ones over it, so the linked content
-    // stays the old one), else a copy.
+    // stays the old one), else a copy. The writer flushes the backup folder afterwards.
     virtual void preserve_file(const std::filesystem::path& source,
                                const std::filesystem::path& backup);
 };

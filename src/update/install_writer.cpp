@@ -5,6 +5,7 @@
 #include <spdlog/spdlog.h>
 
 #include "core/paths.h"
+#include "platform/disk_flush.h"
 #include "update/apply_journal.h"
 #include "update/path_text.h"
 #include "update/replacement_copy.h"
@@ -52,7 +53,30 @@ void InstallWriter::replace(const fs::path& staged, const ReleaseFile& file) {
         target = target_of(path, UPDATE_TARGET_REFUSAL);
     }
     disk_.copy_file(staged, target.resolved, file.sha256);
+    touched_folders_.insert(target.resolved.parent_path());
     ++result_.replaced;
+}
+
+void InstallWriter::back_up_existing(const std::vector<ReleaseFile>& files,
+                                     const std::vector<std::string>& removed) {
+    for (const ReleaseFile& file : files) {
+        const InstallTarget target = target_of(file.path, UPDATE_TARGET_REFUSAL);
+        if (fs::exists(fs::symlink_status(target.resolved))) back_up(target);
+    }
+    for (const std::string& path : removed) {
+        const InstallTarget target = target_of(path, DELETE_TARGET_REFUSAL);
+        if (fs::is_regular_file(target.resolved)) back_up(target);
+    }
+    if (fs::is_regular_file(install_ / LOCAL_TEST_RELEASE_MARKER)) {
+        back_up(target_of(std::string(LOCAL_TEST_RELEASE_MARKER), DELETE_TARGET_REFUSAL));
+    }
+    for (const fs::path& folder : backup_folders_) platform::flush_directory(folder);
+    backup_folders_.clear();
+}
+
+void InstallWriter::flush_touched_folders() {
+    for (const fs::path& folder : touched_folders_) platform::flush_directory(folder);
+    touched_folders_.clear();
 }
 
 void InstallWriter::remove(const std::string& path) {
@@ -60,6 +84,7 @@ void InstallWriter::remove(const std::string& path) {
     if (!fs::is_regular_file(target.resolved)) return;
     back_up(target);
     disk_.remove_file(target.resolved);
+    touched_folders_.insert(target.resolved.parent_path());
 }
 
 void InstallWriter::remove_test_release_marker() {
@@ -82,6 +107,7 @@ int InstallWriter::roll_back() {
         const fs::path target = install_ / core::path_from_utf8(relative);
         create_directories_flushed(target.parent_path());
         disk_.copy_file(backup_dir_ / core::path_from_utf8(relative), target, "");
+        touched_folders_.insert(target.parent_path());
     }
     spdlog::warn("update rolled back: {} files restored from {}", saved.size(),
                  core::path_to_utf8(backup_dir_));
@@ -91,7 +117,10 @@ int InstallWriter::roll_back() {
 bool InstallWriter::remove_created(const std::string& path) {
     const InstallTarget target = target_of(path, DELETE_TARGET_REFUSAL);
     const bool present = fs::is_regular_file(fs::symlink_status(target.resolved));
-    if (present) disk_.remove_file(target.resolved);
+    if (present) {
+        disk_.remove_file(target.resolved);
+        touched_folders_.insert(target.resolved.parent_path());
+    }
     remove_leftover_temporary(path);
     return present;
 }
@@ -112,6 +141,7 @@ void InstallWriter::back_up(const InstallTarget& target) {
     if (fs::exists(fs::symlink_status(copy))) return;
     create_directories_flushed(copy.parent_path());
     disk_.preserve_file(target.resolved, copy);
+    backup_folders_.insert(copy.parent_path());
     ++result_.removed_backups;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -30,6 +31,12 @@ class InstallWriter {
 
     // Installs the staged file at the entry's path; the bytes copied must have the entry's digest.
     void replace(const std::filesystem::path& staged, const ReleaseFile& file);
+    // Backs up every existing file the run will replace or delete (and the test-release marker),
+    // then flushes the backup folders: the backups outlast a power cut before anything changes.
+    void back_up_existing(const std::vector<ReleaseFile>& files,
+                          const std::vector<std::string>& removed);
+    // Flushes every folder in which a name was replaced, created or deleted so far.
+    void flush_touched_folders();
     void remove(const std::string& path);
     void remove_test_release_marker();
 
@@ -50,6 +57,8 @@ class InstallWriter {
     std::filesystem::path backup_dir_;
     UpdateFileSystem& disk_;
     ApplyResult result_;
+    std::set<std::filesystem::path> touched_folders_;
+    std::set<std::filesystem::path> backup_folders_;
 };
 
 }  // namespace kestrova::update

@@ -102,7 +102,6 @@ void write_replacement(const fs::path& source, const fs::path& target,
         fs::remove(temporary, ignored);
         throw;
     }
-    platform::flush_directory(target.parent_path());
 }
 
 void remove_replacement_temporaries(const fs::path& target) {

@@ -18,7 +18,7 @@ std::vector<std::filesystem::path> replacement_temporaries(const std::filesystem
 // the temporary is created exclusively. When expected_sha256 is given, the bytes written are
 // hashed on their way and the temporary is removed instead of renamed when they differ
 // (UpdateApplyError "staged file sha256 mismatch: " and the source). The bytes are flushed to the
-// disk before the rename and the target's folder after it.
+// disk before the rename; flushing the folder that names the target is the caller's.
 void write_replacement(const std::filesystem::path& source, const std::filesystem::path& target,
                        std::string_view expected_sha256);
 

@@ -106,8 +106,9 @@ class CutOffApplication : public ApplyUpdate, public ::testing::WithParamInterfa
     }
 };
 
-// 1,800 replacements each back up first, 200 files are added, then the removals and the marker.
-constexpr int REPLACEMENT_WRITES = 1800 * 2 + 200;
+// 1,800 files, 10 removals and the marker are backed up first, then 2,000 files are written, then
+// the removals and the marker go.
+constexpr int REPLACEMENT_WRITES = 1800 + 2000;
 
 TEST_P(CutOffApplication, TheNextStartRollsItBackWhole) {
     const int kill_at = GetParam();

@@ -127,9 +127,13 @@ TEST_F(DurableApply, FlushesEachFileBeforeItsRenameAndEachFolderAfterIt) {
     const std::size_t backup_named = find("fsync", {}, linked);
     EXPECT_NE(calls.at(backup_named).paths.at(0).find("_update_backups"), std::string::npos);
     EXPECT_LT(backup_named, find("rename", {text(install / "a.dll.update.tmp")}));
-    // A deletion and the journal's removal are flushed too.
-    find("fsync", {text(install)}, find("unlink", {text(install / "gone.dll")}));
-    find("fsync", {text(install)}, find("unlink", {text(journal)}));
+    // A deletion and the journal's removal are flushed too, each folder's new names before the
+    // journal that could undo them goes.
+    const std::size_t journal_removed = find("unlink", {text(journal)});
+    EXPECT_LT(find("fsync", {text(install)}, find("unlink", {text(install / "gone.dll")})),
+              journal_removed);
+    EXPECT_LT(find("fsync", {text(install / "sub")}), journal_removed);
+    find("fsync", {text(install)}, journal_removed);
     // The new folder "sub" is named on the disk.
     EXPECT_LT(find("fsync", {text(install)}, journal_named),
               find("rename", {text(install / "sub" / "new.dll.update.tmp")}));
