@@ -4,6 +4,8 @@
 #include "support/temp_dir.h"
 #include "update/manifest.h"
 #include "update/release_publisher.h"
+#include "update/release_signature.h"
+#include "update/signed_staging.h"
 
 namespace kestrova::test {
 
@@ -49,6 +51,18 @@ void ReleaseShelf::write_document(const std::string& key, const Json& document) 
 
 fs::path release_signing_key_path() {
     return data_dir() / "update_signing" / "TEST_ONLY_release_signing_key.pem";
+}
+
+void write_test_signed_documents(const fs::path& staging_dir, const std::vector<ReleaseFile>& files,
+                                 const std::vector<std::string>& removed) {
+    Json manifest = update::manifest_to_dict("0.2.76", files);
+    manifest["removed_files"] = removed;
+    const Json signature =
+        update::sign_release_document(manifest, {read_file(release_signing_key_path())});
+    update::write_signed_documents(
+        staging_dir, Json::array({Json{{"address", "https://updates.example/manifest.json"},
+                                       {"document", manifest},
+                                       {"signature", signature}}}));
 }
 
 void ReleaseShelf::unlist_route(const std::string& from_version) {

@@ -21,6 +21,12 @@ void write_tree(const std::filesystem::path& root, const std::map<std::string, s
 // The test-only private key the shelf signs with; the test build trusts its public key.
 std::filesystem::path release_signing_key_path();
 
+// Keeps in the staging folder a manifest of these entries and removals signed with the test-only
+// key, as a preparation leaves the documents it fetched for the command-line updater.
+void write_test_signed_documents(const std::filesystem::path& staging_dir,
+                                 const std::vector<update::ReleaseFile>& files,
+                                 const std::vector<std::string>& removed = {});
+
 // What the release publisher makes of real build folders, in a folder the service sandbox serves
 // under /releases/: each file once as a content-addressed blob, each release's full manifest, and
 // routes between releases (plain files, a delta list per runtime component, removals) listed in a

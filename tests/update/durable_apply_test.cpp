@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
+#include "support/release_shelf.h"
 #include "support/temp_dir.h"
 #include "update/apply_journal.h"
 #include "update/manifest.h"
@@ -78,6 +79,7 @@ class DurableApply : public ::testing::Test {
         Json manifest = manifest_to_dict("0.2.76", files);
         manifest["removed_files"] = Json::array({"gone.dll"});
         save_manifest(staging / "manifest.json", manifest);
+        test::write_test_signed_documents(staging, files, {"gone.dll"});
 
         const fs::path trace = root / "trace.txt";
         const auto result = test::run_process(
