@@ -19,8 +19,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Enough for every folder one could plant by mistake; more is an attack and stops the update.
-constexpr int TEMPORARY_CHOICES = 8;
 constexpr std::size_t COPY_CHUNK = 1048576;
 constexpr fs::perms EXECUTE_PERMISSIONS =
     fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
@@ -31,10 +29,13 @@ bool is_folder(const fs::path& path) {
 }
 
 fs::path free_temporary(const fs::path& target) {
-    for (const fs::path& candidate : replacement_temporaries(target)) {
-        if (!is_folder(candidate)) return candidate;
-        spdlog::warn("a folder occupies the temporary name {}; it is left alone",
-                     core::path_to_utf8(candidate));
+    const std::vector<fs::path> names = replacement_temporaries(target);
+    if (auto free = first_free_of_folders(names)) {
+        if (*free != names.front()) {
+            spdlog::warn("a folder occupies {}; writing through {} and leaving the folder alone",
+                         core::path_to_utf8(names.front()), core::path_to_utf8(*free));
+        }
+        return *free;
     }
     throw UpdateApplyError("无法写入 " + core::path_to_utf8(target) +
                            "：它的临时文件位置都被文件夹占用，请删除这些文件夹后重试。");
@@ -71,14 +72,7 @@ std::string copy_bytes(const fs::path& source, const fs::path& temporary) {
 }  // namespace
 
 std::vector<fs::path> replacement_temporaries(const fs::path& target) {
-    std::vector<fs::path> names;
-    for (int choice = 1; choice <= TEMPORARY_CHOICES; ++choice) {
-        fs::path name = target;
-        if (choice > 1) name += core::path_from_utf8("." + std::to_string(choice));
-        name += core::path_from_utf8(REPLACEMENT_SUFFIX);
-        names.push_back(std::move(name));
-    }
-    return names;
+    return temporaries_beside(target, REPLACEMENT_SUFFIX);
 }
 
 void write_replacement(const fs::path& source, const fs::path& target,

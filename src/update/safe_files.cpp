@@ -12,6 +12,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Enough for every folder left by mistake; more is an attack and stops the write.
+constexpr int TEMPORARY_CHOICES = 8;
+
 [[noreturn]] void fail(const char* what, const fs::path& path, int error) {
     throw fs::filesystem_error(what, path, std::error_code(error, std::generic_category()));
 }
@@ -43,9 +46,29 @@ void write_new_file(const fs::path& path, std::string_view bytes) {
     if (std::fclose(file.release()) != 0) fail("cannot write file", path, errno);
 }
 
+std::vector<fs::path> temporaries_beside(const fs::path& path, std::string_view suffix) {
+    std::vector<fs::path> names;
+    for (int choice = 1; choice <= TEMPORARY_CHOICES; ++choice) {
+        fs::path name = path;
+        if (choice > 1) name += "." + std::to_string(choice);
+        name += std::string(suffix);
+        names.push_back(std::move(name));
+    }
+    return names;
+}
+
+std::optional<fs::path> first_free_of_folders(const std::vector<fs::path>& candidates) {
+    for (const fs::path& candidate : candidates) {
+        std::error_code error;
+        if (!fs::is_directory(fs::symlink_status(candidate, error))) return candidate;
+    }
+    return std::nullopt;
+}
+
 void replace_file_contents(const fs::path& path, std::string_view bytes) {
-    fs::path temporary = path;
-    temporary += ".tmp";
+    const std::optional<fs::path> free = first_free_of_folders(temporaries_beside(path, ".tmp"));
+    if (!free) fail("every temporary name beside the file is a folder", path, EEXIST);
+    const fs::path& temporary = *free;
     try {
         write_new_file(temporary, bytes);
         fs::rename(temporary, path);

@@ -68,6 +68,7 @@ TEST_F(ApplyUpdate, AFolderPlantedAtTheTemporaryNameBlocksNeitherTheUpdateNorIts
     write_file(install / "a.dll", "old a");
     write_file(install / "b.dll", "old b");
     write_file(install / "a.dll.update.tmp" / "planted.txt", "planted");
+    write_file(install / "_update_journal.json.tmp" / "planted.txt", "planted");
     stage("a.dll", "new a");
     stage("b.dll", "new b");
 
@@ -84,6 +85,7 @@ TEST_F(ApplyUpdate, AFolderPlantedAtTheTemporaryNameBlocksNeitherTheUpdateNorIts
     EXPECT_EQ(read_file(install / "a.dll"), "new a");
     EXPECT_EQ(read_file(install / "b.dll"), "new b");
     EXPECT_EQ(read_file(install / "a.dll.update.tmp" / "planted.txt"), "planted");
+    EXPECT_EQ(read_file(install / "_update_journal.json.tmp" / "planted.txt"), "planted");
     EXPECT_EQ(temporaries_in(install), std::vector<std::string>{"a.dll.update.tmp"});
 }
 
