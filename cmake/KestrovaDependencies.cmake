@@ -38,4 +38,21 @@ foreach(name KESTROVA_SUPPORT_QQ KESTROVA_SUPPORT_WECHAT KESTROVA_SUPPORT_WECHAT
   string(REPLACE "\"" "\\\"" literal "${literal}")
   set(${name}_LITERAL "${literal}")
 endforeach()
+# The Ed25519 public keys whose signatures the update system accepts on release documents:
+# base64url of each raw 32-byte key, a list so that a key can be rotated. Without keys the build
+# takes unsigned releases and says so in its log (development). A test build that names none
+# trusts the test-only key of tests/data; a packaged build never does.
+set(KESTROVA_RELEASE_PUBLIC_KEYS "" CACHE STRING "Ed25519 release signing public keys (base64url, ;-separated)")
+set(KESTROVA_RELEASE_KEYS_LITERAL "${KESTROVA_RELEASE_PUBLIC_KEYS}")
+if(KESTROVA_RELEASE_KEYS_LITERAL STREQUAL "" AND KESTROVA_BUILD_TESTS AND NOT KESTROVA_PACKAGED_BUILD)
+  file(READ ${PROJECT_SOURCE_DIR}/tests/data/update_signing/test_only_release_public_key.txt
+       KESTROVA_RELEASE_KEYS_LITERAL)
+  string(STRIP "${KESTROVA_RELEASE_KEYS_LITERAL}" KESTROVA_RELEASE_KEYS_LITERAL)
+endif()
+if(NOT KESTROVA_RELEASE_KEYS_LITERAL MATCHES "^[A-Za-z0-9_=;-]*$")
+  message(FATAL_ERROR "KESTROVA_RELEASE_PUBLIC_KEYS must be base64url keys separated by ';'")
+endif()
+if(KESTROVA_PACKAGED_BUILD AND KESTROVA_RELEASE_KEYS_LITERAL STREQUAL "")
+  message(WARNING "A packaged build without KESTROVA_RELEASE_PUBLIC_KEYS accepts unsigned releases")
+endif()
 configure_file(${PROJECT_SOURCE_DIR}/cmake/build_config.h.in ${PROJECT_BINARY_DIR}/generated/kestrova/build_config.h @ONLY)

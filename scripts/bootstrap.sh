@@ -15,6 +15,8 @@ PACKAGES=(
   tzdata ca-certificates openssl fonts-wqy-microhei
   # real peers for the tests and the demo
   python3 python3-aiosmtpd python3-cryptography chromium xvfb xauth
+  # the update test that watches the updater flush its files
+  strace
   # reference tools of the benchmarks
   curl
 )

@@ -1,8 +1,10 @@
-// sha256_file throughput on a 512 MiB file, and applying an update of 2,000 files / 300 MiB in
-// which every file replaces an existing one (so every file is also backed up). compare.sh runs
+// sha256_file throughput on a 512 MiB file, applying an update of 2,000 files / 300 MiB in
+// which every file replaces an existing one (so every file is also backed up), and the cost of the
+// flushes that make the application outlast a power cut. compare.sh runs
 // the same work with sha256sum and cp -a and prints the ratios.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,7 @@
 #include <vector>
 
 #include "bench_folder.h"
+#include "platform/disk_flush.h"
 #include "update/apply_update.h"
 #include "update/manifest.h"
 #include "update/sha256_file.h"
@@ -91,6 +94,48 @@ void BM_ApplyUpdate(benchmark::State& state) {
         static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * UPDATE_BYTES));
 }
 BENCHMARK(BM_ApplyUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+// What flushing costs the application: the update's files written into fresh folders through a
+// temporary and a rename each, as the application writes them, without (0) and with (1) the
+// flushes it does (each file before its rename, each folder once after all its renames).
+void BM_WriteThroughRename(benchmark::State& state) {
+    prepare_update_trees();
+    const bool flushed = state.range(0) != 0;
+    const fs::path root = bench_dir();
+    const fs::path target = root / "written";
+    std::vector<char> bytes(UPDATE_BYTES / UPDATE_FILES, 'x');
+    for (auto _ : state) {
+        state.PauseTiming();
+        fs::remove_all(target);
+        for (std::size_t i = 0; i < 40; ++i)
+            fs::create_directories(target / ("dir" + std::to_string(i)));
+        state.ResumeTiming();
+        for (std::size_t i = 0; i < UPDATE_FILES; ++i) {
+            const fs::path path = target / relative_name(i);
+            fs::path temporary = path;
+            temporary += ".update.tmp";
+            std::FILE* file = std::fopen(temporary.c_str(), "wbx");
+            if (file == nullptr) std::abort();
+            std::fwrite(bytes.data(), 1, bytes.size(), file);
+            if (flushed) kestrova::platform::flush_file(file, temporary);
+            std::fclose(file);
+            fs::rename(temporary, path);
+        }
+        if (flushed) {
+            for (std::size_t i = 0; i < 40; ++i) {
+                kestrova::platform::flush_directory(target / ("dir" + std::to_string(i)));
+            }
+        }
+    }
+    state.SetBytesProcessed(
+        static_cast<std::int64_t>(static_cast<std::size_t>(state.iterations()) * UPDATE_BYTES));
+}
+BENCHMARK(BM_WriteThroughRename)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime()
+    ->Iterations(3);
 
 }  // namespace
 

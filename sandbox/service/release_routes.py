@@ -1,6 +1,7 @@
 """Client releases as the update host serves them: everything below /releases/ comes from one
-folder of published files (manifests, the route index, routes, delta lists, file blobs) that a
-test or the demo prepared with the release publisher.
+folder of published files (manifests, the route index, routes, delta lists, the signature beside
+each of them, file blobs) that a test or the demo prepared with the release publisher. The
+sandbox signs nothing: it serves the ".sig" files the publisher wrote.
 
 Control (under /__sandbox__/, see control.py):
     POST releases           {"root": FOLDER}  serve FOLDER under /releases/
@@ -14,7 +15,8 @@ Control (under /__sandbox__/, see control.py):
         stall          the headers and a first part are sent, then nothing for "delay" seconds;
                        with "resume": true the rest follows after the pause, else the connection
                        closes
-        missing_route  route indexes are served without the entry of "version"
+        missing_route  route indexes are served without the entry of "version" (and so no longer
+                       match their signature: a tampered document)
     POST releases/clear     removes every switch
 """
 
@@ -121,8 +123,12 @@ def serve(handler, shelf, path):
     if file_path is None:
         handler.send_json(404, {"message": "not found"})
         return
-    content_type = "application/json" if file_path.endswith(".json") else "application/octet-stream"
-    if file_path.endswith(".json"):
+    # Documents and the signatures the publisher wrote beside them are served as they are; the
+    # fault switches for file downloads leave them alone (missing_route changes a route index,
+    # which then no longer matches its signature).
+    document = file_path.endswith((".json", ".sig"))
+    content_type = "application/json" if document else "application/octet-stream"
+    if document:
         with open(file_path, "rb") as source:
             data = _without_missing_routes(source.read(), shelf.missing_routes())
         handler.send_raw(200, content_type, data)

@@ -76,6 +76,17 @@ class ReleaseRoutes(unittest.TestCase):
         _, _, index = self.request("GET", "/releases/routes.json")
         self.assertEqual(sorted(json.loads(index)["routes"]), ["0.2.74", "0.2.75"])
 
+    def test_serves_signatures_unchanged_by_the_download_switches(self):
+        signature = os.path.join(self.folder.name, "shelf", "routes.json.sig")
+        with open(signature, "w", encoding="utf-8") as out:
+            json.dump({"format": 1, "algorithm": "ed25519", "signatures": []}, out)
+        with open(signature, "rb") as source:
+            published = source.read()
+        self.control("releases/switch", {"kind": "wrong_digest"})
+        self.control("releases/switch", {"kind": "truncate"})
+        status, _, data = self.request("GET", "/releases/routes.json.sig")
+        self.assertEqual((status, data), (200, published))
+
 
 if __name__ == "__main__":
     unittest.main()

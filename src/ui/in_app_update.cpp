@@ -17,6 +17,7 @@
 #include "ui/logic/full_verification.h"
 #include "ui/logic/update_gate.h"
 #include "ui/merchant_client_app.h"
+#include "update/metadata_fetch.h"
 #include "update/update_questions.h"
 #include "update/updater_runtime.h"
 #include "update/verification_state.h"
@@ -58,7 +59,7 @@ InAppUpdateSetup production_in_app_update_setup() {
     setup.start_update_wizard = [](const update::UpdateWizardRequest& request) {
         update::start_update_wizard(request);
     };
-    setup.fetch_manifest = update::fetch_json_with(update::METADATA_TIMEOUT);
+    setup.fetch_manifest = update::checked_fetch_json_with(update::METADATA_TIMEOUT);
     setup.full_verify_delay_ms = FULL_VERIFY_START_DELAY_MS;
     setup.run_in_background = [](std::function<void()> job) {
         std::thread(std::move(job)).detach();

@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "core/paths.h"
+#include "platform/disk_flush.h"
 #include "update/apply_lock.h"
 #include "update/install_writer.h"
 #include "update/json_document.h"
@@ -73,6 +74,7 @@ std::optional<ApplyJournal> read_apply_journal(const fs::path& install_dir) {
 
 void remove_apply_journal(const fs::path& install_dir) {
     fs::remove(apply_journal_path(install_dir));
+    platform::flush_directory(install_dir);
 }
 
 std::optional<RecoveryResult> recover_with_lock_held(const fs::path& install,
@@ -95,6 +97,7 @@ std::optional<RecoveryResult> recover_with_lock_held(const fs::path& install,
             ++result.removed_created;
         }
     }
+    writer.flush_touched_folders();
     remove_apply_journal(install);
     spdlog::info("cut-off update rolled back: {} files restored, {} new files removed",
                  result.restored, result.removed_created);

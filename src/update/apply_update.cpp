@@ -8,21 +8,21 @@
 
 #include "core/paths.h"
 #include "core/text.h"
+#include "platform/disk_flush.h"
 #include "update/apply_journal.h"
 #include "update/apply_lock.h"
 #include "update/install_writer.h"
 #include "update/manifest.h"
 #include "update/path_text.h"
 #include "update/release_file.h"
+#include "update/replacement_copy.h"
+#include "update/safe_files.h"
 #include "update/sha256_file.h"
 
 namespace kestrova::update {
 namespace {
 
 namespace fs = std::filesystem;
-
-constexpr fs::perms EXECUTE_PERMISSIONS =
-    fs::perms::owner_exec | fs::perms::group_exec | fs::perms::others_exec;
 
 fs::path resolve(const fs::path& path) { return fs::weakly_canonical(fs::absolute(path)); }
 
@@ -62,10 +62,11 @@ fs::path unique_backup_dir(const fs::path& root, core::TimePoint now) {
 }
 
 void create_backup_dir(const fs::path& root, const fs::path& backup_dir) {
-    fs::create_directories(root);
+    create_directories_flushed(root);
     if (!fs::create_directory(backup_dir) || fs::is_symlink(fs::symlink_status(backup_dir))) {
         throw UpdateApplyError("backup folder already exists: " + core::path_to_utf8(backup_dir));
     }
+    platform::flush_directory(root);
 }
 
 // A staged file must be the file itself: a link (or a folder on the way that is one) would have
@@ -121,28 +122,9 @@ ApplyJournal plan_of(const InstallWriter& writer, const fs::path& install, fs::p
 
 }  // namespace
 
-void UpdateFileSystem::copy_file(const fs::path& source, const fs::path& target) {
-    fs::path temporary = target;
-    temporary += core::path_from_utf8(REPLACEMENT_SUFFIX);
-    try {
-        // Whatever has that name (a file left by a cut-off run, a planted link or hard link to a
-        // file elsewhere) goes first, and the new file is created exclusively: the bytes never
-        // reach another file through it.
-        fs::remove(temporary);
-        fs::copy_file(source, temporary, fs::copy_options::none);
-        fs::last_write_time(temporary, fs::last_write_time(source));
-        // A program that could be run stays so: downloads arrive without execute permission.
-        std::error_code no_target;
-        const fs::perms old = fs::symlink_status(target, no_target).permissions();
-        if (!no_target && old != fs::perms::unknown) {
-            fs::permissions(temporary, old & EXECUTE_PERMISSIONS, fs::perm_options::add);
-        }
-        fs::rename(temporary, target);
-    } catch (...) {
-        std::error_code ignored;
-        fs::remove(temporary, ignored);
-        throw;
-    }
+void UpdateFileSystem::copy_file(const fs::path& source, const fs::path& target,
+                                 std::string_view expected_sha256) {
+    write_replacement(source, target, expected_sha256);
 }
 
 void UpdateFileSystem::remove_file(const fs::path& target) { fs::remove(target); }
@@ -150,7 +132,7 @@ void UpdateFileSystem::remove_file(const fs::path& target) { fs::remove(target);
 void UpdateFileSystem::preserve_file(const fs::path& source, const fs::path& backup) {
     std::error_code error;
     fs::create_hard_link(source, backup, error);
-    if (error) copy_file(source, backup);
+    if (error) copy_file(source, backup, "");
 }
 
 ApplyResult apply_update_from_staging(const fs::path& install_dir, const fs::path& staging_dir,
@@ -185,8 +167,10 @@ ApplyResult apply_update_from_staging(const fs::path& install_dir, const fs::pat
                  removed.size(), core::path_to_utf8(install), core::path_to_utf8(backup_dir));
 
     try {
+        // Every backup is on the disk before the first file it keeps is replaced.
+        writer.back_up_existing(files, removed);
         for (const ReleaseFile& file : files) {
-            writer.replace(staging / core::path_from_utf8(file.path), file.path);
+            writer.replace(staging / core::path_from_utf8(file.path), file);
         }
         for (const std::string& path : removed) writer.remove(path);
         writer.remove_test_release_marker();
@@ -194,9 +178,12 @@ ApplyResult apply_update_from_staging(const fs::path& install_dir, const fs::pat
         spdlog::error("update failed, rolling back: {}", error.what());
         // A rollback that fails itself leaves the journal: the next start tries again.
         writer.roll_back();
+        writer.flush_touched_folders();
         remove_apply_journal(install);
         throw;
     }
+    // The new names are on the disk before the journal that could undo them goes.
+    writer.flush_touched_folders();
     remove_apply_journal(install);
     const ApplyResult result = writer.result();
     spdlog::info("update applied: {} replaced, {} backed up", result.replaced,

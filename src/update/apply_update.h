@@ -35,13 +35,15 @@ class UpdateFileSystem {
     virtual ~UpdateFileSystem() = default;
     // Copies source over target with its modification time and permissions. The bytes go to a
     // temporary file beside the target that is then renamed over it, so a process killed midway
-    // leaves the target either wholly old or wholly new.
-    virtual void copy_file(const std::filesystem::path& source,
-                           const std::filesystem::path& target);
+    // leaves the target either wholly old or wholly new. With expected_sha256 the bytes written
+    // must have that digest, else the target is left as it was (UpdateApplyError).
+    virtual void copy_file(const std::filesystem::path& source, const std::filesystem::path& target,
+                           std::string_view expected_sha256);
+    // Deletes the file; the writer flushes its folder afterwards.
     virtual void remove_file(const std::filesystem::path& target);
     // Keeps the file's present content at backup: a hard link where the file system allows one
     // (the update never writes into a file, it renames new ones over it, so the linked content
-    // stays the old one), else a copy.
+    // stays the old one), else a copy. The writer flushes the backup folder afterwards.
     virtual void preserve_file(const std::filesystem::path& source,
                                const std::filesystem::path& backup);
 };

@@ -7,7 +7,10 @@
 
 #include "core/paths.h"
 #include "core/text.h"
+#include "update/apply_journal.h"
+#include "update/manifest.h"
 #include "update/process_wait.h"
+#include "update/signed_staging.h"
 
 namespace kestrova::update {
 
@@ -28,6 +31,16 @@ int run_command_line_updater(const CommandLineUpdaterOptions& options, std::ostr
         return EXIT_CLIENT_STILL_RUNNING;
     }
     try {
+        // A run cut off earlier is undone before anything is judged.
+        recover_interrupted_update(options.install_dir, services.apply);
+        if (services.release_keys.public_keys.empty()) {
+            spdlog::warn(
+                "staged update applied without a signature check: this build has no "
+                "release keys");
+        } else {
+            check_staged_update_is_signed(options.staging_dir, load_manifest(options.manifest),
+                                          services.release_keys);
+        }
         const ApplyResult result =
             apply_update_from_staging(options.install_dir, options.staging_dir, options.manifest,
                                       std::nullopt, services.apply);

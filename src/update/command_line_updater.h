@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "update/apply_update.h"
+#include "update/release_signature.h"
 
 // The windowless updater: wait for the client, apply the staged update, start a program.
 namespace kestrova::update {
@@ -36,6 +37,8 @@ struct CommandLineUpdaterServices {
     // throws when it cannot be started.
     std::function<void(const std::filesystem::path&)> launch;
     ApplyServices apply;
+    // The publisher keys the staged update must be signed with; none: it is applied unchecked.
+    ReleaseKeys release_keys = built_in_release_keys();
 };
 
 // The --wait-pid text as a decimal whole number (blanks around it and a sign allowed); nothing

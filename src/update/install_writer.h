@@ -1,11 +1,13 @@
 #pragma once
 
 #include <filesystem>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "update/apply_update.h"
+#include "update/release_file.h"
 
 // The changes of one application to an install directory: every path resolved and kept inside
 // the folder, every touched file backed up first, and the rollback from that backup. Shared by
@@ -27,7 +29,14 @@ class InstallWriter {
     // bookkeeping (the backups, the journal).
     InstallTarget target_of(const std::string& path, std::string_view refusal) const;
 
-    void replace(const std::filesystem::path& staged, const std::string& path);
+    // Installs the staged file at the entry's path; the bytes copied must have the entry's digest.
+    void replace(const std::filesystem::path& staged, const ReleaseFile& file);
+    // Backs up every existing file the run will replace or delete (and the test-release marker),
+    // then flushes the backup folders: the backups outlast a power cut before anything changes.
+    void back_up_existing(const std::vector<ReleaseFile>& files,
+                          const std::vector<std::string>& removed);
+    // Flushes every folder in which a name was replaced, created or deleted so far.
+    void flush_touched_folders();
     void remove(const std::string& path);
     void remove_test_release_marker();
 
@@ -36,7 +45,7 @@ class InstallWriter {
     // Removes the path's file and any replacement temporary left beside it; for files an
     // interrupted application created.
     bool remove_created(const std::string& path);
-    // Removes a replacement temporary beside the path's target, if one was left.
+    // Removes the replacement temporaries left beside the path's target (never a folder).
     void remove_leftover_temporary(const std::string& path);
 
     ApplyResult result() const;
@@ -48,6 +57,8 @@ class InstallWriter {
     std::filesystem::path backup_dir_;
     UpdateFileSystem& disk_;
     ApplyResult result_;
+    std::set<std::filesystem::path> touched_folders_;
+    std::set<std::filesystem::path> backup_folders_;
 };
 
 }  // namespace kestrova::update

@@ -45,6 +45,12 @@ Json parse_json_document(std::string_view text, std::string_view what) {
         return Json::parse(text);
     } catch (const Json::parse_error& error) {
         throw ManifestValidationError("invalid JSON in " + std::string(what) + ": " + error.what());
+    } catch (const Json::out_of_range&) {
+        // A number such as 1e999 is valid JSON text but no double holds it.
+        throw ManifestValidationError("invalid JSON in " + std::string(what) +
+                                      ": 数值超出可表示的范围");
+    } catch (const Json::exception& error) {
+        throw ManifestValidationError("invalid JSON in " + std::string(what) + ": " + error.what());
     }
 }
 

@@ -13,8 +13,9 @@ namespace kestrova::update {
 // refused before it is parsed, so a hostile document cannot exhaust the stack.
 inline constexpr std::size_t MAX_JSON_NESTING = 32;
 
-// Parses the text; fails with ManifestValidationError naming `what` when the text is not JSON or
-// nests deeper than MAX_JSON_NESTING.
+// Parses the text; fails with ManifestValidationError naming `what` when the text is not JSON,
+// holds a number out of a double's range, or nests deeper than MAX_JSON_NESTING. No exception of
+// the JSON library leaves it.
 Json parse_json_document(std::string_view text, std::string_view what);
 
 }  // namespace kestrova::update

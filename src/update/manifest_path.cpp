@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "core/text.h"
+#include "update/path_text.h"
 #include "update/release_file.h"
 
 namespace kestrova::update {
@@ -61,10 +62,12 @@ bool is_unsafe_manifest_path(std::string_view normalized) {
 
 std::string checked_manifest_path(std::string_view path, std::string_view refusal) {
     const bool absolute = path.starts_with('/') || path.starts_with('\\');
-    const bool control = std::any_of(path.begin(), path.end(), [](char c) {
-        const auto byte = static_cast<unsigned char>(c);
-        return byte < 0x20 || byte == 0x7F;
-    });
+    bool control = false;
+    for (std::size_t i = 0; i < path.size() && !control;) {
+        const CodePoint point = next_code_point(path, i);
+        control = is_control_or_invisible(point.code);
+        i += point.length;
+    }
     if (absolute || control)
         throw ManifestValidationError(std::string(refusal) + quoted_path(path));
     std::string normalized = normalize_manifest_path(path);
@@ -95,7 +98,21 @@ std::string quoted_path(std::string_view path) {
     const bool has_double = path.find('"') != std::string_view::npos;
     const char quote = has_single && !has_double ? '"' : '\'';
     std::string result(1, quote);
-    for (const char c : path) {
+    for (std::size_t i = 0; i < path.size();) {
+        const CodePoint point = next_code_point(path, i);
+        if (point.length > 1) {
+            if (is_control_or_invisible(point.code)) {
+                std::array<char, 11> escaped{};
+                std::snprintf(escaped.data(), escaped.size(), "\\u%04x",
+                              static_cast<unsigned>(point.code));
+                result += escaped.data();
+            } else {
+                result.append(path.substr(i, point.length));
+            }
+            i += point.length;
+            continue;
+        }
+        const char c = path[i++];
         const auto byte = static_cast<unsigned char>(c);
         if (c == '\\' || c == quote) {
             result += '\\';
@@ -106,7 +123,7 @@ std::string quoted_path(std::string_view path) {
             result += "\\r";
         } else if (c == '\t') {
             result += "\\t";
-        } else if (byte < 0x20 || byte == 0x7F) {
+        } else if (byte < 0x20 || byte >= 0x7F) {  // a control, or a byte that is no UTF-8
             std::array<char, 5> escaped{};
             std::snprintf(escaped.data(), escaped.size(), "\\x%02x", byte);
             result += escaped.data();

@@ -1,51 +1,61 @@
 #include "update/path_text.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <iterator>
 
 #include "core/text.h"
 
 namespace kestrova::update {
 namespace {
 
-// Windows compares names through its upper-case table. Folding ASCII, Latin-1, Greek and Cyrillic
-// covers every letter with case that appears in our install paths.
-char32_t fold_code_point(char32_t c) {
-    if (c >= U'A' && c <= U'Z') return c + 32;
-    if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return c + 32;
-    if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2) return c + 32;
-    if (c >= 0x410 && c <= 0x42F) return c + 32;
-    if (c >= 0x400 && c <= 0x40F) return c + 80;
-    return c;
+struct UpcaseRun {
+    char32_t first;
+    char32_t last;
+    char32_t stride;
+    std::int32_t offset;
+};
+
+constexpr UpcaseRun UPCASE_RUNS[] = {
+#include "update/upcase_table.inc"
+};
+
+// NTFS compares names through its upper-case table: the simple upper-case mapping of each code
+// point of the Basic Multilingual Plane; others stand for themselves.
+char32_t upcase_code_point(char32_t c) {
+    const auto after =
+        std::upper_bound(std::begin(UPCASE_RUNS), std::end(UPCASE_RUNS), c,
+                         [](char32_t code, const UpcaseRun& run) { return code < run.first; });
+    if (after == std::begin(UPCASE_RUNS)) return c;
+    const UpcaseRun& run = *(after - 1);
+    if (c > run.last || (c - run.first) % run.stride != 0) return c;
+    return static_cast<char32_t>(static_cast<std::int32_t>(c) + run.offset);
 }
 
-// Decodes UTF-8 (the texts come from the file system's own names); a stray byte stands for itself.
+// Windows drops the dots and blanks that end a name ("a.dll. " opens a.dll); a name of dots
+// alone ("." and "..") keeps them.
+std::string_view without_trailing_dots_and_blanks(std::string_view name) {
+    const std::size_t kept = name.find_last_not_of(". ");
+    if (kept == std::string_view::npos) return name;
+    return name.substr(0, kept + 1);
+}
+
+// Each "/"-separated name as Windows opens it, upper-cased.
 std::u32string fold_name(std::string_view text) {
     std::u32string result;
-    std::size_t i = 0;
-    while (i < text.size()) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        std::size_t length = 1;
-        char32_t code = lead;
-        if (lead >= 0xC0 && lead < 0xE0) {
-            length = 2;
-            code = lead & 0x1F;
-        } else if (lead >= 0xE0 && lead < 0xF0) {
-            length = 3;
-            code = lead & 0x0F;
-        } else if (lead >= 0xF0 && lead < 0xF8) {
-            length = 4;
-            code = lead & 0x07;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t slash = text.find('/', start);
+        const std::string_view name = without_trailing_dots_and_blanks(
+            text.substr(start, slash == std::string_view::npos ? text.npos : slash - start));
+        for (std::size_t i = 0; i < name.size();) {
+            const CodePoint point = next_code_point(name, i);
+            result.push_back(upcase_code_point(point.code));
+            i += point.length;
         }
-        if (length > 1 && i + length <= text.size()) {
-            for (std::size_t k = 1; k < length; ++k) {
-                code = (code << 6) | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-            }
-        } else {
-            length = 1;
-            code = lead;
-        }
-        result.push_back(fold_code_point(code));
-        i += length;
+        if (slash == std::string_view::npos) break;
+        result.push_back(U'/');
+        start = slash + 1;
     }
     return result;
 }
@@ -104,6 +114,38 @@ PathText split_posix(std::string_view text) {
 }
 
 }  // namespace
+
+CodePoint next_code_point(std::string_view text, std::size_t at) {
+    const auto lead = static_cast<unsigned char>(text[at]);
+    std::size_t length = 1;
+    char32_t code = lead;
+    if (lead >= 0xC0 && lead < 0xE0) {
+        length = 2;
+        code = lead & 0x1F;
+    } else if (lead >= 0xE0 && lead < 0xF0) {
+        length = 3;
+        code = lead & 0x0F;
+    } else if (lead >= 0xF0 && lead < 0xF8) {
+        length = 4;
+        code = lead & 0x07;
+    }
+    if (length == 1 || at + length > text.size()) return {lead, 1};
+    for (std::size_t k = 1; k < length; ++k) {
+        const auto next = static_cast<unsigned char>(text[at + k]);
+        if ((next & 0xC0) != 0x80) return {lead, 1};
+        code = (code << 6) | (next & 0x3F);
+    }
+    return {code, length};
+}
+
+bool is_control_or_invisible(char32_t c) {
+    if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;  // C0, DEL, C1
+    // Format characters that show nothing: soft hyphen, joiners, direction marks and overrides,
+    // word joiner and invisible operators, the byte-order mark, interlinear annotations.
+    return c == 0xAD || c == 0x61C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
+           (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
+           (c >= 0xFFF9 && c <= 0xFFFB);
+}
 
 PathText split_path_text(std::string_view text, PathStyle style) {
     return style == PathStyle::windows ? split_windows(text) : split_posix(text);

@@ -12,6 +12,7 @@
 #include "update/manifest.h"
 #include "update/manifest_path.h"
 #include "update/path_text.h"
+#include "update/release_signature.h"
 #include "update/sha256_file.h"
 
 namespace kestrova::update {
@@ -169,6 +170,13 @@ std::string minimum_supported_from_retained_versions(const std::vector<std::stri
     const long index =
         std::max(0L, count - 1 - std::max(0L, static_cast<long>(allowed_back_versions)));
     return ordered[static_cast<std::size_t>(index)];
+}
+
+void write_release_signature(const std::filesystem::path& path,
+                             const std::vector<std::string>& private_key_pems) {
+    std::filesystem::path signature = path;
+    signature += core::path_from_utf8(SIGNATURE_SUFFIX);
+    save_manifest(signature, sign_release_document(load_manifest(path), private_key_pems));
 }
 
 }  // namespace kestrova::update

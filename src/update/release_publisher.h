@@ -41,6 +41,11 @@ std::string blob_url_for_sha256(std::string_view base_url, std::string_view sha2
 // KestrovaUpdater.exe and KestrovaUpdater.ps1, empty for every other path.
 std::string component_bucket(std::string_view path);
 
+// Writes the signature document of the published document at path beside it ("<path>.sig"),
+// signed with each PEM private key (the publisher's; never part of the client).
+void write_release_signature(const std::filesystem::path& path,
+                             const std::vector<std::string>& private_key_pems);
+
 // The version allowed_back_versions places below the newest of the distinct non-blank versions
 // (the oldest when there are fewer); empty when there are none.
 std::string minimum_supported_from_retained_versions(

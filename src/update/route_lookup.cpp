@@ -35,6 +35,17 @@ Json route_for_current_version(const Json& routes_index, const std::string& curr
     return fetch(route_url);
 }
 
+std::string release_manifest_url(const Json& routes_index, const std::string& version) {
+    if (!routes_index.is_object()) return "";
+    const auto routes = routes_index.find("routes");
+    if (routes == routes_index.end() || !routes->is_object()) return "";
+    const auto entry = routes->find(version);
+    if (entry == routes->end() || !entry->is_object()) return "";
+    const auto address = entry->find("manifest_url");
+    return address != entry->end() && address->is_string() ? core::trim(address->get<std::string>())
+                                                           : "";
+}
+
 RouteFiles expand_route_files(const Json& route, const FetchJson& fetch) {
     const UpdateRoute loaded = load_update_route(route);
     std::vector<ReleaseFile> entries = loaded.normal_files;

@@ -15,6 +15,10 @@ namespace kestrova::update {
 Json route_for_current_version(const Json& routes_index, const std::string& current_version,
                                const FetchJson& fetch = fetch_json_with(METADATA_TIMEOUT));
 
+// The address of the installed version's own full manifest as its route index entry names it
+// ("manifest_url", trimmed); empty when the index names none.
+std::string release_manifest_url(const Json& routes_index, const std::string& version);
+
 struct RouteFiles {
     std::vector<ReleaseFile> files;    // sorted by path; a path named twice keeps the last entry
     std::vector<std::string> removed;  // distinct, sorted

@@ -3,7 +3,9 @@
 #include <cstdio>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string_view>
+#include <vector>
 
 // Writing the update system's own small files where someone else may have planted an entry of the
 // same name (a link to a file elsewhere, a hard link): the entry is removed, never followed, and
@@ -24,12 +26,27 @@ FileHandle open_file(const std::filesystem::path& path, const char* mode);
 // exclusively.
 FileHandle create_new_file(const std::filesystem::path& path);
 
-// Creates path as a new file holding bytes; whatever entry had that name before is gone.
-// Throws std::filesystem::filesystem_error.
+// Creates path as a new file holding bytes, flushed to the disk; whatever entry had that name
+// before is gone. Throws std::filesystem::filesystem_error.
 void write_new_file(const std::filesystem::path& path, std::string_view bytes);
 
-// Writes bytes to "<path>.tmp" with write_new_file, then renames it over path, so that a reader
-// sees the old or the new content, never a part.
+// The names a temporary beside path may take, first choice first: "<path><suffix>", then
+// "<path>.2<suffix>" ... for when a folder someone left there blocks a name.
+std::vector<std::filesystem::path> temporaries_beside(const std::filesystem::path& path,
+                                                      std::string_view suffix);
+
+// The first of the candidates that no folder occupies (a folder is never written into nor
+// deleted); nothing when every one is a folder.
+std::optional<std::filesystem::path> first_free_of_folders(
+    const std::vector<std::filesystem::path>& candidates);
+
+// Writes bytes to a temporary beside path ("<path>.tmp", or the next of temporaries_beside when a
+// folder blocks it) with write_new_file, then renames it over path, so that a reader sees the old
+// or the new content, never a part; the folder is flushed after the rename.
 void replace_file_contents(const std::filesystem::path& path, std::string_view bytes);
+
+// create_directories, with the folder that holds each new folder flushed, so that the new folders
+// outlast a power cut. Answers whether any folder was created.
+bool create_directories_flushed(const std::filesystem::path& folder);
 
 }  // namespace kestrova::update

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "update/metadata_fetch.h"
 #include "update/release_file.h"
 #include "update/update_fetch.h"
 
@@ -41,11 +42,12 @@ struct UpdateDescription {
 // Whether the route index is used: a routes address and a current version, no forced repair.
 bool uses_routes(const UpdateParameters& update);
 
-// Fetches and checks the description. With routes: the route for the current version, expanded.
-// Otherwise: the full manifest (else the manifest) validated, and its entries that differ from the
-// installation, with no removals.
-UpdateDescription describe_update(const UpdateParameters& update,
-                                  const FetchJson& fetch = fetch_json_with(METADATA_TIMEOUT));
+// Fetches and checks the description (every document signed, with the default fetch). With routes:
+// the route for the current version, expanded. Otherwise: the full manifest (else the manifest)
+// validated, and its entries that differ from the installation, with no removals.
+UpdateDescription describe_update(
+    const UpdateParameters& update,
+    const FetchJson& fetch = checked_fetch_json_with(METADATA_TIMEOUT));
 
 // The staging folder of a version: "update-{version}" below the staging root, with every
 // character that is not a letter, digit, ".", "-" or "_" replaced by "_" (the version comes from

@@ -3,6 +3,8 @@
 #include "core/paths.h"
 #include "platform/detached_process.h"
 #include "platform/process.h"
+#include "update/metadata_fetch.h"
+#include "update/signed_staging.h"
 #include "update/update_description.h"
 #include "update/update_error.h"
 #include "update/update_staging.h"
@@ -13,11 +15,17 @@ namespace {
 
 namespace fs = std::filesystem;
 
-StagedUpdate stage(const fs::path& staging_root, const UpdateDescription& description,
-                   bool route_mode, std::string_view missing_url_message,
-                   const UpdateTimeouts& timeouts) {
+// The description fetched with every document's signature checked, and the signed documents kept
+// in the staging folder for the command-line updater to check again.
+StagedUpdate stage(const fs::path& staging_root, const UpdateParameters& update, bool route_mode,
+                   std::string_view missing_url_message, const UpdateTimeouts& timeouts) {
+    FetchRecord record;
+    const UpdateDescription description =
+        describe_update(update, signed_fetch(record.recording(fetch_json_with(timeouts.metadata)),
+                                             built_in_release_keys()));
     if (description.empty()) throw UpdatePreparationError("本地文件已是最新版本。");
     const fs::path folder = create_staging_folder(staging_root, description, "", route_mode);
+    write_signed_documents(folder, record.signed_documents());
     download_into_staging(folder, description.files, missing_url_message, timeouts.download);
     return {folder, description.files.size()};
 }
@@ -31,8 +39,7 @@ StagedUpdate prepare_incremental_update(const fs::path& install_dir, const fs::p
     update.install_dir = install_dir;
     update.manifest_url = manifest_url;
     update.target_version = version;
-    return stage(staging_root, describe_update(update, fetch_json_with(timeouts.metadata)), false,
-                 "manifest 缺少文件下载地址：", timeouts);
+    return stage(staging_root, update, false, "manifest 缺少文件下载地址：", timeouts);
 }
 
 StagedUpdate prepare_route_update(const fs::path& staging_root, const std::string& routes_url,
@@ -43,8 +50,7 @@ StagedUpdate prepare_route_update(const fs::path& staging_root, const std::strin
     update.routes_url = routes_url;
     update.current_version = current_version;
     update.target_version = target_version;
-    return stage(staging_root, describe_update(update, fetch_json_with(timeouts.metadata)), true,
-                 "更新路线缺少文件下载地址：", timeouts);
+    return stage(staging_root, update, true, "更新路线缺少文件下载地址：", timeouts);
 }
 
 fs::path updater_executable_path(const fs::path& install_dir) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "update/metadata_fetch.h"
 #include "update/update_description.h"
 #include "update/update_fetch.h"
 #include "update/updater_runtime.h"
@@ -23,7 +24,7 @@ struct UpdateWizardRequest : UpdateParameters {
 using ProcessStarter = std::function<void(const std::vector<std::string>& argv)>;
 
 struct WizardLaunchServices {
-    FetchJson fetch = fetch_json_with(METADATA_TIMEOUT);
+    FetchJson fetch = checked_fetch_json_with(METADATA_TIMEOUT);
     std::chrono::seconds download_timeout = DOWNLOAD_TIMEOUT;
     ProcessStarter start_process;  // the detached start of the platform when empty
     std::int64_t own_pid = 0;      // this process's id when 0

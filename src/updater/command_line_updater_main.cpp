@@ -1,4 +1,6 @@
 #include <cstdint>
+#include <exception>
+#include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -23,23 +25,29 @@ int run(std::vector<std::string> args) {
     std::string manifest;
     std::string launch;
     std::string wait_pid = "0";
-    app.add_option("--install-dir", install_dir, "install directory")->required();
-    app.add_option("--staging-dir", staging_dir, "staging folder with the new files")->required();
-    app.add_option("--manifest", manifest, "staged manifest")->required();
+    app.add_option("--install-dir", install_dir, "install directory")
+        ->required()
+        ->check(updater::non_empty_path());
+    app.add_option("--staging-dir", staging_dir, "staging folder with the new files")
+        ->required()
+        ->check(updater::non_empty_path());
+    app.add_option("--manifest", manifest, "staged manifest")
+        ->required()
+        ->check(updater::non_empty_path());
     updater::add_wait_pid_option(app, wait_pid, "process id to wait for (0: none)");
     app.add_option("--launch", launch, "program to start after a successful update");
     if (const auto status =
             updater::parse_arguments(app, std::move(args), update::EXIT_CLIENT_STILL_RUNNING)) {
         return *status;
     }
+    // Relative folders are taken from the working directory, once, before anything uses them.
+    update::CommandLineUpdaterOptions options;
+    options.install_dir = std::filesystem::absolute(core::path_from_utf8(install_dir));
+    options.staging_dir = std::filesystem::absolute(core::path_from_utf8(staging_dir));
+    options.manifest = std::filesystem::absolute(core::path_from_utf8(manifest));
     // The staging folder lies in the data directory's staging root, beside the wizard's log.
     core::configure_logging();
-    core::enable_file_log(
-        update::updater_log_file(core::path_from_utf8(staging_dir).parent_path()));
-    update::CommandLineUpdaterOptions options;
-    options.install_dir = core::path_from_utf8(install_dir);
-    options.staging_dir = core::path_from_utf8(staging_dir);
-    options.manifest = core::path_from_utf8(manifest);
+    core::enable_file_log(update::updater_log_file(options.staging_dir.parent_path()));
     options.wait_pid = *update::parse_wait_pid(wait_pid);
     options.launch = core::path_from_utf8(launch);
     update::CommandLineUpdaterServices services;
@@ -51,4 +59,12 @@ int run(std::vector<std::string> args) {
 
 }  // namespace
 
-int main(int argc, char** argv) { return run(kestrova::platform::program_arguments(argc, argv)); }
+int main(int argc, char** argv) {
+    try {
+        return run(kestrova::platform::program_arguments(argc, argv));
+    } catch (const std::exception& error) {
+        // Whatever failed outside the application itself still ends as a reported failure.
+        std::cout << "更新失败：" << error.what() << std::endl;
+        return kestrova::update::EXIT_APPLY_FAILED;
+    }
+}

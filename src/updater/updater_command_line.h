@@ -23,6 +23,13 @@ inline void add_wait_pid_option(CLI::App& app, std::string& wait_pid, const std:
             "INT"));
 }
 
+// A folder or file option must name something: an empty text would stand for no path at all.
+inline CLI::Validator non_empty_path() {
+    return CLI::Validator(
+        [](const std::string& text) { return text.empty() ? std::string("路径不能为空") : ""; },
+        "PATH");
+}
+
 // Nothing once the arguments are parsed; else the status to end with after CLI11 has printed its
 // text: 0 for --help, usage_error_status for a usage error.
 inline std::optional<int> parse_arguments(CLI::App& app, std::vector<std::string> args,

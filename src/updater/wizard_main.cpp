@@ -1,5 +1,6 @@
 // KestrovaUpdater: the update wizard. The client starts it and exits; the wizard shows its window
 // until the user closes it and never starts the client itself.
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,12 @@ ParsedCommandLine parse(std::vector<std::string> args) {
     std::string wait_pid = "0";
     updater::WizardOptions options;
     std::string target_version;
-    app.add_option("--install-dir", install_dir, "the client's install directory")->required();
-    app.add_option("--staging-root", staging_root, "the staging root")->required();
+    app.add_option("--install-dir", install_dir, "the client's install directory")
+        ->required()
+        ->check(updater::non_empty_path());
+    app.add_option("--staging-root", staging_root, "the staging root")
+        ->required()
+        ->check(updater::non_empty_path());
     app.add_option("--manifest-url", options.manifest_url, "release manifest address")->required();
     app.add_option("--routes-url", options.routes_url, "route index address");
     app.add_option("--full-manifest-url", options.full_manifest_url, "full manifest address");
@@ -48,8 +53,8 @@ ParsedCommandLine parse(std::vector<std::string> args) {
     if (const auto status = updater::parse_arguments(app, std::move(args), USAGE_ERROR_STATUS)) {
         return {std::nullopt, *status};
     }
-    options.install_dir = core::path_from_utf8(install_dir);
-    options.staging_root = core::path_from_utf8(staging_root);
+    options.install_dir = std::filesystem::absolute(core::path_from_utf8(install_dir));
+    options.staging_root = std::filesystem::absolute(core::path_from_utf8(staging_root));
     options.wait_pid = *update::parse_wait_pid(wait_pid);
     options.target_version = target_version.empty() ? "latest" : target_version;
     return {options, 0};

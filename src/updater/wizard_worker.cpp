@@ -7,6 +7,7 @@
 
 #include "core/paths.h"
 #include "update/manifest.h"
+#include "update/metadata_fetch.h"
 #include "update/process_wait.h"
 #include "update/update_description.h"
 #include "update/update_staging.h"
@@ -97,8 +98,8 @@ void wait_for_client(const WizardOptions& options, const WizardServices& service
 void run_steps(const WizardOptions& options, const WizardServices& services, Reporter& report) {
     report.step(0, StepState::doing);
     report.status("正在获取更新信息...", 5);
-    const update::UpdateDescription description =
-        update::describe_update(options, update::fetch_json_with(services.timeouts.metadata));
+    const update::UpdateDescription description = update::describe_update(
+        options, update::checked_fetch_json_with(services.timeouts.metadata));
     report.step(0, StepState::done);
     spdlog::info("update to {}: {} files, {} removals", description.version,
                  description.files.size(), description.removed.size());

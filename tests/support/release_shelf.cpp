@@ -4,6 +4,8 @@
 #include "support/temp_dir.h"
 #include "update/manifest.h"
 #include "update/release_publisher.h"
+#include "update/release_signature.h"
+#include "update/signed_staging.h"
 
 namespace kestrova::test {
 
@@ -44,6 +46,28 @@ void ReleaseShelf::write_document(const std::string& key, const Json& document) 
     const fs::path path = folder_ / core::path_from_utf8(key);
     fs::create_directories(path.parent_path());
     update::save_manifest(path, document);
+    update::write_release_signature(path, {read_file(release_signing_key_path())});
+}
+
+fs::path release_signing_key_path() {
+    return data_dir() / "update_signing" / "TEST_ONLY_release_signing_key.pem";
+}
+
+void write_test_signed_documents(const fs::path& staging_dir, const std::vector<ReleaseFile>& files,
+                                 const std::vector<std::string>& removed) {
+    Json manifest = update::manifest_to_dict("0.2.76", files);
+    manifest["removed_files"] = removed;
+    const Json signature =
+        update::sign_release_document(manifest, {read_file(release_signing_key_path())});
+    update::write_signed_documents(
+        staging_dir, Json::array({Json{{"address", "https://updates.example/manifest.json"},
+                                       {"document", manifest},
+                                       {"signature", signature}}}));
+}
+
+void ReleaseShelf::unlist_route(const std::string& from_version) {
+    route_index_["routes"].erase(from_version);
+    write_document("routes.json", route_index_);
 }
 
 std::string ReleaseShelf::publish_release(const fs::path& build_folder,
@@ -108,7 +132,8 @@ std::string ReleaseShelf::publish_route(const std::string& from_version,
                         {"component_updates", components},
                         {"removed_files", removed}};
     write_document(route_key + ".json", route);
-    route_index_["routes"][from_version] = Json{{"route_url", url_of(route_key + ".json")}};
+    route_index_["routes"][from_version] = Json{{"route_url", url_of(route_key + ".json")},
+                                                {"manifest_url", manifest_url(from_version)}};
     route_index_["support_url"] = "https://support.example/download";
     write_document("routes.json", route_index_);
     return url_of(route_key + ".json");

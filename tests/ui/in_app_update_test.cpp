@@ -21,6 +21,8 @@
 #include "support/release_shelf.h"
 #include "support/temp_dir.h"
 #include "ui/merchant_client_app.h"
+#include "update/manifest.h"
+#include "update/metadata_fetch.h"
 #include "update/update_questions.h"
 #include "update/verification_state.h"
 
@@ -387,6 +389,88 @@ TEST_F(InAppVerification, WaitsWhileInvoicesAreBeingIssued) {
     pause->auto_invoice_active = false;
     verification.join();
     EXPECT_EQ(store.get_setting(update::VERIFY_STATUS), update::STATUS_VERIFIED);
+}
+
+// The service announces a newer release than the one running: its manifest is not this one's.
+class NewerReleaseAnnounced : public InAppVerification {
+  protected:
+    const std::string running{core::VERSION};
+    const std::string newer = "9.9.9";
+
+    void SetUp() override {
+        InAppVerification::SetUp();
+        auto files = update::release_testing::release_one();
+        files["readme.txt"] = "readme 9.9.9";
+        files.erase("docs/old.txt");
+        test::write_tree(dir / "newer", files);
+        shelf.publish_release(dir / "newer", newer);
+        shelf.publish_route(running, newer);
+        store.set_setting(update::UPDATE_FULL_MANIFEST_URL, shelf.manifest_url(newer));
+        store.set_setting(update::UPDATE_MANIFEST_URL, shelf.manifest_url(newer));
+        store.set_setting(update::UPDATE_ROUTES_URL, shelf.routes_url());
+    }
+};
+
+TEST_F(NewerReleaseAnnounced, TheCleanInstallationIsVerifiedAgainstItsOwnRelease) {
+    auto window = open_and_wait_for_verification();
+    run_jobs();
+    EXPECT_EQ(store.get_setting(update::VERIFY_STATUS), update::STATUS_VERIFIED);
+    EXPECT_EQ(store.get_setting(update::VERIFY_VERIFIED_VERSION), running);
+    EXPECT_EQ(store.get_setting(update::VERIFY_ABNORMAL_FILES), "[]");
+}
+
+TEST_F(NewerReleaseAnnounced, AFileChangedUnderTheRunningReleaseIsStillFound) {
+    test::write_file(install / "readme.txt", "readme 0.2.7X");  // same size, other bytes
+    auto window = open_and_wait_for_verification();
+    run_jobs();
+    EXPECT_EQ(store.get_setting(update::VERIFY_STATUS), update::STATUS_ABNORMAL);
+    EXPECT_EQ(store.get_setting(update::VERIFY_ABNORMAL_FILES),
+              "[{\"path\":\"readme.txt\",\"reason\":\"sha256_mismatch\"}]");
+}
+
+TEST_F(NewerReleaseAnnounced, WithoutTheRunningReleasesManifestNothingIsJudged) {
+    const struct {
+        const char* name;
+        std::function<void()> arrange;
+    } cases[] = {
+        {"no route index saved", [&] { store.set_setting(update::UPDATE_ROUTES_URL, ""); }},
+        {"the index has no entry for the running version",
+         [&] {
+             sandbox.control("POST", "releases/switch",
+                             {{"kind", "missing_route"}, {"version", running}});
+         }},
+        {"the listed manifest is of another release",
+         [&] {
+             const fs::path listed = dir / "shelf/manifests" / (running + ".json");
+             test::write_file(listed, test::read_file(dir / "shelf/manifests/9.9.9.json"));
+         }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sandbox.control("POST", "releases/clear", nlohmann::json::object());
+        store.set_setting(update::UPDATE_ROUTES_URL, shelf.routes_url());
+        c.arrange();
+        store.set_setting(update::VERIFY_STATUS, update::STATUS_DUE);
+        auto window = open_and_wait_for_verification();
+        run_jobs();
+        EXPECT_EQ(store.get_setting(update::VERIFY_STATUS), update::STATUS_DUE);
+        EXPECT_EQ(store.get_setting(update::VERIFY_ABNORMAL_FILES), "");
+        EXPECT_EQ(store.get_setting(update::VERIFY_LAST_ERROR), "");
+        EXPECT_FALSE(update::installation_marked_abnormal(store, {true, install},
+                                                          std::string_view(core::VERSION)));
+    }
+}
+
+TEST_F(InAppVerification, AManifestChangedAfterSigningJudgesNothingAndStaysDue) {
+    setup.fetch_manifest = update::checked_fetch_json_with(5s);
+    const fs::path manifest = dir / "shelf/manifests" / (std::string(core::VERSION) + ".json");
+    update::Json changed = update::load_manifest(manifest);
+    changed["files"][0]["sha256"] = std::string(64, 'e');
+    update::save_manifest(manifest, changed);
+    auto window = open_and_wait_for_verification();
+    run_jobs();
+    EXPECT_EQ(store.get_setting(update::VERIFY_STATUS), update::STATUS_DUE);
+    EXPECT_EQ(store.get_setting(update::VERIFY_LAST_ERROR).rfind("更新信息的发布签名无效", 0), 0u);
 }
 
 TEST_F(InAppVerification, AFailedFetchLeavesTheVersionDueWithTheError) {

@@ -40,11 +40,12 @@ class FailingDisk final : public UpdateFileSystem {
         return false;
     };
 
-    void copy_file(const fs::path& source, const fs::path& target) override {
+    void copy_file(const fs::path& source, const fs::path& target,
+                   std::string_view expected_sha256) override {
         if (fail_copy_to(target))
             throw fs::filesystem_error("injected copy failure", target,
                                        std::make_error_code(std::errc::io_error));
-        UpdateFileSystem::copy_file(source, target);
+        UpdateFileSystem::copy_file(source, target, expected_sha256);
     }
     void remove_file(const fs::path& target) override {
         if (fail_remove_of(target))

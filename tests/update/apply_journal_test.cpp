@@ -28,7 +28,8 @@ class KillingDisk final : public UpdateFileSystem {
   public:
     KillingDisk(int kill_at, bool mid_copy) : kill_at_(kill_at), mid_copy_(mid_copy) {}
 
-    void copy_file(const fs::path& source, const fs::path& target) override {
+    void copy_file(const fs::path& source, const fs::path& target,
+                   std::string_view expected_sha256) override {
         if (++operations_ == kill_at_) {
             if (mid_copy_) {
                 const std::string bytes = read_file(source);
@@ -37,7 +38,7 @@ class KillingDisk final : public UpdateFileSystem {
             }
             ::_exit(9);
         }
-        UpdateFileSystem::copy_file(source, target);
+        UpdateFileSystem::copy_file(source, target, expected_sha256);
     }
     void remove_file(const fs::path& target) override {
         if (++operations_ == kill_at_) ::_exit(9);
@@ -105,8 +106,9 @@ class CutOffApplication : public ApplyUpdate, public ::testing::WithParamInterfa
     }
 };
 
-// 1,800 replacements each back up first, 200 files are added, then the removals and the marker.
-constexpr int REPLACEMENT_WRITES = 1800 * 2 + 200;
+// 1,800 files, 10 removals and the marker are backed up first, then 2,000 files are written, then
+// the removals and the marker go.
+constexpr int REPLACEMENT_WRITES = 1800 + 2000;
 
 TEST_P(CutOffApplication, TheNextStartRollsItBackWhole) {
     const int kill_at = GetParam();

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "platform/process.h"
 #include "support/child_process.h"
+#include "support/release_shelf.h"
 #include "support/temp_dir.h"
 #include "update/manifest.h"
 #include "update/sha256_file.h"
@@ -45,6 +47,7 @@ class CommandLineUpdater : public ::testing::Test {
                 {path, sha256_file(staging / path), static_cast<std::int64_t>(bytes.size()), ""});
         }
         save_manifest(manifest, manifest_to_dict("0.2.76", files));
+        test::write_test_signed_documents(staging, files);
     }
 
     std::vector<std::string> arguments(const std::vector<std::string>& extra = {}) const {
@@ -91,6 +94,83 @@ TEST_F(CommandLineUpdater, ReportsAFailedApplicationWithStatusOneAndLaunchesNoth
     EXPECT_FALSE(fs::exists(launched_marker));
 }
 
+TEST_F(CommandLineUpdater, RelativeFoldersAreTakenFromTheWorkingDirectory) {
+    const auto result =
+        test::run_process({"sh", "-c",
+                           "cd \"$0\" && exec \"$1\" --install-dir install --staging-dir staging "
+                           "--manifest staging/manifest.json",
+                           root.path().string(), KESTROVA_UPDATER_CLI});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.output, "更新完成，已替换 2 个文件。\n");
+    EXPECT_EQ(read_file(install / "kestrova-client.exe"), "new client");
+}
+
+TEST_F(CommandLineUpdater, ANumberNoDoubleHoldsIsAReportedFailure) {
+    write_file(manifest, "{\"files\": [{\"path\": \"readme.txt\", \"size\": 1e999}]}");
+    const auto result = test::run_process(arguments());
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.output, "更新失败：invalid JSON in manifest " +
+                                 fs::weakly_canonical(manifest).string() +
+                                 ": 数值超出可表示的范围\n");
+    EXPECT_EQ(read_file(install / "readme.txt"), "old readme");
+}
+
+TEST_F(CommandLineUpdater, AppliesOnlyWhatThePublisherSigned) {
+    const fs::path kept = staging / "signed_documents.json";
+    const struct {
+        const char* name;
+        std::function<void()> spoil;
+        std::string output;
+    } refused[] = {
+        {"a staged file and its entry both replaced",
+         [&] {
+             const std::string evil = "evil readme";
+             write_file(staging / "readme.txt", evil);
+             Json changed = load_manifest(manifest);
+             changed["files"][1]["sha256"] = sha256_file(staging / "readme.txt");
+             changed["files"][1]["size"] = evil.size();
+             save_manifest(manifest, changed);
+         },
+         "更新失败：暂存的更新与发布签名不符，已拒绝：readme.txt\n"},
+        {"a removal nobody signed",
+         [&] {
+             Json changed = load_manifest(manifest);
+             changed["removed_files"] = Json::array({"kestrova-client.exe"});
+             save_manifest(manifest, changed);
+         },
+         "更新失败：暂存的更新与发布签名不符，已拒绝：kestrova-client.exe\n"},
+        {"the kept document changed",
+         [&] {
+             Json changed = load_manifest(kept);
+             changed["documents"][0]["document"]["version"] = "9.9.9";
+             save_manifest(kept, changed);
+         },
+         "更新失败：更新信息的发布签名无效，已拒绝：https://updates.example/manifest.json\n"},
+        {"no signed documents", [&] { fs::remove(kept); },
+         "更新失败：暂存的更新缺少发布签名，已拒绝：" + staging.string() + "\n"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        stage({{"kestrova-client.exe", "new client"}, {"readme.txt", "new readme"}});
+        c.spoil();
+        const auto result = test::run_process(arguments());
+        EXPECT_EQ(result.status, 1);
+        EXPECT_EQ(result.output, c.output);
+        EXPECT_EQ(read_file(install / "kestrova-client.exe"), "old client");
+        EXPECT_EQ(read_file(install / "readme.txt"), "old readme");
+    }
+}
+
+TEST_F(CommandLineUpdater, ABuildWithoutKeysAppliesAnUnsignedStaging) {
+    fs::remove(staging / "signed_documents.json");
+    std::ostringstream out;
+    CommandLineUpdaterServices services;
+    services.release_keys = {};
+    CommandLineUpdaterOptions options{install, staging, manifest, 0, {}};
+    EXPECT_EQ(run_command_line_updater(options, out, services), EXIT_UPDATED);
+    EXPECT_EQ(read_file(install / "readme.txt"), "new readme");
+}
+
 TEST_F(CommandLineUpdater, AUsageErrorEndsWithStatusTwo) {
     const auto missing =
         test::run_process({KESTROVA_UPDATER_CLI, "--install-dir", install.string()});
@@ -100,6 +180,14 @@ TEST_F(CommandLineUpdater, AUsageErrorEndsWithStatusTwo) {
     // A process id is a decimal number: no hexadecimal or octal readings.
     const auto hex_pid = test::run_process(arguments({"--wait-pid", "0x7fffffff"}));
     EXPECT_EQ(hex_pid.status, 2);
+    // An empty path names nothing.
+    for (std::size_t value = 2; value <= 6; value += 2) {
+        std::vector<std::string> argv = arguments();
+        SCOPED_TRACE(argv[value - 1]);
+        argv[value] = "";
+        const auto empty_path = test::run_process(argv);
+        EXPECT_EQ(empty_path.status, 2);
+    }
     EXPECT_EQ(read_file(install / "kestrova-client.exe"), "old client");
     const auto help = test::run_process({KESTROVA_UPDATER_CLI, "--help"});
     EXPECT_EQ(help.status, 0);

@@ -59,10 +59,25 @@ TEST(SaveManifest, KeepsTheKeyOrderOfALoadedDocumentAndEmptyLists) {
 
 TEST(LoadManifest, RejectsInvalidJsonAndNonObjects) {
     TempDir dir;
-    write_file(dir / "broken.json", "{\"files\": [");
-    EXPECT_THROW(load_manifest(dir / "broken.json"), ManifestValidationError);
-    write_file(dir / "list.json", "[]");
-    EXPECT_THROW(load_manifest(dir / "list.json"), ManifestValidationError);
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"{\"files\": [", "invalid JSON in manifest "},
+        {"[]", ""},
+        {"{\"files\": [{\"path\": \"a\", \"size\": 1e999}]}", ": 数值超出可表示的范围"},
+        {"{\"format\": -1e999}", ": 数值超出可表示的范围"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        write_file(dir / "m.json", c.text);
+        try {
+            load_manifest(dir / "m.json");
+            ADD_FAILURE() << "accepted";
+        } catch (const ManifestValidationError& error) {
+            EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+        }
+    }
     EXPECT_THROW(load_manifest(dir / "absent.json"), std::filesystem::filesystem_error);
 }
 

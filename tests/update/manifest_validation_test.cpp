@@ -1,4 +1,6 @@
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -53,23 +55,30 @@ TEST_P(UnsafeManifestPath, IsRejectedWithTheNormalisedPathQuoted) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, UnsafeManifestPath,
-    ::testing::Values(RejectedPath{"../evil", "unsafe manifest path: '../evil'"},
-                      RejectedPath{"a\\..\\..\\evil", "unsafe manifest path: 'a/../../evil'"},
-                      RejectedPath{"", "unsafe manifest path: ''"},
-                      RejectedPath{nullptr, "unsafe manifest path: ''"},
-                      RejectedPath{"./", "unsafe manifest path: ''"},
-                      RejectedPath{"C:/x", "unsafe manifest path: 'C:/x'"},
-                      RejectedPath{"C:x", "unsafe manifest path: 'C:x'"},
-                      RejectedPath{"c:", "unsafe manifest path: 'c:'"},
-                      RejectedPath{"it's/..", "unsafe manifest path: \"it's/..\""},
-                      // Absolute paths and control characters are shown as given.
-                      RejectedPath{"/opt/x/y", "unsafe manifest path: '/opt/x/y'"},
-                      RejectedPath{"\\\\server\\share\\x",
-                                   "unsafe manifest path: '\\\\\\\\server\\\\share\\\\x'"},
-                      RejectedPath{std::string("a.dll\0../x", 10),
-                                   "unsafe manifest path: 'a.dll\\x00../x'"},
-                      RejectedPath{"a\tb", "unsafe manifest path: 'a\\tb'"},
-                      RejectedPath{"a\x7f", "unsafe manifest path: 'a\\x7f'"}));
+    ::testing::Values(
+        RejectedPath{"../evil", "unsafe manifest path: '../evil'"},
+        RejectedPath{"a\\..\\..\\evil", "unsafe manifest path: 'a/../../evil'"},
+        RejectedPath{"", "unsafe manifest path: ''"},
+        RejectedPath{nullptr, "unsafe manifest path: ''"},
+        RejectedPath{"./", "unsafe manifest path: ''"},
+        RejectedPath{"C:/x", "unsafe manifest path: 'C:/x'"},
+        RejectedPath{"C:x", "unsafe manifest path: 'C:x'"},
+        RejectedPath{"c:", "unsafe manifest path: 'c:'"},
+        RejectedPath{"it's/..", "unsafe manifest path: \"it's/..\""},
+        // Absolute paths and control characters are shown as given.
+        RejectedPath{"/opt/x/y", "unsafe manifest path: '/opt/x/y'"},
+        RejectedPath{"\\\\server\\share\\x",
+                     "unsafe manifest path: '\\\\\\\\server\\\\share\\\\x'"},
+        RejectedPath{std::string("a.dll\0../x", 10), "unsafe manifest path: 'a.dll\\x00../x'"},
+        RejectedPath{"a\tb", "unsafe manifest path: 'a\\tb'"},
+        RejectedPath{"a\x7f", "unsafe manifest path: 'a\\x7f'"},
+        // C1 controls and characters that display as nothing are refused too.
+        RejectedPath{"a\u0085b", "unsafe manifest path: 'a\\u0085b'"},
+        RejectedPath{"app\u200e.exe", "unsafe manifest path: 'app\\u200e.exe'"},
+        RejectedPath{"lib/\u202eexe.dll", "unsafe manifest path: 'lib/\\u202eexe.dll'"},
+        RejectedPath{"\ufeffa.dll", "unsafe manifest path: '\\ufeffa.dll'"},
+        RejectedPath{"a\u200db.dll", "unsafe manifest path: 'a\\u200db.dll'"},
+        RejectedPath{"soft\u00adhyphen", "unsafe manifest path: 'soft\\u00adhyphen'"}));
 
 TEST(ValidateManifest, NormalisesEveryFieldAndKeepsTheOrder) {
     const Json manifest = {
@@ -114,6 +123,13 @@ TEST(ValidateManifest, RefusesPathsThatDifferOnlyInCaseButAllowsARepeatedPath) {
     // Windows folds more than ASCII: Cyrillic and Greek letters have case too.
     const Json cyrillic = {{"files", Json::array({entry("Дата.dll"), entry("дата.dll")})}};
     EXPECT_NE(validation_error([&] { validate_manifest(cyrillic); }), "<no error>");
+    // So do the names NTFS takes for one: final sigma, a trailing dot or blank.
+    for (const auto& [left, right] : std::vector<std::pair<std::string, std::string>>{
+             {"σ.dll", "ς.dll"}, {"lib/a.dll", "lib/a.dll."}, {"lib /a.dll", "lib/A.dll"}}) {
+        const Json twins = {{"files", Json::array({entry(left), entry(right)})}};
+        EXPECT_EQ(validation_error([&] { validate_manifest(twins); }),
+                  "manifest paths differ only in case: '" + left + "' and '" + right + "'");
+    }
 }
 
 TEST(ValidateRemovedPaths, NormalisesAndRejectsUnsafePaths) {

@@ -12,6 +12,7 @@
 #include "core/paths.h"
 #include "support/release_folders.h"
 #include "support/update_scenario.h"
+#include "update/manifest.h"
 #include "update/update_error.h"
 
 namespace kestrova::update {
@@ -126,9 +127,26 @@ TEST_F(WizardLaunch, FailsBeforeAnythingStartsWithoutAnInstalledWizard) {
     EXPECT_TRUE(started.empty());
 }
 
+TEST_F(WizardLaunch, AManifestChangedAfterSigningStartsNothingAndReplacesNothing) {
+    publish({{std::string(UPDATER_EXE_NAME), "wizard 0.2.76"}});
+    const fs::path manifest = scenario.dir / "shelf/manifests/0.2.76.json";
+    Json changed = load_manifest(manifest);
+    changed["files"][0]["sha256"] = std::string(64, 'e');
+    save_manifest(manifest, changed);
+    try {
+        launch(request(true));
+        FAIL() << "started from a changed manifest";
+    } catch (const UpdatePreparationError& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "更新信息的发布签名无效，已拒绝：" + shelf.manifest_url("0.2.76"));
+    }
+    EXPECT_TRUE(started.empty());
+    EXPECT_EQ(read_file(install / UPDATER_EXE_NAME), "wizard 0.2.75");
+}
+
 TEST_F(WizardLaunch, AMissingRouteFailsWithTheTooOldMessage) {
     publish({{"readme.txt", "readme 0.2.76"}});
-    sandbox.control("POST", "releases/switch", {{"kind", "missing_route"}, {"version", "0.2.75"}});
+    shelf.unlist_route("0.2.75");
     try {
         launch(request());
         FAIL() << "started without a route";

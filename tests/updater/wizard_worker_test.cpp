@@ -3,12 +3,14 @@
 #include "updater/wizard_worker.h"
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
 #include "update/manifest.h"
+#include "update/release_publisher.h"
 #include "update_scenario.h"
 #include "updater/wizard_model.h"
 
@@ -23,13 +25,14 @@ using testing::UpdateScenario;
 class FailingDisk final : public update::UpdateFileSystem {
   public:
     std::string fail_name;
-    void copy_file(const fs::path& source, const fs::path& target) override {
+    void copy_file(const fs::path& source, const fs::path& target,
+                   std::string_view expected_sha256) override {
         if (target.filename() == fail_name && target.parent_path().filename() == "install") {
             fail_name.clear();
             throw fs::filesystem_error("injected copy failure", target,
                                        std::make_error_code(std::errc::io_error));
         }
-        update::UpdateFileSystem::copy_file(source, target);
+        update::UpdateFileSystem::copy_file(source, target, expected_sha256);
     }
 };
 
@@ -196,11 +199,76 @@ INSTANTIATE_TEST_SUITE_P(
                       Fault{"StalledDownload",
                             {{"kind", "stall"}, {"delay", 30}},
                             "（2 秒内没有收到数据，连接超时）"},
-                      Fault{
-                          "MissingRoute",
-                          {{"kind", "missing_route"}, {"version", "0.2.75"}},
-                          "当前客户端版本过旧，无法在线升级。请到 https://support.example/download "
-                          "下载最新版或联系客服。"}),
+                      // The route index served without an entry no longer matches its signature.
+                      Fault{"TamperedRouteIndex",
+                            {{"kind", "missing_route"}, {"version", "0.2.75"}},
+                            "更新信息的发布签名无效，已拒绝："}),
+    [](const auto& test_case) { return std::string(test_case.param.name); });
+
+TEST_F(WizardWorker, AnUnlistedRouteFailsWithTheTooOldMessageUntilItIsListedAgain) {
+    scenario.publish();
+    scenario.shelf.unlist_route("0.2.75");
+    EXPECT_NE(failure_after_run().find("当前客户端版本过旧，无法在线升级。请到 "
+                                       "https://support.example/download 下载最新版或联系客服。"),
+              std::string::npos);
+    EXPECT_EQ(scenario.installed(), scenario.one);
+
+    scenario.shelf.publish_route("0.2.75", "0.2.76");
+    WizardModel retried("0.2.75", "0.2.76");
+    run(retried);
+    EXPECT_EQ(retried.status(), SUCCESS_MESSAGE);
+    EXPECT_EQ(scenario.installed(), scenario.two);
+}
+
+// A document on the update host that its publisher did not sign as it is served.
+struct SignatureFault {
+    const char* name;
+    std::function<void(const fs::path& shelf)> spoil;
+    const char* error;
+};
+
+void PrintTo(const SignatureFault& fault, std::ostream* out) { *out << fault.name; }
+
+class WizardSignatureFault : public WizardWorker,
+                             public ::testing::WithParamInterface<SignatureFault> {};
+
+TEST_P(WizardSignatureFault, IsRefusedBeforeAnythingIsDownloaded) {
+    scenario.publish();
+    GetParam().spoil(scenario.dir / "shelf");
+
+    const std::string failure = failure_after_run();
+
+    EXPECT_NE(failure.find(GetParam().error), std::string::npos) << failure;
+    EXPECT_EQ(scenario.installed(), scenario.one);
+    EXPECT_TRUE(waited_for.empty());
+    EXPECT_FALSE(fs::exists(scenario.staging_root / "update-0.2.76" / "readme.txt"));
+}
+
+const char* const ROUTE = "routes/0.2.75-0.2.76.json";
+
+INSTANTIATE_TEST_SUITE_P(
+    Faults, WizardSignatureFault,
+    ::testing::Values(
+        SignatureFault{"RouteChangedAfterSigning",
+                       [](const fs::path& shelf) {
+                           update::Json route = update::load_manifest(shelf / ROUTE);
+                           route["normal_files"][0]["url"] = "https://elsewhere.example/evil";
+                           update::save_manifest(shelf / ROUTE, route);
+                       },
+                       "更新信息的发布签名无效，已拒绝："},
+        SignatureFault{"DeltaListWithoutSignature",
+                       [](const fs::path& shelf) {
+                           fs::remove(shelf / "routes/0.2.75-0.2.76/_internal/lib.json.sig");
+                       },
+                       "更新信息缺少发布签名，已拒绝："},
+        SignatureFault{"RouteSignedByAnUntrustedKey",
+                       [](const fs::path& shelf) {
+                           update::write_release_signature(
+                               shelf / ROUTE,
+                               {test::read_file(test::data_dir() / "update_signing" /
+                                                "TEST_ONLY_unknown_signing_key.pem")});
+                       },
+                       "更新信息的发布签名无效，已拒绝："}),
     [](const auto& test_case) { return std::string(test_case.param.name); });
 
 TEST_F(WizardWorker, ACopyFailureRollsBackAndTheStepTextsStayAsTheyWere) {
