@@ -50,7 +50,12 @@ std::vector<fs::path> temporaries_beside(const fs::path& path, std::string_view 
     std::vector<fs::path> names;
     for (int choice = 1; choice <= TEMPORARY_CHOICES; ++choice) {
         fs::path name = path;
-        if (choice > 1) name += "." + std::to_string(choice);
+        if (choice > 1) {
+            // Appended piece by piece: g++ 12 at -O3 takes a concatenated std::string for an
+            // overlapping copy (-Wrestrict).
+            name += ".";
+            name += std::to_string(choice);
+        }
         name += std::string(suffix);
         names.push_back(std::move(name));
     }
