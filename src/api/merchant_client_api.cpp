@@ -10,17 +10,6 @@
 namespace kestrova::api {
 namespace {
 
-// Python-style truthiness of a reply member: null, false, 0, "" and empty containers count as
-// absent.
-bool is_truthy(const nlohmann::json& value) {
-    if (value.is_null()) return false;
-    if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number()) return value.get<double>() != 0.0;
-    if (value.is_string()) return !value.get_ref<const std::string&>().empty();
-    if (value.is_array() || value.is_object()) return !value.empty();
-    return true;
-}
-
 bool names_password_change(const nlohmann::json& body) {
     for (const char* key : {"error", "code"}) {
         const auto found = body.find(key);
@@ -42,7 +31,7 @@ MerchantClientApiError error_reply(long status, const std::string& raw_body) {
     if (body.is_object()) {
         for (const char* key : {"message", "error"}) {
             const auto found = body.find(key);
-            if (found != body.end() && is_truthy(*found)) {
+            if (found != body.end() && core::json_truthy(*found)) {
                 message = core::json_text(*found);
                 kind = ApiErrorKind::service_refusal;
                 break;
@@ -121,7 +110,7 @@ nlohmann::json MerchantClientApi::_request(std::string_view method, std::string_
     request.stop = stop;
     if (!payload.is_null()) {
         request.has_body = true;
-        request.body = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        request.body = core::dump_json(payload);
     }
     const HttpReply reply = detail::exchange(request);
     if (!detail::is_success(reply.status)) throw error_reply(reply.status, reply.body);

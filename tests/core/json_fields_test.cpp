@@ -41,6 +41,33 @@ TEST(JsonFields, BoolFieldFollowsTruthOfTheValue) {
     EXPECT_FALSE(bool_field(obj, "missing"));
 }
 
+// One rule for every reader, whichever JSON flavour it holds.
+TEST(JsonFields, TruthinessIsOneRuleForBothJsonFlavours) {
+    const std::pair<const char*, bool> cases[] = {
+        {"null", false}, {"false", false}, {"true", true},  {"0", false},        {"0.0", false},
+        {"-1", true},    {"0.5", true},    {"\"\"", false}, {"\"0\"", true},     {"\"x\"", true},
+        {"[]", false},   {"[0]", true},    {"{}", false},   {"{\"a\":0}", true},
+    };
+    for (const auto& [text, truth] : cases) {
+        EXPECT_EQ(json_truthy(nlohmann::json::parse(text)), truth) << text;
+        EXPECT_EQ(json_truthy(nlohmann::ordered_json::parse(text)), truth) << text;
+        EXPECT_EQ(bool_field(nlohmann::json::parse(std::string("{\"k\":") + text + "}"), "k"),
+                  truth)
+            << text;
+    }
+}
+
+TEST(JsonFields, DumpWritesChineseAsItselfAndReplacesBrokenUtf8) {
+    nlohmann::ordered_json ordered = {{"z", "张三"}, {"a", 1}};
+    EXPECT_EQ(dump_json(ordered), "{\"z\":\"张三\",\"a\":1}");
+    const nlohmann::json broken = std::string(
+        "a\xFF"
+        "b");
+    EXPECT_EQ(dump_json(broken),
+              "\"a\xEF\xBF\xBD"
+              "b\"");
+}
+
 std::string nested_lists(std::size_t depth) {
     return std::string(depth, '[') + std::string(depth, ']');
 }
