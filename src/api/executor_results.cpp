@@ -1,5 +1,6 @@
 #include "api/exchange.h"
 #include "api/merchant_client_api.h"
+#include "api/reply_limits.h"
 #include "api/wire_format.h"
 #include "core/json_fields.h"
 
@@ -20,7 +21,8 @@ OkReply post_result(const MerchantClientApi& api, const std::string& path,
                        {"X-Client-Version", api.client_version}};
     request.has_body = true;
     request.body = core::dump_json(body);
-    request.timeout_seconds = api.timeout;
+    request.timeout = std::chrono::seconds(api.timeout);
+    request.max_reply_bytes = RECORD_REPLY_MAX_BYTES;
     request.stop = api.stop;
     const HttpReply reply = detail::exchange(request);
     if (!detail::is_success(reply.status)) {

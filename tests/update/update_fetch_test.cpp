@@ -55,8 +55,7 @@ TEST_F(UpdateFetch, FetchesAManifest) {
 
 TEST_F(UpdateFetch, MetadataFailuresNameTheirCause) {
     EXPECT_EQ(failure_of([&] { fetch_json(sandbox.http_url() + "/releases/none.json"); }),
-              "更新元数据下载失败：HTTP response code said error (The requested URL returned "
-              "error: 404)");
+              "更新元数据下载失败：HTTP 404：" + sandbox.http_url() + "/releases/none.json");
     EXPECT_EQ(failure_of([&] { fetch_json(big.url); }).rfind("更新元数据下载失败：invalid JSON", 0),
               0u);
     test::write_file(dir / "shelf" / "deep.json", std::string(40, '[') + std::string(40, ']'));
