@@ -91,5 +91,36 @@ TEST(JsonDepth, DeepDocumentsNeverReachARecursiveWriter) {
     EXPECT_EQ(json_text(nlohmann::json::parse(nested_lists(3))), "[[[]]]");
 }
 
+// The bounded reader builds what json::parse builds, and says why it built nothing.
+TEST(JsonDepth, BoundedReadingMatchesTheLibrarysParse) {
+    const char* same[] = {
+        R"({"a": 1, "b": [true, null, -2, 18446744073709551615, 1.5e3, "张三"], "c": {}})",
+        R"({"k": 1, "k": 2})",
+        R"([[], {}, [[{"x": []}]]])",
+        "42",
+        "\"text\"",
+    };
+    for (const char* text : same) {
+        const BoundedJson read = read_bounded_json(text);
+        EXPECT_EQ(read.outcome, JsonReadOutcome::ok) << text;
+        EXPECT_EQ(read.value, nlohmann::json::parse(text)) << text;
+        EXPECT_EQ(read.value.dump(), nlohmann::json::parse(text).dump()) << text;
+    }
+    const std::pair<std::string, JsonReadOutcome> refused[] = {
+        {"", JsonReadOutcome::invalid},
+        {"{\"a\": ", JsonReadOutcome::invalid},
+        {"[1, 2", JsonReadOutcome::invalid},
+        {"[1] 2", JsonReadOutcome::invalid},
+        {nested_lists(65), JsonReadOutcome::too_deep},
+        {std::string(1 << 20, '['), JsonReadOutcome::too_deep},
+        {R"({"a": )" + nested_lists(64) + "}", JsonReadOutcome::too_deep},
+    };
+    for (const auto& [text, outcome] : refused) {
+        const BoundedJson read = read_bounded_json(text);
+        EXPECT_EQ(read.outcome, outcome) << text.substr(0, 40);
+        EXPECT_TRUE(read.value.is_discarded()) << text.substr(0, 40);
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::core
