@@ -216,15 +216,17 @@ HopResult HttpSession::State::transfer(const HttpRequest& request, const std::st
     if (request.receive_buffer_bytes > 0)
         check(curl_easy_setopt(curl, CURLOPT_BUFFERSIZE, request.receive_buffer_bytes));
     check(curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT_MS, stall_ms));
-    // The watch ends the transfer at its deadline; libcurl's own bound is only the backstop.
-    check(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS,
-                           std::max<long>(static_cast<long>(left.count()), 1) + 1000L));
+    // libcurl ends the transfer at the deadline (its timers wake the wait on time); the watch
+    // checks it too, between the other bounds.
+    const long left_ms = std::max<long>(static_cast<long>(left.count()), 1);
+    check(curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, left_ms));
     check(curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, TransferWatch::on_progress));
     check(curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &watch));
     check(curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L));
     check(curl_easy_setopt(curl, CURLOPT_NOPROXY, no_proxy.c_str()));
     check(curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https"));
-    check(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L));  // each hop is checked here
+    // Redirects are followed by perform, which checks each hop.
+    check(curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L));
     check(trust_certificates(curl, ca_bundle));
 
     if (request.method == "GET") {
@@ -261,8 +263,14 @@ HopResult HttpSession::State::transfer(const HttpRequest& request, const std::st
             detail.pop_back();
         if (!detail.empty() && detail != description) description += " (" + detail + ")";
         HttpFailure failure = HttpFailure::network;
-        if (result == CURLE_OPERATION_TIMEDOUT)
-            failure = Clock::now() >= deadline_at ? HttpFailure::deadline : HttpFailure::stalled;
+        if (result == CURLE_OPERATION_TIMEDOUT) {
+            // Once connected only the deadline is libcurl's; before, the
+            // nearer of the two.
+            curl_off_t ready_after_us = 0;
+            curl_easy_getinfo(curl, CURLINFO_PRETRANSFER_TIME_T, &ready_after_us);
+            const bool connect_bound = ready_after_us == 0 && stall_ms < left_ms;
+            failure = connect_bound ? HttpFailure::stalled : HttpFailure::deadline;
+        }
         throw HttpNetworkError(failure, description);
     }
     HopResult hop;
