@@ -11,6 +11,7 @@ std::string download_public_file(const std::string& url, std::size_t max_bytes,
     request.url = url;
     request.timeout = std::chrono::seconds(timeout_seconds);
     request.follow_redirects = true;
+    request.max_reply_bytes = max_bytes;  // an error page, held in memory
     request.body_sink = [&body, max_bytes](std::string_view chunk) {
         body.append(chunk.substr(0, max_bytes - body.size()));
         return body.size() < max_bytes;

@@ -126,9 +126,6 @@ struct HttpSession::State {
     };
     std::unique_ptr<CURLM, MultiDeleter> multi;
     long connections_opened = 0;
-    const std::string no_proxy = no_proxy_list();
-    const std::optional<std::string> ca_bundle =
-        core::environment_value(CA_BUNDLE_ENVIRONMENT_VARIABLE);
 
     HopResult transfer(const HttpRequest& request, const std::string& url,
                        Clock::time_point deadline_at);
@@ -186,6 +183,10 @@ HopResult HttpSession::State::transfer(const HttpRequest& request, const std::st
     // No "Expect: 100-continue" round trip before larger bodies.
     add_header("Expect:");
 
+    // Read for every transfer: the settings may change while a session lives.
+    const std::string no_proxy = no_proxy_list();
+    const std::optional<std::string> ca_bundle =
+        core::environment_value(CA_BUNDLE_ENVIRONMENT_VARIABLE);
     ReplySink sink;
     sink.curl = curl;
     sink.request = &request;
