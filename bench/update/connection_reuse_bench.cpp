@@ -14,6 +14,7 @@
 #include "bench_folder.h"
 #include "support/child_process.h"
 #include "support/file_server.h"
+#include "support/numbered_name.h"
 #include "update/update_fetch.h"
 
 namespace {
@@ -32,11 +33,12 @@ struct Host {
     Host() {
         fs::create_directories(root / "files");
         for (int i = 0; i < FILES; ++i) {
-            const std::string name = "f" + std::to_string(i);
+            const std::string name = test::numbered("f", i);
             std::ofstream(root / "files" / name, std::ios::binary) << std::string(FILE_BYTES, 'k');
         }
         server = std::make_unique<test::KeepAliveFileServer>(root / "files");
-        for (int i = 0; i < FILES; ++i) urls.push_back(server->url() + "/f" + std::to_string(i));
+        for (int i = 0; i < FILES; ++i)
+            urls.push_back(server->url() + "/" + test::numbered("f", i));
     }
 };
 
@@ -51,7 +53,7 @@ void BM_FilesOverOneFetcher(benchmark::State& state) {
         update::UpdateFetcher fetcher;
         for (int i = 0; i < FILES; ++i)
             fetcher.download_file(host().urls[static_cast<std::size_t>(i)],
-                                  host().root / "staging" / ("f" + std::to_string(i)));
+                                  host().root / "staging" / test::numbered("f", i));
         connections = fetcher.connections_opened();
     }
     state.counters["connections"] = static_cast<double>(connections);
@@ -61,7 +63,7 @@ void BM_FilesOneConnectionEach(benchmark::State& state) {
     for (auto _ : state) {
         for (int i = 0; i < FILES; ++i)
             update::download_file(host().urls[static_cast<std::size_t>(i)],
-                                  host().root / "staging" / ("f" + std::to_string(i)));
+                                  host().root / "staging" / test::numbered("f", i));
     }
     state.counters["connections"] = FILES;
 }
@@ -74,7 +76,7 @@ void BM_CurlToolInOneRun(benchmark::State& state) {
         std::ofstream out(config);
         for (int i = 0; i < FILES; ++i) {
             out << "url = \"" << host().urls[static_cast<std::size_t>(i)] << "\"\n";
-            out << "output = \"" << (host().root / "curl" / ("f" + std::to_string(i))).string()
+            out << "output = \"" << (host().root / "curl" / test::numbered("f", i)).string()
                 << "\"\n";
         }
     }

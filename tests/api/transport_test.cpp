@@ -367,7 +367,7 @@ TEST_F(TransportTest, ARedirectOfAServiceCallIsAClearErrorNotFollowed) {
             } catch (const MerchantClientApiError& error) {
                 EXPECT_EQ(error.kind(), ApiErrorKind::http_status);
                 EXPECT_EQ(error.http_status(), status);
-                EXPECT_TRUE(core::contains(error.what(), "HTTP " + std::to_string(status)))
+                EXPECT_TRUE(core::contains(error.what(), std::to_string(status) + "）"))
                     << error.what();
                 EXPECT_EQ(client_visible_api_error_message(error), error.what());
             }

@@ -12,6 +12,7 @@
 #include "core/text.h"
 #include "net/curl_global.h"
 #include "support/file_server.h"
+#include "support/numbered_name.h"
 #include "support/service_sandbox.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
@@ -53,12 +54,12 @@ class LogCapture {
 TEST(HttpSession, KeepsOneConnectionPerHostForARunOfRequests) {
     test::TempDir dir;
     for (int i = 0; i < 40; ++i)
-        test::write_file(dir / ("f" + std::to_string(i)),
+        test::write_file(dir / test::numbered("f", i),
                          std::string(static_cast<std::size_t>(i) * 100, 'x'));
     const test::KeepAliveFileServer server(dir.path());
     HttpSession session;
     for (int i = 0; i < 40; ++i) {
-        const HttpReply reply = session.perform(get(server.url() + "/f" + std::to_string(i)));
+        const HttpReply reply = session.perform(get(server.url() + "/" + test::numbered("f", i)));
         ASSERT_EQ(reply.status, 200);
         EXPECT_EQ(reply.body.size(), static_cast<std::size_t>(i * 100));
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/file_server.h"
+#include "support/numbered_name.h"
 #include "support/release_shelf.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
@@ -186,13 +187,13 @@ TEST(UpdateFetchConnections, TheFilesOfAnUpdateShareOneConnection) {
     test::TempDir dir;
     constexpr int FILES = 30;
     for (int i = 0; i < FILES; ++i)
-        test::write_file(dir / "host" / ("f" + std::to_string(i)), "file " + std::to_string(i));
+        test::write_file(dir / "host" / test::numbered("f", i), test::numbered("file ", i));
     const test::KeepAliveFileServer host(dir / "host");
     UpdateFetcher fetcher;
     for (int i = 0; i < FILES; ++i) {
-        const std::string name = "f" + std::to_string(i);
+        const std::string name = test::numbered("f", i);
         fetcher.download_file(host.url() + "/" + name, dir / "staging" / name);
-        EXPECT_EQ(read_file(dir / "staging" / name), "file " + std::to_string(i));
+        EXPECT_EQ(read_file(dir / "staging" / name), test::numbered("file ", i));
     }
     EXPECT_EQ(fetcher.connections_opened(), 1);
 }
