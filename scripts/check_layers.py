@@ -20,7 +20,7 @@ import sys
 
 LAYERS = [
     ["core"],
-    ["platform", "crypto", "model"],
+    ["platform", "crypto", "model", "net"],
     ["store", "api", "invoice", "mail", "cdp", "update"],
     ["sync", "taxsite"],
     ["ui"],
@@ -28,7 +28,7 @@ LAYERS = [
 ]
 SAME_LAYER = {"mail": {"invoice"}}
 # The update programs stand beside the client: the update library and what it rests on, no more.
-SEPARATE = {"updater": {"core", "platform", "crypto", "update"}}
+SEPARATE = {"updater": {"core", "platform", "crypto", "net", "update"}}
 ALWAYS = {"kestrova"}
 
 

@@ -14,11 +14,17 @@ ApiErrorKind kind_of_text(std::string_view text) {
     return ApiErrorKind::service_refusal;
 }
 
+std::string bounded_text(const std::string& message) {
+    const std::string text = core::sanitize_utf8(message);
+    if (core::utf8_length(text) <= MAX_ERROR_TEXT_CHARS) return text;
+    return core::utf8_truncate(text, MAX_ERROR_TEXT_CHARS) + "…";
+}
+
 }  // namespace
 
 MerchantClientApiError::MerchantClientApiError(ApiErrorKind kind, const std::string& message,
                                                long http_status)
-    : std::runtime_error(message), kind_(kind), http_status_(http_status) {}
+    : std::runtime_error(bounded_text(message)), kind_(kind), http_status_(http_status) {}
 
 MerchantClientApiError::MerchantClientApiError(const std::string& message)
     : MerchantClientApiError(kind_of_text(message), message) {}

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,7 +21,13 @@ enum class ApiErrorKind {
     invalid_request,   // the client refused to send the call (an id that would change its path)
 };
 
-// The only error of the API client; its text is already fit to show the user.
+// The longest text an error carries, in characters: a service text is cut there (with "…") before
+// anyone shows or logs it, so a reply of megabytes of error text can freeze no window and flood
+// no log.
+inline constexpr std::size_t MAX_ERROR_TEXT_CHARS = 300;
+
+// The only error of the API client; its text is already fit to show the user: valid UTF-8, at
+// most MAX_ERROR_TEXT_CHARS characters.
 class MerchantClientApiError : public std::runtime_error {
   public:
     // http_status is the reply's status code where there was a reply (0 otherwise).

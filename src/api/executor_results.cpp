@@ -1,6 +1,8 @@
 #include "api/exchange.h"
 #include "api/merchant_client_api.h"
+#include "api/reply_limits.h"
 #include "api/wire_format.h"
+#include "core/json_fields.h"
 
 namespace kestrova::api {
 namespace {
@@ -18,8 +20,9 @@ OkReply post_result(const MerchantClientApi& api, const std::string& path,
                        {"X-Device-Token", api.device_token},
                        {"X-Client-Version", api.client_version}};
     request.has_body = true;
-    request.body = body.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-    request.timeout_seconds = api.timeout;
+    request.body = core::dump_json(body);
+    request.timeout = std::chrono::seconds(api.timeout);
+    request.max_reply_bytes = RECORD_REPLY_MAX_BYTES;
     request.stop = api.stop;
     const HttpReply reply = detail::exchange(request);
     if (!detail::is_success(reply.status)) {

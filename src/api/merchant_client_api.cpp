@@ -3,23 +3,13 @@
 #include <string>
 
 #include "api/exchange.h"
+#include "api/reply_limits.h"
 #include "core/json_depth.h"
 #include "core/json_fields.h"
 #include "core/text.h"
 
 namespace kestrova::api {
 namespace {
-
-// Python-style truthiness of a reply member: null, false, 0, "" and empty containers count as
-// absent.
-bool is_truthy(const nlohmann::json& value) {
-    if (value.is_null()) return false;
-    if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number()) return value.get<double>() != 0.0;
-    if (value.is_string()) return !value.get_ref<const std::string&>().empty();
-    if (value.is_array() || value.is_object()) return !value.empty();
-    return true;
-}
 
 bool names_password_change(const nlohmann::json& body) {
     for (const char* key : {"error", "code"}) {
@@ -33,16 +23,17 @@ bool names_password_change(const nlohmann::json& body) {
 // refusal of the service when the body is its JSON object, a bare status otherwise.
 MerchantClientApiError error_reply(long status, const std::string& raw_body) {
     const std::string text = core::sanitize_utf8(raw_body);
-    const nlohmann::json body = nlohmann::json::parse(text, nullptr, false);
-    if (core::json_nesting_exceeds(body)) {
+    const core::BoundedJson parsed = core::read_bounded_json(text);
+    if (parsed.outcome == core::JsonReadOutcome::too_deep) {
         return MerchantClientApiError(ApiErrorKind::malformed_reply, INVALID_REPLY_MESSAGE, status);
     }
+    const nlohmann::json& body = parsed.value;
     std::string message = text;
     ApiErrorKind kind = ApiErrorKind::http_status;
     if (body.is_object()) {
         for (const char* key : {"message", "error"}) {
             const auto found = body.find(key);
-            if (found != body.end() && is_truthy(*found)) {
+            if (found != body.end() && core::json_truthy(*found)) {
                 message = core::json_text(*found);
                 kind = ApiErrorKind::service_refusal;
                 break;
@@ -58,17 +49,33 @@ MerchantClientApiError error_reply(long status, const std::string& raw_body) {
     return MerchantClientApiError(kind, message, status);
 }
 
-ApiErrorKind kind_of(HttpFailure failure) {
+ApiErrorKind kind_of(net::HttpFailure failure) {
     switch (failure) {
-        case HttpFailure::timeout:
+        case net::HttpFailure::stalled:
+        case net::HttpFailure::too_slow:
+        case net::HttpFailure::deadline:
             return ApiErrorKind::timeout;
-        case HttpFailure::cancelled:
+        case net::HttpFailure::cancelled:
             return ApiErrorKind::cancelled;
-        case HttpFailure::network:
+        case net::HttpFailure::oversized:
+            return ApiErrorKind::malformed_reply;
+        case net::HttpFailure::network:
+        case net::HttpFailure::sink:
             break;
     }
     return ApiErrorKind::network;
 }
+
+// A service call never follows a redirect (it would resend the device headers elsewhere), and a
+// redirect reply has no message of the service to show.
+MerchantClientApiError redirect_reply(long status) {
+    return MerchantClientApiError(ApiErrorKind::http_status,
+                                  "服务器要求转到其他地址（HTTP " + std::to_string(status) +
+                                      "），请求未完成，请检查服务器地址设置",
+                                  status);
+}
+
+bool is_redirect(long status) { return status >= 300 && status < 400; }
 
 }  // namespace
 
@@ -76,12 +83,19 @@ namespace detail {
 
 bool is_success(long status) { return status >= 200 && status < 300; }
 
+MerchantClientApiError api_error_of(const net::HttpNetworkError& error,
+                                    std::string_view failure_prefix) {
+    const ApiErrorKind kind = kind_of(error.failure());
+    if (kind == ApiErrorKind::malformed_reply)
+        return MerchantClientApiError(kind, INVALID_REPLY_MESSAGE);
+    return MerchantClientApiError(kind, std::string(failure_prefix) + error.what());
+}
+
 HttpReply exchange(const HttpRequest& request, std::string_view failure_prefix) {
     try {
-        return perform_http_exchange(request);
-    } catch (const HttpNetworkError& error) {
-        throw MerchantClientApiError(kind_of(error.failure()),
-                                     std::string(failure_prefix) + error.what());
+        return net::perform_http_exchange(request);
+    } catch (const net::HttpNetworkError& error) {
+        throw api_error_of(error, failure_prefix);
     }
 }
 
@@ -117,13 +131,15 @@ nlohmann::json MerchantClientApi::_request(std::string_view method, std::string_
     request.method = std::string(method);
     request.url = _url(path);
     request.headers = _headers("application/json");
-    request.timeout_seconds = timeout;
+    request.timeout = std::chrono::seconds(timeout);
+    request.max_reply_bytes = max_reply_bytes(path);
     request.stop = stop;
     if (!payload.is_null()) {
         request.has_body = true;
-        request.body = payload.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+        request.body = core::dump_json(payload);
     }
     const HttpReply reply = detail::exchange(request);
+    if (is_redirect(reply.status)) throw redirect_reply(reply.status);
     if (!detail::is_success(reply.status)) throw error_reply(reply.status, reply.body);
     return detail::reply_object(reply.body);
 }
@@ -133,9 +149,11 @@ std::string MerchantClientApi::_download(std::string_view path) const {
     request.method = "GET";
     request.url = _url(path);
     request.headers = _headers();
-    request.timeout_seconds = timeout;
+    request.timeout = std::chrono::seconds(timeout);
+    request.max_reply_bytes = max_reply_bytes(path);
     request.stop = stop;
     HttpReply reply = detail::exchange(request);
+    if (is_redirect(reply.status)) throw redirect_reply(reply.status);
     if (!detail::is_success(reply.status)) {
         throw MerchantClientApiError(
             ApiErrorKind::http_status,

@@ -10,7 +10,6 @@
 #include <nlohmann/json.hpp>
 
 #include "api/api_error.h"
-#include "api/http_exchange.h"
 #include "api/payloads.h"
 #include "api/records.h"
 #include "model/email_config.h"
@@ -24,8 +23,11 @@
 #include "model/sidebar_announcement.h"
 #include "model/support_contact.h"
 #include "model/tax_region.h"
+#include "net/http_types.h"
 
 namespace kestrova::api {
+
+using net::HeaderList;
 
 // The service client: the connection parameters of one caller and one operation per endpoint.
 // A plain value, immutable in use; every call opens its own connection and blocks until the

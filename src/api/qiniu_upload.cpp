@@ -10,6 +10,7 @@
 
 #include "api/exchange.h"
 #include "api/merchant_client_api.h"
+#include "api/reply_limits.h"
 #include "core/json_depth.h"
 #include "core/paths.h"
 #include "core/text.h"
@@ -99,7 +100,8 @@ nlohmann::json MerchantClientApi::upload_file_to_qiniu(
     request.has_body = true;
     request.body = qiniu_form_body(boundary, upload_token, key,
                                    core::path_to_utf8(file_path.filename()), content);
-    request.timeout_seconds = std::max(timeout, MINIMUM_UPLOAD_TIMEOUT_SECONDS);
+    request.timeout = std::chrono::seconds(std::max(timeout, MINIMUM_UPLOAD_TIMEOUT_SECONDS));
+    request.max_reply_bytes = RECORD_REPLY_MAX_BYTES;
     request.stop = stop;
     const HttpReply reply = detail::exchange(request, "七牛上传网络失败: ");
     if (!detail::is_success(reply.status)) {

@@ -1,37 +1,16 @@
 #include "api/wire_format.h"
 
 #include "api/api_error.h"
+#include "core/form_encoding.h"
 
 namespace kestrova::api {
-
-std::string form_encode(std::string_view text) {
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    std::string encoded;
-    encoded.reserve(text.size() * 3);
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool unreserved = (byte >= 'A' && byte <= 'Z') || (byte >= 'a' && byte <= 'z') ||
-                                (byte >= '0' && byte <= '9') || byte == '_' || byte == '.' ||
-                                byte == '-' || byte == '~';
-        if (unreserved) {
-            encoded.push_back(c);
-        } else if (byte == ' ') {
-            encoded.push_back('+');
-        } else {
-            encoded.push_back('%');
-            encoded.push_back(HEX[byte >> 4]);
-            encoded.push_back(HEX[byte & 0x0F]);
-        }
-    }
-    return encoded;
-}
 
 std::string path_with_query(std::string_view path, const QueryList& query) {
     std::string result(path);
     char separator = '?';
     for (const auto& [key, value] : query) {
         result.push_back(separator);
-        result += form_encode(key) + "=" + form_encode(value);
+        result += core::form_encode(key) + "=" + core::form_encode(value);
         separator = '&';
     }
     return result;

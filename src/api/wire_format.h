@@ -10,11 +10,8 @@ namespace kestrova::api {
 
 using QueryList = std::vector<std::pair<std::string, std::string>>;
 
-// HTML-form encoding of UTF-8 text: letters, digits and "_.-~" stay, space becomes "+",
-// every other byte "%XX".
-std::string form_encode(std::string_view text);
-
-// path followed by "?key=value&..." of the pairs in order; path alone when there are none.
+// path followed by "?key=value&..." of the pairs in order (form-encoded); path alone when there are
+// none.
 std::string path_with_query(std::string_view path, const QueryList& query);
 
 // A service-issued id to be put into a path, unchanged. An id that would change the path's

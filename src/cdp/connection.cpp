@@ -6,6 +6,7 @@
 #include <spdlog/spdlog.h>
 
 #include "cdp/errors.h"
+#include "core/json_fields.h"
 
 namespace kestrova::cdp {
 
@@ -44,7 +45,7 @@ nlohmann::json Connection::call(const std::string& method, const nlohmann::json&
     nlohmann::json message = {{"id", id}, {"method", method}, {"params", params}};
     if (!session_id.empty()) message["sessionId"] = session_id;
     try {
-        transport_->send(message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        transport_->send(core::dump_json(message));
     } catch (const CdpError&) {
         std::lock_guard lock(mutex_);
         pending_.erase(id);
@@ -74,8 +75,7 @@ void Connection::post(const std::string& method, const nlohmann::json& params,
     nlohmann::json message = {{"id", id}, {"method", method}, {"params", params}};
     if (!session_id.empty()) message["sessionId"] = session_id;
     try {
-        transport_->send_nowait(
-            message.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace));
+        transport_->send_nowait(core::dump_json(message));
     } catch (const CdpError& error) {
         spdlog::warn("DevTools: {} not sent: {}", method, error.what());
     }

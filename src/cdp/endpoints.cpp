@@ -1,43 +1,24 @@
 #include "cdp/endpoints.h"
 
-#include <curl/curl.h>
-
-#include <memory>
-
 #include <nlohmann/json.hpp>
 
 #include "core/json_fields.h"
 #include "core/text.h"
+#include "net/http_session.h"
 
 namespace kestrova::cdp {
 
-namespace {
-
-std::size_t collect_body(char* data, std::size_t size, std::size_t count, void* sink) {
-    static_cast<std::string*>(sink)->append(data, size * count);
-    return size * count;
-}
-
-}  // namespace
-
 std::optional<HttpAnswer> http_get_loopback(int port, const std::string& path,
                                             std::chrono::milliseconds timeout) {
-    const std::unique_ptr<CURL, decltype(&curl_easy_cleanup)> curl(curl_easy_init(),
-                                                                   &curl_easy_cleanup);
-    if (!curl) return std::nullopt;
-    const std::string url =
-        "http://" + std::string(LOOPBACK_HOST) + ":" + std::to_string(port) + path;
-    HttpAnswer answer;
-    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
-    // A configured proxy must never see the debugging port.
-    curl_easy_setopt(curl.get(), CURLOPT_NOPROXY, "*");
-    curl_easy_setopt(curl.get(), CURLOPT_TIMEOUT_MS, static_cast<long>(timeout.count()));
-    curl_easy_setopt(curl.get(), CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, &collect_body);
-    curl_easy_setopt(curl.get(), CURLOPT_WRITEDATA, &answer.body);
-    if (curl_easy_perform(curl.get()) != CURLE_OK) return std::nullopt;
-    curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &answer.status);
-    return answer;
+    net::HttpRequest request;
+    request.url = "http://" + std::string(LOOPBACK_HOST) + ":" + std::to_string(port) + path;
+    request.timeout = timeout;
+    try {
+        net::HttpReply reply = net::perform_http_exchange(request);
+        return HttpAnswer{reply.status, std::move(reply.body)};
+    } catch (const net::HttpNetworkError&) {
+        return std::nullopt;
+    }
 }
 
 bool debugging_port_answers(int port, std::chrono::milliseconds timeout) {

@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "core/json_fields.h"
+
 namespace kestrova::cdp {
 
 namespace scripts {
@@ -53,7 +55,7 @@ std::string PageHelpers::call_expression(std::string_view body, const nlohmann::
                          ");\nreturn ((K, M, args) => {\n";
     script += body;
     script += "\n})(H.K, H.M, ";
-    script += args.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    script += core::dump_json(args);
     script += ");\n})()";
     return script;
 }

@@ -19,7 +19,7 @@ std::string json_text(const nlohmann::json& value) {
             // Writing a container recurses: one nested deeper than any record of the service has
             // no text form (and would exhaust the stack).
             if (json_nesting_exceeds(value)) return "";
-            return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+            return dump_json(value);
     }
 }
 
@@ -34,12 +34,7 @@ bool bool_field(const nlohmann::json& obj, std::string_view key) {
     if (!obj.is_object()) return false;
     const auto found = obj.find(key);
     if (found == obj.end()) return false;
-    const nlohmann::json& value = *found;
-    if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number()) return value.get<double>() != 0.0;
-    if (value.is_string()) return !value.get<std::string>().empty();
-    if (value.is_array() || value.is_object()) return !value.empty();
-    return false;
+    return json_truthy(*found);
 }
 
 std::int64_t integer_field(const nlohmann::json& obj, std::string_view key, std::int64_t fallback) {

@@ -2,23 +2,18 @@
 
 #include <algorithm>
 #include <memory>
-#include <mutex>
 
 #include <curl/curl.h>
 #include <fmt/format.h>
 
 #include "core/text.h"
 #include "mail/mime_encoding.h"
+#include "net/curl_global.h"
 
 namespace kestrova::mail {
 namespace {
 
 constexpr std::size_t MAX_REPLY_TEXT = 300;
-
-void initialise_curl_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
 
 // The host goes into a URL: anything that would change what the URL means is refused.
 std::string url_host(const std::string& server) {
@@ -143,7 +138,7 @@ struct SlistDeleter {
 
 CurlSmtpTransport::CurlSmtpTransport(SmtpTimeouts timeouts, core::EnvironmentReader environment)
     : timeouts_(timeouts), environment_(std::move(environment)) {
-    initialise_curl_once();
+    net::ensure_curl_initialised();
 }
 
 void CurlSmtpTransport::send(const SmtpParameters& parameters, const std::string& recipient,
@@ -161,17 +156,8 @@ void CurlSmtpTransport::send(const SmtpParameters& parameters, const std::string
     curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
     if (!parameters.use_ssl)
         curl_easy_setopt(curl, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
-    curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
     curl_easy_setopt(curl, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-    const std::optional<std::string> ca_file = environment_(std::string(CA_FILE_VARIABLE));
-    if (ca_file && !ca_file->empty()) {
-        curl_easy_setopt(curl, CURLOPT_CAINFO, ca_file->c_str());
-    } else {
-#ifdef _WIN32
-        curl_easy_setopt(curl, CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
-#endif
-    }
+    net::trust_certificates(curl, environment_(net::CA_BUNDLE_ENVIRONMENT_VARIABLE));
     curl_easy_setopt(curl, CURLOPT_USERNAME, parameters.sender.c_str());
     curl_easy_setopt(curl, CURLOPT_PASSWORD, parameters.password.c_str());
 

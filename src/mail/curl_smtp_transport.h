@@ -17,11 +17,8 @@ struct SmtpTimeouts {
     std::chrono::milliseconds total{std::chrono::seconds(180)};
 };
 
-// The name of the setting that points certificate verification at a CA bundle file instead of the
-// system's trusted roots (libcurl itself ignores it). Tests set it to their test CA.
-inline constexpr std::string_view CA_FILE_VARIABLE = "SSL_CERT_FILE";
-
-// SMTP over libcurl. The certificate and the host name are always verified; a plain connection
+// SMTP over libcurl. The certificate and the host name are always verified (against the bundle
+// net::CA_BUNDLE_ENVIRONMENT_VARIABLE names, when the environment names one); a plain connection
 // must be upgraded with STARTTLS (CURLUSESSL_ALL), never used as it is.
 class CurlSmtpTransport final : public SmtpTransport {
   public:

@@ -6,6 +6,7 @@
 
 #include "core/clock.h"
 #include "core/json_depth.h"
+#include "core/json_fields.h"
 #include "core/text.h"
 #include "core/uuid.h"
 #include "store/client_store.h"
@@ -20,7 +21,7 @@ using model::ReviewPayload;
 
 // The stored record: the request as the service sent it, with local edits written over it.
 std::string request_record_text(const InvoiceRequest& request) {
-    return dump_json(nlohmann::json(request));
+    return core::dump_json(nlohmann::json(request));
 }
 
 // A stored JSON object; an unreadable one (or one nested deeper than any record) reads as empty.
@@ -42,7 +43,7 @@ std::string approval_text(ReviewPayload payload, const std::string& request_id,
                           const std::string& operation_id) {
     payload.request_id = request_id;
     payload.local_operation_id = operation_id;
-    return dump_json(nlohmann::json(payload));
+    return core::dump_json(nlohmann::json(payload));
 }
 
 // The unsent approval of a request, if any: its operation id.

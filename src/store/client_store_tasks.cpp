@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "core/clock.h"
+#include "core/json_fields.h"
 #include "store/client_store.h"
 #include "store/store_connection.h"
 
@@ -37,7 +38,7 @@ ServiceTask service_task(const InvoiceTask& task) {
     if (task.task_id.empty()) throw StoreError("service task record without task_id");
     ServiceTask service{task,
                         task.status,
-                        dump_json(nlohmann::json(task.items)),
+                        core::dump_json(nlohmann::json(task.items)),
                         task.created_at,
                         task.finished_at,
                         task.updated_at};
@@ -366,7 +367,7 @@ void ClientStore::update_task_fields(const std::string& task_id, const TaskField
     }
     if (fields.items) {
         set_clause += "items_json = ?, ";
-        values.push_back(dump_json(nlohmann::json(*fields.items)));
+        values.push_back(core::dump_json(nlohmann::json(*fields.items)));
     }
     if (values.empty()) return;
     if (mark_pending_sync) set_clause += "sync_status = 'pending_edit_sync', failure_reason = '', ";

@@ -8,8 +8,4 @@ std::string cut_error_text(const std::string& text) {
     return core::utf8_truncate(core::sanitize_utf8(text), MAX_ERROR_CHARS);
 }
 
-std::string dump_json(const nlohmann::json& value) {
-    return value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
-
 }  // namespace kestrova::store

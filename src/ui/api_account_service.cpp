@@ -1,8 +1,8 @@
 #include "ui/api_account_service.h"
 
 #include "api/api_error.h"
-#include "api/http_exchange.h"
 #include "api/merchant_client_api.h"
+#include "api/public_download.h"
 
 namespace kestrova::ui {
 
@@ -44,27 +44,7 @@ model::SupportContact ApiAccountService::fetch_support_contact(const ServiceEndp
 
 std::string ApiAccountService::download(const std::string& url, std::size_t max_bytes,
                                         int timeout_seconds) {
-    api::HttpRequest request;
-    request.method = "GET";
-    request.url = url;
-    request.timeout_seconds = timeout_seconds;
-    request.follow_redirects = true;  // a public image: no credentials travel with it
-    try {
-        auto reply = api::perform_http_exchange(request);
-        if (reply.status < 200 || reply.status >= 300) {
-            throw api::MerchantClientApiError(api::ApiErrorKind::http_status,
-                                              "HTTP " + std::to_string(reply.status), reply.status);
-        }
-        if (reply.body.size() > max_bytes) {
-            reply.body.resize(max_bytes);
-        }
-        return reply.body;
-    } catch (const api::HttpNetworkError& error) {
-        throw api::MerchantClientApiError(error.failure() == api::HttpFailure::timeout
-                                              ? api::ApiErrorKind::timeout
-                                              : api::ApiErrorKind::network,
-                                          std::string(api::NETWORK_FAILURE_PREFIX) + error.what());
-    }
+    return api::download_public_file(url, max_bytes, timeout_seconds);
 }
 
 }  // namespace kestrova::ui

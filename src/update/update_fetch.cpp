@@ -1,16 +1,12 @@
 #include "update/update_fetch.h"
 
-#include <curl/curl.h>
-
 #include <cstdio>
 #include <memory>
-#include <mutex>
-#include <optional>
 
-#include "core/environment.h"
 #include "core/paths.h"
 #include "core/text.h"
 #include "crypto/sha256.h"
+#include "net/address_rules.h"
 #include "update/json_document.h"
 #include "update/safe_files.h"
 #include "update/update_error.h"
@@ -20,143 +16,45 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// The environment variable naming a PEM bundle of trusted roots used instead of the system's
-// (how tests trust their own certificate authority), as for the service's own calls.
-constexpr const char* CA_BUNDLE_VARIABLE = "SSL_CERT_FILE";
-constexpr long MAX_REDIRECTS = 5;
+constexpr const char* INSECURE_ADDRESS = "只接受 HTTPS 地址";
 
-struct CurlDeleter {
-    void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
-};
-
-// A transfer failure in words for the user's message: the time-out said plainly, other causes as
-// libcurl reports them.
-class TransferError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-// Where a transfer's body goes, chunk by chunk.
-class BodySink {
-  public:
-    virtual ~BodySink() = default;
-    // False stops the transfer.
-    virtual bool accept(const char* data, std::size_t size) = 0;
-};
-
-std::size_t write_body(char* data, std::size_t size, std::size_t count, void* user) {
-    const std::size_t length = size * count;
-    return static_cast<BodySink*>(user)->accept(data, length) ? length : 0;
+// A transfer failure in words for the user's message: time-outs said plainly, other causes as
+// the transport reports them.
+std::string cause_of(const net::HttpNetworkError& error, const net::HttpRequest& request) {
+    switch (error.failure()) {
+        case net::HttpFailure::stalled:
+            return std::to_string(
+                       std::chrono::duration_cast<std::chrono::seconds>(request.timeout).count()) +
+                   " 秒内没有收到数据，连接超时";
+        case net::HttpFailure::too_slow:
+            return "下载速度持续低于每秒 " + std::to_string(request.minimum_bytes_per_second) +
+                   " 字节，已中止";
+        case net::HttpFailure::deadline:
+            return "超过 " +
+                   std::to_string(
+                       std::chrono::duration_cast<std::chrono::seconds>(request.deadline).count()) +
+                   " 秒仍未完成，已中止";
+        default:
+            return error.what();
+    }
 }
 
-// One GET on a fresh handle: the options every update transfer shares.
-class Transfer {
-  public:
-    Transfer(const std::string& url, std::chrono::seconds timeout, BodySink& sink)
-        : handle_(curl_easy_init()), timeout_(timeout.count() > 0 ? timeout.count() : 1) {
-        static std::once_flag once;
-        std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-        if (!handle_) throw TransferError("cannot create an HTTP handle");
-        set(CURLOPT_URL, url.c_str());
-        set(CURLOPT_NOSIGNAL, 1L);
-        set(CURLOPT_ERRORBUFFER, error_buffer_);
-        set(CURLOPT_HTTPGET, 1L);
-        set(CURLOPT_FAILONERROR, 1L);
-        set(CURLOPT_BUFFERSIZE, static_cast<long>(DOWNLOAD_CHUNK));
-        set(CURLOPT_WRITEFUNCTION, write_body);
-        set(CURLOPT_WRITEDATA, static_cast<BodySink*>(&sink));
-        set(CURLOPT_CONNECTTIMEOUT, timeout_);
-        stall_.limit = std::chrono::seconds(timeout_);
-        set(CURLOPT_XFERINFOFUNCTION, watch_stall);
-        set(CURLOPT_XFERINFODATA, &stall_);
-        set(CURLOPT_NOPROGRESS, 0L);
-        set(CURLOPT_FOLLOWLOCATION, 1L);
-        set(CURLOPT_MAXREDIRS, MAX_REDIRECTS);
-        set(CURLOPT_PROTOCOLS_STR, "http,https");
-        set(CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-        set(CURLOPT_SSL_VERIFYPEER, 1L);
-        set(CURLOPT_SSL_VERIFYHOST, 2L);
-        // The local sandbox and a local mirror are never reached through a proxy.
-        set(CURLOPT_NOPROXY, "127.0.0.1,localhost,::1");
-        ca_bundle_ = core::environment_value(CA_BUNDLE_VARIABLE).value_or("");
-        if (!ca_bundle_.empty()) {
-            set(CURLOPT_CAINFO, ca_bundle_.c_str());
-        } else {
-#ifdef _WIN32
-            set(CURLOPT_SSL_OPTIONS, static_cast<long>(CURLSSLOPT_NATIVE_CA));
-#endif
-        }
-    }
-
-    template <class Value>
-    void set(CURLoption option, Value value) {
-        if (curl_easy_setopt(handle_.get(), option, value) != CURLE_OK) {
-            throw TransferError("cannot set up the HTTP transfer");
-        }
-    }
-
-    // Runs the transfer; throws TransferError with the cause.
-    void perform() {
-        const CURLcode result = curl_easy_perform(handle_.get());
-        if (result == CURLE_OK) return;
-        if (result == CURLE_OPERATION_TIMEDOUT || stall_.expired) {
-            throw TransferError(std::to_string(timeout_) + " 秒内没有收到数据，连接超时");
-        }
-        std::string cause = curl_easy_strerror(result);
-        std::string detail(error_buffer_);
-        while (!detail.empty() && (detail.back() == '\n' || detail.back() == '\r')) {
-            detail.pop_back();
-        }
-        if (!detail.empty() && detail != cause) cause += " (" + detail + ")";
-        throw TransferError(cause);
-    }
-
-  private:
-    // No byte for the whole time-out, from the start or since the last one: the transfer stalled.
-    struct StallWatch {
-        std::chrono::steady_clock::duration limit{};
-        std::chrono::steady_clock::time_point last_progress = std::chrono::steady_clock::now();
-        curl_off_t received = 0;
-        bool expired = false;
-    };
-
-    static int watch_stall(void* user, curl_off_t, curl_off_t received, curl_off_t, curl_off_t) {
-        auto* watch = static_cast<StallWatch*>(user);
-        const auto now = std::chrono::steady_clock::now();
-        if (received != watch->received) {
-            watch->received = received;
-            watch->last_progress = now;
-        } else if (now - watch->last_progress >= watch->limit) {
-            watch->expired = true;
-            return 1;  // makes libcurl abort the transfer
-        }
-        return 0;
-    }
-
-    std::unique_ptr<CURL, CurlDeleter> handle_;
-    long timeout_;
-    StallWatch stall_;
-    char error_buffer_[CURL_ERROR_SIZE] = {};
-    std::string ca_bundle_;
-};
-
-// The answer held in memory, up to the metadata bound.
-struct MemorySink final : BodySink {
-    std::string body;
-    bool oversized = false;
-
-    bool accept(const char* data, std::size_t size) override {
-        if (body.size() + size > MAX_METADATA_BYTES) {
-            oversized = true;
-            return false;
-        }
-        body.append(data, size);
-        return true;
-    }
-};
+net::HttpRequest update_request(const std::string& url, std::chrono::seconds timeout,
+                                const TransferFloor& floor) {
+    net::HttpRequest request;
+    request.url = url;
+    request.timeout = timeout.count() > 0 ? timeout : std::chrono::seconds(1);
+    request.deadline = floor.deadline_base;
+    request.minimum_bytes_per_second = floor.minimum_bytes_per_second;
+    request.minimum_speed_window = floor.speed_window;
+    request.follow_redirects = true;
+    request.max_reply_bytes = MAX_METADATA_BYTES;
+    request.receive_buffer_bytes = static_cast<long>(DOWNLOAD_CHUNK);
+    return request;
+}
 
 // The answer streamed into a file and its digest, up to the size the manifest gives.
-struct FileSink final : BodySink {
+struct FileSink {
     std::FILE* file = nullptr;
     crypto::Sha256Stream digest;
     std::int64_t received = 0;
@@ -164,17 +62,17 @@ struct FileSink final : BodySink {
     bool oversized = false;
     bool write_failed = false;
 
-    bool accept(const char* data, std::size_t size) override {
-        const auto total = received + static_cast<std::int64_t>(size);
+    bool accept(std::string_view chunk) {
+        const auto total = received + static_cast<std::int64_t>(chunk.size());
         if (watch->expected_size >= 0 && total > watch->expected_size) {
             oversized = true;
             return false;
         }
-        if (std::fwrite(data, 1, size, file) != size) {
+        if (std::fwrite(chunk.data(), 1, chunk.size(), file) != chunk.size()) {
             write_failed = true;
             return false;
         }
-        digest.update(data, size);
+        digest.update(chunk.data(), chunk.size());
         received = total;
         if (watch->on_bytes) watch->on_bytes(total);
         return true;
@@ -183,47 +81,62 @@ struct FileSink final : BodySink {
 
 }  // namespace
 
-Json fetch_json(const std::string& url, std::chrono::seconds timeout) {
-    MemorySink sink;
+std::chrono::seconds download_deadline(std::int64_t expected_size, const TransferFloor& floor) {
+    if (expected_size <= 0 || floor.deadline_bytes_per_second == 0) return floor.deadline_base;
+    const auto rate = static_cast<std::int64_t>(floor.deadline_bytes_per_second);
+    return floor.deadline_base + std::chrono::seconds((expected_size + rate - 1) / rate);
+}
+
+UpdateFetcher::UpdateFetcher(TransferFloor floor) : floor_(floor) {}
+
+Json UpdateFetcher::fetch_json(const std::string& url, std::chrono::seconds timeout) {
+    const std::string prefix = "更新元数据下载失败：";
+    if (!net::is_secure_address(url))
+        throw UpdatePreparationError(prefix + INSECURE_ADDRESS + "：" + url);
+    const net::HttpRequest request = update_request(url, timeout, floor_);
+    net::HttpReply reply;
     try {
-        Transfer transfer(url, timeout, sink);
-        try {
-            transfer.perform();
-        } catch (const TransferError&) {
-            if (!sink.oversized) throw;
-            throw TransferError("reply larger than " + std::to_string(MAX_METADATA_BYTES) +
-                                " bytes refused");
-        }
-        return parse_json_document(sink.body, url);
+        reply = session_.perform(request);
+    } catch (const net::HttpNetworkError& error) {
+        throw UpdatePreparationError(prefix + cause_of(error, request));
+    }
+    if (reply.status < 200 || reply.status >= 300)
+        throw UpdatePreparationError(prefix + "HTTP " + std::to_string(reply.status) + "：" + url);
+    try {
+        return parse_json_document(reply.body, url);
     } catch (const std::exception& error) {
-        throw UpdatePreparationError(std::string("更新元数据下载失败：") + error.what());
+        throw UpdatePreparationError(prefix + error.what());
     }
 }
 
-FetchJson fetch_json_with(std::chrono::seconds timeout) {
-    return [timeout](const std::string& url) { return fetch_json(url, timeout); };
-}
-
-void download_file(const std::string& url, const fs::path& destination,
-                   std::string_view expected_sha256, std::chrono::seconds timeout,
-                   const DownloadWatch& watch) {
+void UpdateFetcher::download_file(const std::string& url, const fs::path& destination,
+                                  std::string_view expected_sha256, std::chrono::seconds timeout,
+                                  const DownloadWatch& watch) {
+    const auto failure = [&url](const std::string& cause) {
+        return UpdatePreparationError("更新文件下载失败：" + url + "（" + cause + "）");
+    };
+    if (!net::is_secure_address(url)) throw failure(INSECURE_ADDRESS);
     fs::create_directories(destination.parent_path());
     fs::path temporary = destination;
     temporary += core::path_from_utf8(DOWNLOAD_SUFFIX);
     FileSink sink;
     sink.watch = &watch;
+    net::HttpRequest request = update_request(url, timeout, floor_);
+    request.deadline = download_deadline(watch.expected_size, floor_);
+    request.body_sink = [&sink](std::string_view chunk) { return sink.accept(chunk); };
     {
         const FileHandle file = create_new_file(temporary);
         sink.file = file.get();
+        net::HttpReply reply;
         try {
-            Transfer transfer(url, timeout, sink);
-            transfer.perform();
-        } catch (const TransferError& error) {
-            std::string cause = error.what();
-            if (sink.oversized) cause = "文件比更新清单记载的大";
-            if (sink.write_failed) cause = "无法写入 " + core::path_to_utf8(temporary);
-            throw UpdatePreparationError("更新文件下载失败：" + url + "（" + cause + "）");
+            reply = session_.perform(request);
+        } catch (const net::HttpNetworkError& error) {
+            if (sink.oversized) throw failure("文件比更新清单记载的大");
+            if (sink.write_failed) throw failure("无法写入 " + core::path_to_utf8(temporary));
+            throw failure(cause_of(error, request));
         }
+        if (reply.status < 200 || reply.status >= 300)
+            throw failure("HTTP " + std::to_string(reply.status));
     }
     const std::string expected = core::to_lower_ascii(core::trim(expected_sha256));
     if (!expected.empty() && sink.digest.finish_hex() != expected) {
@@ -232,6 +145,21 @@ void download_file(const std::string& url, const fs::path& destination,
         throw UpdatePreparationError("更新文件校验失败：" + url);
     }
     fs::rename(temporary, destination);
+}
+
+Json fetch_json(const std::string& url, std::chrono::seconds timeout) {
+    return UpdateFetcher().fetch_json(url, timeout);
+}
+
+void download_file(const std::string& url, const fs::path& destination,
+                   std::string_view expected_sha256, std::chrono::seconds timeout,
+                   const DownloadWatch& watch) {
+    UpdateFetcher().download_file(url, destination, expected_sha256, timeout, watch);
+}
+
+FetchJson fetch_json_with(std::chrono::seconds timeout) {
+    auto fetcher = std::make_shared<UpdateFetcher>();
+    return [fetcher, timeout](const std::string& url) { return fetcher->fetch_json(url, timeout); };
 }
 
 }  // namespace kestrova::update

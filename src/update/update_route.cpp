@@ -50,13 +50,6 @@ ComponentUpdate load_component_update(const Json& element) {
     return component;
 }
 
-bool truthy(const Json& value) {
-    if (value.is_boolean()) return value.get<bool>();
-    if (value.is_number()) return value.get<double>() != 0.0;
-    if (value.is_string() || value.is_array() || value.is_object()) return !value.empty();
-    return false;
-}
-
 }  // namespace
 
 UpdateRoute load_update_route(const Json& route) {
@@ -76,7 +69,8 @@ UpdateRoute load_update_route(const Json& route) {
     }
     result.from_version = member_text(route, "from_version");
     result.to_version = member_text(route, "to_version");
-    result.requires_component_update = truthy(member_or_null(route, "requires_component_update"));
+    result.requires_component_update =
+        core::json_truthy(member_or_null(route, "requires_component_update"));
     result.removed_files = validate_removed_paths(member_or_null(route, "removed_files"));
     return result;
 }

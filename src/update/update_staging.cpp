@@ -38,6 +38,7 @@ void download_into_staging(const std::filesystem::path& folder,
     std::int64_t total = 0;
     for (const ReleaseFile& file : files) total += file.size;
     std::int64_t finished = 0;
+    UpdateFetcher fetcher;  // the files share their connections
     for (std::size_t i = 0; i < files.size(); ++i) {
         const ReleaseFile& file = files[i];
         if (file.url.empty()) {
@@ -50,8 +51,8 @@ void download_into_staging(const std::filesystem::path& folder,
                 progress.bytes(finished + received, total);
             };
         }
-        download_file(file.url, folder / core::path_from_utf8(file.path), file.sha256, timeout,
-                      watch);
+        fetcher.download_file(file.url, folder / core::path_from_utf8(file.path), file.sha256,
+                              timeout, watch);
         finished += file.size;
     }
 }

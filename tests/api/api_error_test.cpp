@@ -33,6 +33,34 @@ TEST(ClientVisibleApiErrorMessage, ServiceMessagesPassWordForWordTrimmed) {
               SERVER_INTERNAL_ERROR_MESSAGE);
 }
 
+// A service text of any length is cut at a character boundary before it can be shown or logged;
+// the kind is still told from the whole text.
+TEST(MerchantClientApiError, TextsAreCutAtACharacterBoundary) {
+    const std::string short_text(MAX_ERROR_TEXT_CHARS, 'a');
+    EXPECT_EQ(MerchantClientApiError(ApiErrorKind::service_refusal, short_text).what(), short_text);
+
+    std::string chinese;
+    for (int i = 0; i < 200000; ++i) chinese += "错";
+    const struct {
+        const char* name;
+        std::string text;
+        std::string expected;
+    } cases[] = {
+        {"ascii", std::string(1000000, 'x'), std::string(MAX_ERROR_TEXT_CHARS, 'x') + "…"},
+        {"three-byte characters", chinese, chinese.substr(0, 3 * MAX_ERROR_TEXT_CHARS) + "…"},
+        {"broken utf-8", std::string(MAX_ERROR_TEXT_CHARS - 1, 'x') + "\xE9\x94" + "tail",
+         std::string(MAX_ERROR_TEXT_CHARS - 1, 'x') + "\xEF\xBF\xBD…"},
+    };
+    for (const auto& c : cases) {
+        const MerchantClientApiError error(ApiErrorKind::service_refusal, c.text, 400);
+        EXPECT_EQ(error.what(), c.expected) << c.name;
+    }
+    const MerchantClientApiError late_marker(std::string(5000, 'x') + "password_changed");
+    EXPECT_EQ(late_marker.kind(), ApiErrorKind::password_changed);
+    EXPECT_EQ(std::string(late_marker.what()).size(),
+              MAX_ERROR_TEXT_CHARS + std::string("…").size());
+}
+
 TEST(IsPasswordChangedError, RecognisesBothMarkers) {
     EXPECT_TRUE(is_password_changed_error("账号密码已修改，请重新登录。"));
     EXPECT_TRUE(is_password_changed_error("error: password_changed"));

@@ -3,6 +3,7 @@
 #include "api/merchant_client_api.h"
 #include "api_error_capture.h"
 #include "core/text.h"
+#include "net/curl_global.h"
 #include "support/service_sandbox.h"
 #include "support/test_ca.h"
 
@@ -29,7 +30,8 @@ class TlsTest : public ::testing::Test {
 };
 
 TEST_F(TlsTest, ACertificateOfTheTrustedBundleIsAccepted) {
-    test::ScopedEnvironment trust(CA_BUNDLE_ENVIRONMENT_VARIABLE, ca.ca_certificate().string());
+    test::ScopedEnvironment trust(net::CA_BUNDLE_ENVIRONMENT_VARIABLE,
+                                  ca.ca_certificate().string());
     EXPECT_EQ(api().latest_version().at("latest_version"), "0.2.75");
     const auto logged = sandbox.single_request();
     EXPECT_EQ(logged["scheme"], "https");
@@ -37,7 +39,8 @@ TEST_F(TlsTest, ACertificateOfTheTrustedBundleIsAccepted) {
 }
 
 TEST_F(TlsTest, LocalhostIsCoveredByTheServerCertificateToo) {
-    test::ScopedEnvironment trust(CA_BUNDLE_ENVIRONMENT_VARIABLE, ca.ca_certificate().string());
+    test::ScopedEnvironment trust(net::CA_BUNDLE_ENVIRONMENT_VARIABLE,
+                                  ca.ca_certificate().string());
     MerchantClientApi by_name = api();
     by_name.base_url = core::replace_all(by_name.base_url, "127.0.0.1", "localhost");
     EXPECT_NO_THROW(by_name.latest_version());
@@ -48,7 +51,7 @@ TEST_F(TlsTest, AnUntrustedCertificateIsRefusedBeforeAnythingIsSent) {
     const std::string bundles[] = {other.ca_certificate().string(),
                                    "/etc/ssl/certs/ca-certificates.crt"};
     for (const auto& bundle : bundles) {
-        test::ScopedEnvironment trust(CA_BUNDLE_ENVIRONMENT_VARIABLE, bundle);
+        test::ScopedEnvironment trust(net::CA_BUNDLE_ENVIRONMENT_VARIABLE, bundle);
         const std::string message = error_of(api());
         EXPECT_TRUE(message.starts_with(NETWORK_FAILURE_PREFIX)) << message;
         EXPECT_FALSE(core::contains(message, TOKEN));
@@ -59,7 +62,8 @@ TEST_F(TlsTest, AnUntrustedCertificateIsRefusedBeforeAnythingIsSent) {
 TEST(TlsHostName, ACertificateForAnotherHostIsRefused) {
     const test::TestCa ca({"DNS:other.example"});
     const test::ServiceSandbox sandbox(&ca);
-    test::ScopedEnvironment trust(CA_BUNDLE_ENVIRONMENT_VARIABLE, ca.ca_certificate().string());
+    test::ScopedEnvironment trust(net::CA_BUNDLE_ENVIRONMENT_VARIABLE,
+                                  ca.ca_certificate().string());
     const std::string message = error_of({.base_url = sandbox.https_url()});
     EXPECT_TRUE(message.starts_with(NETWORK_FAILURE_PREFIX)) << message;
     EXPECT_TRUE(sandbox.requests().empty());

@@ -4,8 +4,8 @@
 #include <future>
 #include <stop_token>
 
-#include "api/http_exchange.h"
 #include "api/merchant_client_api.h"
+#include "api/reply_limits.h"
 #include "api_error_capture.h"
 #include "core/text.h"
 #include "support/child_process.h"
@@ -298,16 +298,30 @@ TEST_F(TransportTest, ErrorsCarryTheirKindAndStatus) {
     }
 }
 
-TEST_F(TransportTest, RepliesOverTheSizeBoundAreRefused) {
+// Each endpoint's bound holds while the reply arrives, announced or not: a reply over it is a
+// malformed one, and a list may be larger than a record.
+TEST_F(TransportTest, RepliesOverTheirEndpointsBoundAreRefusedAsMalformed) {
     for (const bool send_length : {true, false}) {
+        SCOPED_TRACE(send_length);
         sandbox.control("POST", "faults/clear");
         sandbox.add_fault({{"kind", "huge"},
                            {"path", "/updates/latest.json"},
-                           {"size", MAX_REPLY_BYTES + 1},
+                           {"size", RECORD_REPLY_MAX_BYTES + 1},
                            {"send_length", send_length}});
-        const std::string message = error_of([&] { api().latest_version(); });
-        EXPECT_TRUE(message.starts_with(NETWORK_FAILURE_PREFIX)) << message;
+        try {
+            api().latest_version();
+            ADD_FAILURE() << "accepted";
+        } catch (const MerchantClientApiError& error) {
+            EXPECT_EQ(error.kind(), ApiErrorKind::malformed_reply);
+            EXPECT_STREQ(error.what(), INVALID_REPLY_MESSAGE);
+        }
     }
+    sandbox.control("POST", "faults/clear");
+    const std::string padding(2 * RECORD_REPLY_MAX_BYTES, 'x');
+    sandbox.add_fault({{"kind", "raw"},
+                       {"path", "/api/client/requests/pending/"},
+                       {"body", R"({"requests": [], "padding": ")" + padding + "\"}"}});
+    EXPECT_TRUE(api().pending_requests().empty());
 }
 
 TEST_F(TransportTest, DownloadReturnsRawBytesWithoutContentType) {
@@ -331,20 +345,35 @@ TEST_F(TransportTest, DownloadErrorsKeepStatusAndBodyWithoutPageReplacement) {
               "HTTP 500: <html>x</html>");
 }
 
-// Service calls stay on the host they were sent to; only a public download may follow a redirect.
-TEST_F(TransportTest, OnlyRequestsThatAskForItFollowARedirect) {
+// Service calls stay on the host they were sent to, and a redirect reply is an error with words
+// (it used to be one with an empty text: an empty message box at login).
+TEST_F(TransportTest, ARedirectOfAServiceCallIsAClearErrorNotFollowed) {
     const std::string target = sandbox.http_url() + "/updates/latest.json";
-    sandbox.add_fault({{"kind", "redirect"}, {"path", "/moved/"}, {"location", target}});
-    EXPECT_THROW(api()._request("GET", "/moved/"), MerchantClientApiError);
-    EXPECT_EQ(sandbox.requests().size(), 1u);  // the redirect was not followed
-
-    HttpRequest download;
-    download.method = "GET";
-    download.url = sandbox.http_url() + "/moved/";
-    download.follow_redirects = true;
-    const HttpReply reply = perform_http_exchange(download);
-    EXPECT_EQ(reply.status, 200);
-    EXPECT_TRUE(json::parse(reply.body).is_object());
+    for (const int status : {301, 302, 303, 307, 308}) {
+        SCOPED_TRACE(status);
+        sandbox.control("POST", "faults/clear");
+        sandbox.control("POST", "requests/clear");
+        sandbox.add_fault({{"kind", "redirect"},
+                           {"path", "/api/client/login/"},
+                           {"status", status},
+                           {"location", target}});
+        for (const auto& call :
+             {std::function<void()>(
+                  [&] { api()._request("POST", "/api/client/login/", json::object()); }),
+              std::function<void()>([&] { api()._download("/api/client/login/"); })}) {
+            try {
+                call();
+                ADD_FAILURE() << "no error";
+            } catch (const MerchantClientApiError& error) {
+                EXPECT_EQ(error.kind(), ApiErrorKind::http_status);
+                EXPECT_EQ(error.http_status(), status);
+                EXPECT_TRUE(core::contains(error.what(), std::to_string(status) + "）"))
+                    << error.what();
+                EXPECT_EQ(client_visible_api_error_message(error), error.what());
+            }
+        }
+        EXPECT_EQ(sandbox.requests().size(), 2u);  // the redirect was not followed
+    }
 }
 
 }  // namespace

@@ -41,6 +41,33 @@ TEST(JsonFields, BoolFieldFollowsTruthOfTheValue) {
     EXPECT_FALSE(bool_field(obj, "missing"));
 }
 
+// One rule for every reader, whichever JSON flavour it holds.
+TEST(JsonFields, TruthinessIsOneRuleForBothJsonFlavours) {
+    const std::pair<const char*, bool> cases[] = {
+        {"null", false}, {"false", false}, {"true", true},  {"0", false},        {"0.0", false},
+        {"-1", true},    {"0.5", true},    {"\"\"", false}, {"\"0\"", true},     {"\"x\"", true},
+        {"[]", false},   {"[0]", true},    {"{}", false},   {"{\"a\":0}", true},
+    };
+    for (const auto& [text, truth] : cases) {
+        EXPECT_EQ(json_truthy(nlohmann::json::parse(text)), truth) << text;
+        EXPECT_EQ(json_truthy(nlohmann::ordered_json::parse(text)), truth) << text;
+        EXPECT_EQ(bool_field(nlohmann::json::parse(std::string("{\"k\":") + text + "}"), "k"),
+                  truth)
+            << text;
+    }
+}
+
+TEST(JsonFields, DumpWritesChineseAsItselfAndReplacesBrokenUtf8) {
+    nlohmann::ordered_json ordered = {{"z", "张三"}, {"a", 1}};
+    EXPECT_EQ(dump_json(ordered), "{\"z\":\"张三\",\"a\":1}");
+    const nlohmann::json broken = std::string(
+        "a\xFF"
+        "b");
+    EXPECT_EQ(dump_json(broken),
+              "\"a\xEF\xBF\xBD"
+              "b\"");
+}
+
 std::string nested_lists(std::size_t depth) {
     return std::string(depth, '[') + std::string(depth, ']');
 }
@@ -62,6 +89,37 @@ TEST(JsonDepth, DeepDocumentsNeverReachARecursiveWriter) {
     const nlohmann::json record = {{"note", std::move(value)}};
     EXPECT_EQ(text_field(record, "note"), "");
     EXPECT_EQ(json_text(nlohmann::json::parse(nested_lists(3))), "[[[]]]");
+}
+
+// The bounded reader builds what json::parse builds, and says why it built nothing.
+TEST(JsonDepth, BoundedReadingMatchesTheLibrarysParse) {
+    const char* same[] = {
+        R"({"a": 1, "b": [true, null, -2, 18446744073709551615, 1.5e3, "张三"], "c": {}})",
+        R"({"k": 1, "k": 2})",
+        R"([[], {}, [[{"x": []}]]])",
+        "42",
+        "\"text\"",
+    };
+    for (const char* text : same) {
+        const BoundedJson read = read_bounded_json(text);
+        EXPECT_EQ(read.outcome, JsonReadOutcome::ok) << text;
+        EXPECT_EQ(read.value, nlohmann::json::parse(text)) << text;
+        EXPECT_EQ(read.value.dump(), nlohmann::json::parse(text).dump()) << text;
+    }
+    const std::pair<std::string, JsonReadOutcome> refused[] = {
+        {"", JsonReadOutcome::invalid},
+        {"{\"a\": ", JsonReadOutcome::invalid},
+        {"[1, 2", JsonReadOutcome::invalid},
+        {"[1] 2", JsonReadOutcome::invalid},
+        {nested_lists(65), JsonReadOutcome::too_deep},
+        {std::string(1 << 20, '['), JsonReadOutcome::too_deep},
+        {R"({"a": )" + nested_lists(64) + "}", JsonReadOutcome::too_deep},
+    };
+    for (const auto& [text, outcome] : refused) {
+        const BoundedJson read = read_bounded_json(text);
+        EXPECT_EQ(read.outcome, outcome) << text.substr(0, 40);
+        EXPECT_TRUE(read.value.is_discarded()) << text.substr(0, 40);
+    }
 }
 
 }  // namespace

@@ -15,6 +15,7 @@
 #include "core/text.h"
 #include "mail/curl_smtp_transport.h"
 #include "mail/mail_test_support.h"
+#include "net/curl_global.h"
 #include "support/child_process.h"
 #include "support/thread_runner.h"
 #include "taxsite/site_flow_fixture.h"
@@ -136,7 +137,8 @@ TEST_F(RunnerTest, ARunOfTwoSubjectsIssuesEachTaskOnceAndMailsTheBuyers) {
                      const mail::SmtpParameters& parameters, const std::string& subject,
                      const std::string& body) {
         mail::CurlSmtpTransport transport({5s, 5s, 30s}, [ca](const std::string& name) {
-            return name == mail::CA_FILE_VARIABLE ? std::optional<std::string>(ca) : std::nullopt;
+            return name == net::CA_BUNDLE_ENVIRONMENT_VARIABLE ? std::optional<std::string>(ca)
+                                                               : std::nullopt;
         });
         core::SystemClock clock;
         return mail::SmtpSender(transport, clock)

@@ -13,6 +13,7 @@
 #include "mail/curl_smtp_transport.h"
 #include "mail/mail_test_support.h"
 #include "mail/smtp_sender.h"
+#include "net/curl_global.h"
 #include "settings_test_support.h"
 #include "ui/client_style.h"
 #include "ui/email_settings_frame.h"
@@ -41,8 +42,8 @@ class EmailSettingsTest : public testing::SettingsFixture {
         return [ca = pki_.ca_certificate().string()](const std::string& recipient,
                                                      const mail::SmtpParameters& parameters) {
             mail::CurlSmtpTransport transport({5s, 5s, 30s}, [ca](const std::string& name) {
-                return name == mail::CA_FILE_VARIABLE ? std::optional<std::string>(ca)
-                                                      : std::nullopt;
+                return name == net::CA_BUNDLE_ENVIRONMENT_VARIABLE ? std::optional<std::string>(ca)
+                                                                   : std::nullopt;
             });
             core::SystemClock clock;
             return mail::SmtpSender(transport, clock).send_test_email(recipient, parameters);

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/file_server.h"
+#include "support/numbered_name.h"
 #include "support/release_shelf.h"
 #include "support/temp_dir.h"
 #include "support/test_ca.h"
@@ -55,8 +57,7 @@ TEST_F(UpdateFetch, FetchesAManifest) {
 
 TEST_F(UpdateFetch, MetadataFailuresNameTheirCause) {
     EXPECT_EQ(failure_of([&] { fetch_json(sandbox.http_url() + "/releases/none.json"); }),
-              "更新元数据下载失败：HTTP response code said error (The requested URL returned "
-              "error: 404)");
+              "更新元数据下载失败：HTTP 404：" + sandbox.http_url() + "/releases/none.json");
     EXPECT_EQ(failure_of([&] { fetch_json(big.url); }).rfind("更新元数据下载失败：invalid JSON", 0),
               0u);
     test::write_file(dir / "shelf" / "deep.json", std::string(40, '[') + std::string(40, ']'));
@@ -118,6 +119,83 @@ TEST_F(UpdateFetch, APlantedLinkAtTheTemporaryNameIsReplacedNotFollowed) {
     download_file(big.url, target, big.sha256);
     EXPECT_EQ(read_file(dir / "elsewhere.txt"), "elsewhere");
     EXPECT_EQ(sha256_file(target), big.sha256);
+}
+
+// Update files are code: they come over https, or over plain http only from this machine (the
+// sandboxes). Nothing is sent to any other address.
+TEST_F(UpdateFetch, PlainHttpAddressesElsewhereAreRefusedUnsent) {
+    for (const std::string url : {"http://updates.example.cn/releases/0.2.76.json",
+                                  "http://localhost:1/releases/0.2.76.json",
+                                  "ftp://updates.example.cn/a", "releases/0.2.76.json"}) {
+        SCOPED_TRACE(url);
+        EXPECT_EQ(failure_of([&] { fetch_json(url); }),
+                  "更新元数据下载失败：只接受 HTTPS 地址：" + url);
+        EXPECT_EQ(failure_of([&] { download_file(url, target, big.sha256); }),
+                  "更新文件下载失败：" + url + "（只接受 HTTPS 地址）");
+        EXPECT_FALSE(fs::exists(temporary()));
+    }
+}
+
+// A transfer that trickles (a byte every tenth of a second here) ends at the minimum speed or at
+// its deadline, the metadata fetch and a file download alike.
+TEST_F(UpdateFetch, ATrickleEndsAtTheMinimumSpeedOrTheDeadline) {
+    const std::string manifest_url = shelf.manifest_url("0.2.76");
+    const std::string path = manifest_url.substr(sandbox.http_url().size());
+    const std::string file_path = big.url.substr(sandbox.http_url().size());
+    const struct {
+        const char* name;
+        TransferFloor floor;
+        std::string cause;
+    } cases[] = {
+        {"too slow",
+         {.minimum_bytes_per_second = 1000, .speed_window = 1s},
+         "下载速度持续低于每秒 1000 字节，已中止"},
+        {"past the deadline",
+         {.minimum_bytes_per_second = 0, .deadline_base = 2s},
+         "超过 2 秒仍未完成，已中止"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        sandbox.control("POST", "faults/clear");
+        for (const std::string& dripping : {path, file_path}) {
+            sandbox.add_fault({{"kind", "drip"},
+                               {"path", dripping},
+                               {"body", std::string(400, ' ')},
+                               {"interval", 0.1}});
+        }
+        UpdateFetcher fetcher(c.floor);
+        EXPECT_EQ(failure_of([&] { fetcher.fetch_json(manifest_url); }),
+                  "更新元数据下载失败：" + c.cause);
+        EXPECT_EQ(failure_of([&] { fetcher.download_file(big.url, target, big.sha256); }),
+                  "更新文件下载失败：" + big.url + "（" + c.cause + "）");
+        EXPECT_FALSE(fs::exists(target));
+    }
+}
+
+TEST(UpdateDeadline, GrowsWithTheFilesSize) {
+    const TransferFloor floor{.deadline_base = 120s, .deadline_bytes_per_second = 1000};
+    const std::pair<std::int64_t, std::chrono::seconds> cases[] = {
+        {-1, 120s}, {0, 120s}, {1, 121s}, {1000, 121s}, {1001, 122s}, {3600 * 1000, 3720s},
+    };
+    for (const auto& [size, deadline] : cases)
+        EXPECT_EQ(download_deadline(size, floor), deadline) << size;
+}
+
+// The files of an update share one connection to their host (one each before: 2 000 connections
+// for 2 000 files).
+TEST(UpdateFetchConnections, TheFilesOfAnUpdateShareOneConnection) {
+    test::TempDir dir;
+    constexpr int FILES = 30;
+    for (int i = 0; i < FILES; ++i)
+        test::write_file(dir / "host" / test::numbered("f", i), test::numbered("file ", i));
+    const test::KeepAliveFileServer host(dir / "host");
+    UpdateFetcher fetcher;
+    for (int i = 0; i < FILES; ++i) {
+        const std::string name = test::numbered("f", i);
+        fetcher.download_file(host.url() + "/" + name, dir / "staging" / name);
+        EXPECT_EQ(read_file(dir / "staging" / name), test::numbered("file ", i));
+    }
+    EXPECT_EQ(fetcher.connections_opened(), 1);
 }
 
 TEST(UpdateFetchTls, TrustsOnlyTheConfiguredAuthority) {

@@ -5,6 +5,7 @@
 #include <utility>
 #include <vector>
 
+#include "core/form_encoding.h"
 #include "core/text.h"
 
 namespace kestrova::ui {
@@ -30,27 +31,6 @@ std::string form_decode(std::string_view text) {
             i += 2;
         } else {
             out += c;
-        }
-    }
-    return out;
-}
-
-std::string form_encode(std::string_view text) {
-    static constexpr char HEX[] = "0123456789ABCDEF";
-    std::string out;
-    for (const char c : text) {
-        const auto byte = static_cast<unsigned char>(c);
-        const bool plain = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') ||
-                           (byte >= '0' && byte <= '9') || c == '_' || c == '.' || c == '-' ||
-                           c == '~';
-        if (plain) {
-            out += c;
-        } else if (c == ' ') {
-            out += '+';
-        } else {
-            out += '%';
-            out += HEX[byte >> 4];
-            out += HEX[byte & 0x0F];
         }
     }
     return out;
@@ -104,7 +84,7 @@ std::string support_contact_qr_download_url(const SupportContact& contact) {
         if (!encoded.empty()) {
             encoded += '&';
         }
-        encoded.append(form_encode(name)).append(1, '=').append(form_encode(value));
+        encoded.append(core::form_encode(name)).append(1, '=').append(core::form_encode(value));
     }
     return base + "?" + encoded + fragment;
 }

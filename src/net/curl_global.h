@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include <curl/curl.h>
+
+// What every libcurl user of the client shares: the one global initialisation and the one way
+// certificates are trusted.
+namespace kestrova::net {
+
+// The environment variable naming a PEM bundle of trusted roots used instead of the system's
+// (libcurl itself ignores it; tests point it at their own certificate authority).
+inline constexpr const char* CA_BUNDLE_ENVIRONMENT_VARIABLE = "SSL_CERT_FILE";
+
+// curl_global_init, once per process, before the first handle is made.
+void ensure_curl_initialised();
+
+// Verifies the peer and its host name against the bundle when one is given, else against the
+// system's roots (the Windows certificate store on Windows). The first failing option's code.
+CURLcode trust_certificates(CURL* curl, const std::optional<std::string>& ca_bundle);
+
+}  // namespace kestrova::net
