@@ -5,6 +5,7 @@
 #include "cdp/errors.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "core/web_address.h"
 
 namespace kestrova::taxsite {
 
@@ -147,6 +148,13 @@ void BrowserManager::ensure_browser_running() {
 }
 
 void BrowserManager::launch(const BrowserResolution& browser) {
+    // The address comes from the service or the settings: anything but a plain web address could
+    // become a browser switch.
+    if (const auto refusal = core::web_address_refusal(tax_url_)) {
+        spdlog::warn("refused to start the browser on tax-site address '{}': {}",
+                     core::quoted_web_address(tax_url_), *refusal);
+        throw BrowserManagerError("税局网址无效，已拒绝启动浏览器：" + *refusal);
+    }
     std::vector<std::string> argv = {browser.path,
                                      "--remote-debugging-port=" + std::to_string(chrome_port_),
                                      "--no-first-run", "--no-default-browser-check"};
@@ -155,6 +163,8 @@ void BrowserManager::launch(const BrowserResolution& browser) {
         std::filesystem::create_directories(*user_data_dir_, error);
         argv.push_back("--user-data-dir=" + core::path_to_utf8(*user_data_dir_));
     }
+    // After "--" the browser reads every argument as an address, never as a switch.
+    argv.push_back("--");
     argv.push_back(tax_url_);
     log("浏览器检测：准备启动" + browser.display_name + "，调试端口 " +
         std::to_string(chrome_port_) + "。");

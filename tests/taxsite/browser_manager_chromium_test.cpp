@@ -8,6 +8,7 @@
 
 #include "cdp/browser_session.h"
 #include "cdp/endpoints.h"
+#include "support/child_process.h"
 #include "support/temp_dir.h"
 #include "taxsite/browser_manager.h"
 
@@ -105,6 +106,30 @@ TEST(BrowserManagerChromium, LaunchesBindsAndIsReusedByTheNextManager) {
     EXPECT_EQ(second.get_status_text(), "税局浏览器已打开，请扫码登录税局");
     // The sticky flag of the first manager keeps it ready.
     EXPECT_TRUE(first.is_ready());
+}
+
+TEST(BrowserManagerChromium, AddressThatWouldBeASwitchStartsNoBrowser) {
+    // A start address that the browser would read as a switch running a program of its choice.
+    test::TempDir data;
+    const auto marker = data / "ran";
+    const auto program = data / "run-me.sh";
+    test::write_file(program, "#!/bin/sh\ntouch '" + marker.string() + "'\nexec \"$@\"\n");
+    std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+    auto host = std::make_shared<LauncherHost>(true);
+    BrowserManager manager(
+        "--renderer-cmd-prefix=" + program.string(), test::free_local_port(),
+        data / "chrome_tax_profile", "chrome", nullptr,
+        {host, make_loopback_debugging_port(), std::make_shared<core::SystemClock>()});
+    ASSERT_EQ(manager.preflight_browser().status, "ok");
+    try {
+        manager.open_browser();
+        FAIL() << "a browser was opened";
+    } catch (const BrowserManagerError& error) {
+        EXPECT_STREQ(error.what(), "税局网址无效，已拒绝启动浏览器：网址必须以 https:// 开头");
+    }
+    EXPECT_FALSE(manager.launched_process().has_value());
+    EXPECT_EQ(manager.page(), nullptr);
+    EXPECT_FALSE(std::filesystem::exists(marker));
 }
 
 }  // namespace

@@ -179,7 +179,7 @@ TEST_F(BrowserManagerTest, LaunchCommandLineIsExact) {
     EXPECT_EQ(host->started[0],
               (std::vector<std::string>{CHROME_X86, "--remote-debugging-port=9222",
                                         "--no-first-run", "--no-default-browser-check",
-                                        "--user-data-dir=" + profile.string(), TAX_URL}));
+                                        "--user-data-dir=" + profile.string(), "--", TAX_URL}));
     EXPECT_TRUE(std::filesystem::is_directory(profile));
     EXPECT_TRUE(logged("浏览器检测：准备启动谷歌浏览器，调试端口 9222。"));
     EXPECT_TRUE(logged("浏览器检测：调试端口 9222 已就绪。"));
@@ -189,8 +189,37 @@ TEST_F(BrowserManagerTest, LaunchCommandLineIsExact) {
     port->up = false;
     auto plain = manager("chrome");
     plain.open_browser();
-    EXPECT_EQ(host->started[1].size(), 5U);
+    EXPECT_EQ(host->started[1].size(), 6U);
     EXPECT_EQ(host->started[1].back(), TAX_URL);
+}
+
+TEST_F(BrowserManagerTest, TaxAddressThatIsNoWebAddressStartsNothing) {
+    struct Case {
+        std::string address;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"--renderer-cmd-prefix=/tmp/run-me",
+         "税局网址无效，已拒绝启动浏览器：网址必须以 https:// 开头"},
+        {"https://etax.cn --renderer-cmd-prefix=/tmp/run-me",
+         "税局网址无效，已拒绝启动浏览器：网址含有空格或控制字符"},
+        {"file:///etc/passwd", "税局网址无效，已拒绝启动浏览器：网址必须以 https:// 开头"},
+        {"http://etax.anhui.chinatax.gov.cn/",
+         "税局网址无效，已拒绝启动浏览器：网址必须以 https:// 开头"},
+        {"https://", "税局网址无效，已拒绝启动浏览器：网址缺少主机名"},
+    };
+    install(CHROME, "120.0.6099.224");
+    for (const auto& c : cases) {
+        BrowserManager browser(c.address, DEFAULT_CHROME_PORT, std::nullopt, "chrome", nullptr,
+                               {host, port, clock});
+        try {
+            browser.open_browser();
+            ADD_FAILURE() << "opened " << c.address;
+        } catch (const BrowserManagerError& error) {
+            EXPECT_EQ(std::string(error.what()), c.message) << c.address;
+        }
+    }
+    EXPECT_TRUE(host->started.empty());
 }
 
 TEST_F(BrowserManagerTest, OldBrowserNeedsOneApprovalPerPreflight) {
