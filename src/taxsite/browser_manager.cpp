@@ -6,6 +6,7 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/web_address.h"
+#include "taxsite/browser_profile.h"
 
 namespace kestrova::taxsite {
 
@@ -16,6 +17,7 @@ using namespace std::chrono_literals;
 constexpr auto LAUNCH_PROBE_INTERVAL = 500ms;
 constexpr auto LAUNCH_PROBE_TOTAL = 15000ms;
 constexpr auto LOGIN_TEXT_WAIT = 1000ms;
+constexpr auto PROFILE_ENDPOINT_WAIT = 2000ms;
 
 BrowserPreflightResult preflight(std::string status, std::optional<BrowserResolution> browser,
                                  std::string message = {}) {
@@ -116,9 +118,20 @@ void BrowserManager::open_browser(bool headless) {
 
 void BrowserManager::ensure_browser_running() {
     const auto port_text = std::to_string(chrome_port_);
-    if (deps_.port->answers(chrome_port_)) {
+    const auto reuse = [&] {
+        confirm_own_browser();
         log("浏览器检测：调试端口 " + port_text + " 已可连接，复用现有税局浏览器。");
-        return;
+    };
+    if (deps_.port->answers(chrome_port_)) return reuse();
+    if (user_data_dir_ && deps_.host->profile_in_use(*user_data_dir_)) {
+        // The browser of an earlier run (a client that ended without it, or one still starting)
+        // holds the profile: a second one would only hand its address over to it.
+        log("浏览器检测：税局浏览器仍在运行，正在等待调试端口 " + port_text + "。");
+        if (!wait_for_port()) {
+            throw BrowserManagerError("税局浏览器仍在运行，但调试端口 " + port_text +
+                                      " 没有响应。请关闭所有税局浏览器窗口后重试。");
+        }
+        return reuse();
     }
     if (!last_preflight_) preflight_browser();
     const auto result = *last_preflight_;
@@ -132,19 +145,55 @@ void BrowserManager::ensure_browser_running() {
     active_browser_name_ = browser.display_name;
     last_fallback_message_ = browser.fell_back ? "已自动改用 " + browser.display_name + "。" : "";
     launch(browser);
+    if (wait_for_port()) {
+        log("浏览器检测：调试端口 " + port_text + " 已就绪。");
+        return;
+    }
+    // The text names the default port whatever the port: users and support know it by that name.
+    throw BrowserManagerError("税局浏览器调试端口 9222 未就绪");
+}
 
+bool BrowserManager::wait_for_port() {
     const auto& clock = *deps_.clock;
     const auto deadline = clock.now() + LAUNCH_PROBE_TOTAL;
     while (true) {
-        if (deps_.port->answers(chrome_port_)) {
-            log("浏览器检测：调试端口 " + port_text + " 已就绪。");
+        if (deps_.port->answers(chrome_port_)) return true;
+        if (clock.now() >= deadline) return false;
+        deps_.clock->sleep_for(LAUNCH_PROBE_INTERVAL);
+    }
+}
+
+void BrowserManager::confirm_own_browser() {
+    // Without a profile folder there is nothing to compare the browser with.
+    if (!user_data_dir_) return;
+    const auto port_text = std::to_string(chrome_port_);
+    const auto running = deps_.port->running_browser(chrome_port_);
+    // Ours when it is the process that holds the profile, or when it wrote its endpoint into the
+    // profile (browsers with a window do so just after they start listening).
+    const auto is_ours = [&] {
+        const auto holder = deps_.host->profile_holder(*user_data_dir_);
+        if (holder && running.process_id == holder) return true;
+        return is_profile_browser(read_profile_browser(*user_data_dir_), chrome_port_,
+                                  running.endpoint);
+    };
+    const auto& clock = *deps_.clock;
+    const auto deadline = clock.now() + PROFILE_ENDPOINT_WAIT;
+    while (true) {
+        if (is_ours()) {
+            log("浏览器检测：调试端口 " + port_text + " 上是本软件打开的税局浏览器。");
             return;
         }
         if (clock.now() >= deadline) break;
         deps_.clock->sleep_for(LAUNCH_PROBE_INTERVAL);
     }
-    // The text names the default port whatever the port: users and support know it by that name.
-    throw BrowserManagerError("税局浏览器调试端口 9222 未就绪");
+    log("浏览器检测：调试端口 " + port_text + " 上的浏览器不是本软件打开的税局浏览器。");
+    spdlog::warn("browser on port {} is not the one of profile {} (endpoint '{}', process {})",
+                 chrome_port_, core::path_to_utf8(*user_data_dir_), running.endpoint,
+                 running.process_id ? std::to_string(*running.process_id) : "unknown");
+    throw BrowserManagerError(
+        "调试端口 " + port_text +
+        " 已被另一个浏览器占用，它不是本软件打开的税局浏览器。请关闭该浏览器后重"
+        "试。");
 }
 
 void BrowserManager::launch(const BrowserResolution& browser) {

@@ -121,6 +121,8 @@ class BrowserManager {
     BrowserPreflightResult run_preflight();
     BrowserPreflightResult windows7_preflight();
     void ensure_browser_running();
+    bool wait_for_port();
+    void confirm_own_browser();
     void launch(const BrowserResolution& browser);
     void bind_current_tab();
 

@@ -304,6 +304,66 @@ TEST_F(BrowserManagerTest, RunningBrowserOnThePortIsReusedWithoutLookingFurther)
     EXPECT_NE(browser.page(), nullptr);
 }
 
+TEST_F(BrowserManagerTest, ABrowserOnThePortOrHoldingTheProfileIsUsedOnlyWhenItIsOurs) {
+    struct Case {
+        const char* name;
+        const char* active_port_file;  // nullptr: none
+        bool port_up;
+        int up_after_probes;
+        std::optional<std::int64_t> holder_pid;   // the process that holds the profile
+        std::optional<std::int64_t> browser_pid;  // the browser on the port
+        const char* error;                        // nullptr: bound without starting a browser
+    };
+    const char* const not_ours =
+        "调试端口 9222 已被另一个浏览器占用，它不是本软件打开的税局浏览器。请关闭该浏览器后重试。";
+    const char* const ours_file = "9222\n/devtools/browser/OURS\n";
+    const std::vector<Case> cases = {
+        {"ours by its endpoint", ours_file, true, 0, std::nullopt, std::nullopt, nullptr},
+        {"ours by its process", nullptr, true, 0, 77, 77, nullptr},
+        {"another browser of the profile", "9222\n/devtools/browser/OTHER\n", true, 0, std::nullopt,
+         std::nullopt, not_ours},
+        {"another process holds the profile", nullptr, true, 0, 77, 78, not_ours},
+        {"a browser of another profile", nullptr, true, 0, std::nullopt, 78, not_ours},
+        {"the profile's browser on another port", "9333\n/devtools/browser/OURS\n", true, 0,
+         std::nullopt, std::nullopt, not_ours},
+        {"ours, still starting", nullptr, false, 4, 77, 77, nullptr},
+        {"ours, not answering", ours_file, false, 0, 77, std::nullopt,
+         "税局浏览器仍在运行，但调试端口 9222 没有响应。请关闭所有税局浏览器窗口后重试。"},
+    };
+    install(CHROME, "120.0.6099.224");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir data;
+        const auto profile = data / "chrome_tax_profile";
+        std::filesystem::create_directories(profile);
+        if (c.active_port_file)
+            test::write_file(profile / "DevToolsActivePort", c.active_port_file);
+        host->started.clear();
+        host->profile_held = !c.port_up;
+        host->holder_pid = c.holder_pid;
+        port = std::make_shared<FakeDebuggingPort>();
+        port->tabs = {makeout_tab()};
+        port->up = c.port_up;
+        port->up_after_probes = c.up_after_probes;
+        port->process_id = c.browser_pid;
+        auto browser = manager("chrome", profile);
+        if (c.error) {
+            try {
+                browser.open_browser();
+                ADD_FAILURE() << "bound a tab";
+            } catch (const BrowserManagerError& error) {
+                EXPECT_EQ(std::string(error.what()), c.error);
+            }
+            EXPECT_EQ(browser.page(), nullptr);
+        } else {
+            browser.open_browser();
+            EXPECT_NE(browser.page(), nullptr);
+            EXPECT_TRUE(logged("浏览器检测：调试端口 9222 上是本软件打开的税局浏览器。"));
+        }
+        EXPECT_TRUE(host->started.empty());
+    }
+}
+
 TEST_F(BrowserManagerTest, PortNotReadyAfterFifteenSecondsFails) {
     install(EDGE, "122.0.2365.92");
     host->on_start = nullptr;  // the browser never opens its port
