@@ -17,7 +17,6 @@ using namespace std::chrono_literals;
 constexpr auto LAUNCH_PROBE_INTERVAL = 500ms;
 constexpr auto LAUNCH_PROBE_TOTAL = 15000ms;
 constexpr auto LOGIN_TEXT_WAIT = 1000ms;
-constexpr auto PROFILE_ENDPOINT_WAIT = 2000ms;
 
 BrowserPreflightResult preflight(std::string status, std::optional<BrowserResolution> browser,
                                  std::string message = {}) {
@@ -119,7 +118,7 @@ void BrowserManager::open_browser(bool headless) {
 void BrowserManager::ensure_browser_running() {
     const auto port_text = std::to_string(chrome_port_);
     const auto reuse = [&] {
-        confirm_own_browser();
+        name_running_browser();
         log("浏览器检测：调试端口 " + port_text + " 已可连接，复用现有税局浏览器。");
     };
     if (deps_.port->answers(chrome_port_)) return reuse();
@@ -163,37 +162,26 @@ bool BrowserManager::wait_for_port() {
     }
 }
 
-void BrowserManager::confirm_own_browser() {
+void BrowserManager::name_running_browser() {
     // Without a profile folder there is nothing to compare the browser with.
     if (!user_data_dir_) return;
     const auto port_text = std::to_string(chrome_port_);
     const auto running = deps_.port->running_browser(chrome_port_);
     // Ours when it is the process that holds the profile, or when it wrote its endpoint into the
-    // profile (browsers with a window do so just after they start listening).
-    const auto is_ours = [&] {
-        const auto holder = deps_.host->profile_holder(*user_data_dir_);
-        if (holder && running.process_id == holder) return true;
-        return is_profile_browser(read_profile_browser(*user_data_dir_), chrome_port_,
-                                  running.endpoint);
-    };
-    const auto& clock = *deps_.clock;
-    const auto deadline = clock.now() + PROFILE_ENDPOINT_WAIT;
-    while (true) {
-        if (is_ours()) {
-            log("浏览器检测：调试端口 " + port_text + " 上是本软件打开的税局浏览器。");
-            return;
-        }
-        if (clock.now() >= deadline) break;
-        deps_.clock->sleep_for(LAUNCH_PROBE_INTERVAL);
+    // profile (browsers with a window do).
+    const auto holder = deps_.host->profile_holder(*user_data_dir_);
+    if ((holder && running.process_id == holder) ||
+        is_profile_browser(read_profile_browser(*user_data_dir_), chrome_port_, running.endpoint)) {
+        log("浏览器检测：调试端口 " + port_text + " 上是本软件打开的税局浏览器。");
+        return;
     }
-    log("浏览器检测：调试端口 " + port_text + " 上的浏览器不是本软件打开的税局浏览器。");
+    // Still used, as any browser on the port is (one the merchant started by hand, for example),
+    // but the merchant is told that it does not keep the tax profile's login.
+    log("浏览器检测：调试端口 " + port_text +
+        " 上的浏览器不是本软件打开的税局浏览器，将直接连接它；它不使用本软件保存的税局登录。");
     spdlog::warn("browser on port {} is not the one of profile {} (endpoint '{}', process {})",
                  chrome_port_, core::path_to_utf8(*user_data_dir_), running.endpoint,
                  running.process_id ? std::to_string(*running.process_id) : "unknown");
-    throw BrowserManagerError(
-        "调试端口 " + port_text +
-        " 已被另一个浏览器占用，它不是本软件打开的税局浏览器。请关闭该浏览器后重"
-        "试。");
 }
 
 void BrowserManager::launch(const BrowserResolution& browser) {

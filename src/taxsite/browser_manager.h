@@ -122,7 +122,7 @@ class BrowserManager {
     BrowserPreflightResult windows7_preflight();
     void ensure_browser_running();
     bool wait_for_port();
-    void confirm_own_browser();
+    void name_running_browser();
     void launch(const BrowserResolution& browser);
     void bind_current_tab();
 

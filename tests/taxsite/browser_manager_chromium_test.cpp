@@ -176,7 +176,7 @@ struct StartedChromium {
     platform::DetachedProcess process;
 };
 
-TEST_F(BrowserOnTheProfile, BrowserOfAnotherProfileOnThePortIsNotTaken) {
+TEST_F(BrowserOnTheProfile, BrowserOfAnotherProfileOnThePortIsUsedAndSaidToBeAnother) {
     StartedChromium other(data / "someone_elses_profile", port, start_url);
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (!make_loopback_debugging_port()->answers(port) &&
@@ -185,16 +185,11 @@ TEST_F(BrowserOnTheProfile, BrowserOfAnotherProfileOnThePortIsNotTaken) {
     }
 
     auto ours = restarted_client();
-    try {
-        ours.open_browser();
-        FAIL() << "bound a tab of another browser";
-    } catch (const BrowserManagerError& error) {
-        EXPECT_EQ(
-            std::string(error.what()),
-            "调试端口 " + std::to_string(port) +
-                " 已被另一个浏览器占用，它不是本软件打开的税局浏览器。请关闭该浏览器后重试。");
-    }
-    EXPECT_EQ(ours.page(), nullptr);
+    ours.open_browser();
+    EXPECT_NE(ours.page(), nullptr);
+    EXPECT_TRUE(logged("浏览器检测：调试端口 " + std::to_string(port) +
+                       " 上的浏览器不是本软件打开的税局浏览器，将直接连接它；它不使用本软件保存的"
+                       "税局登录。"));
 }
 
 // The clock of a real wait that lets the stopped browser go on at its first pause.

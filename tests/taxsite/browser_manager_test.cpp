@@ -304,7 +304,7 @@ TEST_F(BrowserManagerTest, RunningBrowserOnThePortIsReusedWithoutLookingFurther)
     EXPECT_NE(browser.page(), nullptr);
 }
 
-TEST_F(BrowserManagerTest, ABrowserOnThePortOrHoldingTheProfileIsUsedOnlyWhenItIsOurs) {
+TEST_F(BrowserManagerTest, ABrowserOnThePortOrHoldingTheProfileIsUsedAndNamedOursOrNot) {
     struct Case {
         const char* name;
         const char* active_port_file;  // nullptr: none
@@ -312,21 +312,24 @@ TEST_F(BrowserManagerTest, ABrowserOnThePortOrHoldingTheProfileIsUsedOnlyWhenItI
         int up_after_probes;
         std::optional<std::int64_t> holder_pid;   // the process that holds the profile
         std::optional<std::int64_t> browser_pid;  // the browser on the port
-        const char* error;                        // nullptr: bound without starting a browser
+        const char* outcome;                      // the line that names the browser, or the error
     };
+    const char* const ours = "浏览器检测：调试端口 9222 上是本软件打开的税局浏览器。";
     const char* const not_ours =
-        "调试端口 9222 已被另一个浏览器占用，它不是本软件打开的税局浏览器。请关闭该浏览器后重试。";
+        "浏览器检测：调试端口 9222 "
+        "上的浏览器不是本软件打开的税局浏览器，将直接连接它；它不使用本软"
+        "件保存的税局登录。";
     const char* const ours_file = "9222\n/devtools/browser/OURS\n";
     const std::vector<Case> cases = {
-        {"ours by its endpoint", ours_file, true, 0, std::nullopt, std::nullopt, nullptr},
-        {"ours by its process", nullptr, true, 0, 77, 77, nullptr},
+        {"ours by its endpoint", ours_file, true, 0, std::nullopt, std::nullopt, ours},
+        {"ours by its process", nullptr, true, 0, 77, 77, ours},
         {"another browser of the profile", "9222\n/devtools/browser/OTHER\n", true, 0, std::nullopt,
          std::nullopt, not_ours},
         {"another process holds the profile", nullptr, true, 0, 77, 78, not_ours},
         {"a browser of another profile", nullptr, true, 0, std::nullopt, 78, not_ours},
         {"the profile's browser on another port", "9333\n/devtools/browser/OURS\n", true, 0,
          std::nullopt, std::nullopt, not_ours},
-        {"ours, still starting", nullptr, false, 4, 77, 77, nullptr},
+        {"ours, still starting", nullptr, false, 4, 77, 77, ours},
         {"ours, not answering", ours_file, false, 0, 77, std::nullopt,
          "税局浏览器仍在运行，但调试端口 9222 没有响应。请关闭所有税局浏览器窗口后重试。"},
     };
@@ -347,18 +350,19 @@ TEST_F(BrowserManagerTest, ABrowserOnThePortOrHoldingTheProfileIsUsedOnlyWhenItI
         port->up_after_probes = c.up_after_probes;
         port->process_id = c.browser_pid;
         auto browser = manager("chrome", profile);
-        if (c.error) {
+        lines.clear();
+        if (c.port_up || c.up_after_probes > 0) {
+            browser.open_browser();
+            EXPECT_NE(browser.page(), nullptr);
+            EXPECT_TRUE(logged(c.outcome));
+        } else {
             try {
                 browser.open_browser();
                 ADD_FAILURE() << "bound a tab";
             } catch (const BrowserManagerError& error) {
-                EXPECT_EQ(std::string(error.what()), c.error);
+                EXPECT_EQ(std::string(error.what()), c.outcome);
             }
             EXPECT_EQ(browser.page(), nullptr);
-        } else {
-            browser.open_browser();
-            EXPECT_NE(browser.page(), nullptr);
-            EXPECT_TRUE(logged("浏览器检测：调试端口 9222 上是本软件打开的税局浏览器。"));
         }
         EXPECT_TRUE(host->started.empty());
     }
