@@ -116,6 +116,8 @@ void BrowserManager::open_browser(bool headless) {
 }
 
 void BrowserManager::ensure_browser_running() {
+    // Said once, for the launch that fell back; a later open of the same browser has nothing new.
+    last_fallback_message_.clear();
     const auto port_text = std::to_string(chrome_port_);
     const auto reuse = [&] {
         name_running_browser();
@@ -277,6 +279,19 @@ bool BrowserManager::is_ready() {
         spdlog::warn("登录检测异常: {}", error.what());
     }
     return false;
+}
+
+bool BrowserManager::tab_connected() {
+    if (!page_) return false;
+    try {
+        page_->url();
+        return true;
+    } catch (const cdp::TargetClosedError&) {
+        return false;
+    } catch (const std::exception& error) {
+        spdlog::info("tax-site tab did not answer: {}", error.what());
+        return true;
+    }
 }
 
 std::string BrowserManager::get_status_text() {

@@ -36,6 +36,11 @@ const std::map<std::string, std::string>& browser_display_names();
 // The choice trimmed and lower-cased when it is one of the accepted choices, else "edge".
 std::string normalize_browser_choice(const std::string& value);
 
+// The executable of "chrome" or "edge" where the manager would look for it, without a word in the
+// log; nothing when it is not installed.
+std::optional<std::filesystem::path> find_browser_executable(BrowserHost& host,
+                                                             const std::string& choice);
+
 // "未知", "Windows 7 (6.1.7601)", "Windows 10/11 (10.0.19045)" or "Windows (6.3.9600)".
 std::string windows_version_text(const std::optional<platform::OsVersion>& version);
 
@@ -110,6 +115,9 @@ class BrowserManager {
     // the user.
     void open_browser(bool headless = false);
     bool is_ready();
+    // A tab is bound and still answers; false once the tab or the whole browser was closed (a
+    // tab that is slow to answer counts as connected).
+    bool tab_connected();
     std::string get_status_text();
     void close();
 
