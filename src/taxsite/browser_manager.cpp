@@ -281,10 +281,9 @@ bool BrowserManager::is_ready() {
     return false;
 }
 
-bool BrowserManager::tab_connected() {
-    if (!page_) return false;
+bool tab_still_open(cdp::Tab& tab) {
     try {
-        page_->url();
+        tab.url();
         return true;
     } catch (const cdp::TargetClosedError&) {
         return false;
@@ -293,6 +292,8 @@ bool BrowserManager::tab_connected() {
         return true;
     }
 }
+
+bool BrowserManager::tab_connected() { return page_ && tab_still_open(*page_); }
 
 std::string BrowserManager::get_status_text() {
     if (!page_) return "浏览器未打开";

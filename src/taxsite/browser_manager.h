@@ -41,6 +41,10 @@ std::string normalize_browser_choice(const std::string& value);
 std::optional<std::filesystem::path> find_browser_executable(BrowserHost& host,
                                                              const std::string& choice);
 
+// False once the tab (or its whole browser) was closed; a tab that is slow to answer counts as
+// there.
+bool tab_still_open(cdp::Tab& tab);
+
 // "未知", "Windows 7 (6.1.7601)", "Windows 10/11 (10.0.19045)" or "Windows (6.3.9600)".
 std::string windows_version_text(const std::optional<platform::OsVersion>& version);
 

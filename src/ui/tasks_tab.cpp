@@ -15,7 +15,6 @@
 #include <spdlog/spdlog.h>
 
 #include "api/api_error.h"
-#include "cdp/errors.h"
 #include "ui/client_style.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/logic/subject_filter.h"
@@ -496,19 +495,19 @@ void TasksTab::poll_waiting_tasks() {
 
 void TasksTab::watch_browser() {
     // A worker that opens the browser or runs owns the manager until it ends.
-    if (run_active_ || opening_browser_) return;
+    if (run_active_ || opening_browser_ || watching_browser_) return;
     if (!browser_ || !browser_->page()) {
         browser_watch_.stop();
         return;
     }
+    // One look at a time: a browser that is slow to answer is not asked again meanwhile.
+    watching_browser_ = true;
     environment_.run_in_background([ports = ports_, manager = browser_, page = browser_->page()] {
-        try {
-            page->url();
-        } catch (const cdp::TargetClosedError&) {
-            ports->post([manager](TasksTab& tab) { tab.browser_went_away(manager); });
-        } catch (const std::exception& error) {
-            spdlog::info("tax-site tab did not answer: {}", error.what());
-        }
+        const bool open = taxsite::tab_still_open(*page);
+        ports->post([manager, open](TasksTab& tab) {
+            tab.watching_browser_ = false;
+            if (!open) tab.browser_went_away(manager);
+        });
     });
 }
 

@@ -104,6 +104,7 @@ class TasksTab final : public QWidget {
     QTimer poll_timer_;
     // While a tab is bound and no worker uses the manager: whether the browser is still there.
     QTimer browser_watch_;
+    bool watching_browser_ = false;
 
     SubjectFilterBar* filter_ = nullptr;
     QButtonGroup* browser_group_ = nullptr;
