@@ -10,6 +10,42 @@
 
 namespace kestrova::cdp {
 
+namespace {
+
+// The longest piece of an odd reply that is quoted back in an error text or a log line.
+constexpr std::size_t QUOTED_REPLY_LIMIT = 300;
+
+std::string quoted(const nlohmann::json& value) {
+    auto text = value.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    if (text.size() > QUOTED_REPLY_LIMIT) text = text.substr(0, QUOTED_REPLY_LIMIT) + "...";
+    return text;
+}
+
+// The browser's "error" member as a text, whatever its shape: the usual object with a "message"
+// and an optional "data" text, a bare text, or anything else quoted as it came.
+std::string error_text(const nlohmann::json& error) {
+    // Every text that does not come from the browser starts with "unexpected ", which the reply
+    // handler logs.
+    if (error.is_string()) return error.get<std::string>();
+    if (!error.is_object()) return "unexpected error reply " + quoted(error);
+    const auto message = error.find("message");
+    if (message == error.end() || !message->is_string()) {
+        return "unexpected error reply " + quoted(error);
+    }
+    std::string text = message->get<std::string>();
+    if (const auto data = error.find("data"); data != error.end() && data->is_string()) {
+        text += " " + data->get<std::string>();
+    }
+    return text;
+}
+
+std::string text_member(const nlohmann::json& message, const char* key) {
+    const auto found = message.find(key);
+    return found != message.end() && found->is_string() ? found->get<std::string>() : std::string();
+}
+
+}  // namespace
+
 struct Connection::PendingCall {
     bool done = false;
     bool closed = false;
@@ -94,17 +130,22 @@ void Connection::unsubscribe(SubscriptionId id) {
 }
 
 void Connection::read_loop() {
-    while (auto text = transport_->receive()) {
-        const auto message = nlohmann::json::parse(*text, nullptr, false);
-        if (!message.is_object()) {
-            spdlog::warn("DevTools: unreadable message ignored");
-            continue;
+    try {
+        while (auto text = transport_->receive()) {
+            const auto message = nlohmann::json::parse(*text, nullptr, false);
+            if (!message.is_object()) {
+                spdlog::warn("DevTools: unreadable message ignored");
+                continue;
+            }
+            if (message.contains("id")) {
+                deliver_reply(message);
+            } else if (message.contains("method")) {
+                dispatch_event(message);
+            }
         }
-        if (message.contains("id")) {
-            deliver_reply(message);
-        } else if (message.contains("method")) {
-            dispatch_event(message);
-        }
+    } catch (const std::exception& error) {
+        // Nothing may leave the reader thread: the channel counts as closed from here on.
+        spdlog::error("DevTools: reading from the browser failed: {}", error.what());
     }
     closed_ = true;
     fail_all_pending();
@@ -118,24 +159,30 @@ void Connection::deliver_reply(const nlohmann::json& message) {
     // A reply after its command timed out has nobody waiting for it.
     if (found == pending_.end()) return;
     auto& pending = *found->second;
-    if (const auto error = message.find("error"); error != message.end()) {
-        std::string text = error->value("message", std::string("unknown error"));
-        if (const auto data = error->find("data"); data != error->end() && data->is_string()) {
-            text += " " + data->get<std::string>();
-        }
-        pending.error = text;
+    const auto error = message.find("error");
+    const auto result = message.find("result");
+    if (error != message.end()) {
+        pending.error = error_text(*error);
+    } else if (result == message.end() || result->is_null()) {
+        pending.result = nlohmann::json::object();
+    } else if (result->is_object()) {
+        pending.result = *result;
     } else {
-        pending.result = message.value("result", nlohmann::json::object());
+        pending.error = "unexpected reply " + quoted(*result);
+    }
+    if (pending.error && pending.error->starts_with("unexpected ")) {
+        spdlog::warn("DevTools: reply {} has an unexpected shape: {}", found->first,
+                     quoted(message));
     }
     pending.done = true;
     replied_.notify_all();
 }
 
 void Connection::dispatch_event(const nlohmann::json& message) {
-    Event event{
-        message["method"].is_string() ? message["method"].get<std::string>() : std::string(),
-        message.value("params", nlohmann::json::object()),
-        message.value("sessionId", std::string())};
+    const auto params = message.find("params");
+    Event event{text_member(message, "method"),
+                params != message.end() && params->is_object() ? *params : nlohmann::json::object(),
+                text_member(message, "sessionId")};
     std::vector<EventHandler> targets;
     {
         std::lock_guard lock(handlers_mutex_);

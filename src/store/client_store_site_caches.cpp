@@ -2,8 +2,11 @@
 // created at every open, so their readers need no schema step.
 #include <array>
 
+#include <spdlog/spdlog.h>
+
 #include "core/clock.h"
 #include "core/text.h"
+#include "core/web_address.h"
 #include "store/client_store.h"
 #include "store/iso_time.h"
 #include "store/schema.h"
@@ -45,6 +48,12 @@ void ClientStore::sync_tax_regions(const std::vector<TaxRegion>& regions) const 
             const std::string province = core::trim(region.province);
             const std::string tax_url = core::trim(region.tax_url);
             if (province.empty() || tax_url.empty()) continue;
+            // A refused address never reaches the cache; the province keeps what it had.
+            if (const auto refusal = core::web_address_refusal(tax_url)) {
+                spdlog::warn("tax-site address '{}' of {} refused: {}",
+                             core::quoted_web_address(tax_url), province, *refusal);
+                continue;
+            }
             upsert.bind(1, province);
             upsert.bind(2, tax_url);
             upsert.bind(3, now);

@@ -82,14 +82,21 @@ RunOutcome AutoInvoiceRunner::run_all_pending(bool require_bank_check) {
     log(fmt::format("共 {} 个待开票任务，开始处理...", total));
     bank_prompt_handled_ = false;
     std::size_t processed = 0;
+    const auto browser_gone = [this]() -> RunOutcome {
+        log(BROWSER_CLOSED_RUN_MESSAGE);
+        return {true, BROWSER_CLOSED_RUN_MESSAGE, false, true};
+    };
     for (model::InvoiceTask& task : tasks) {
         if (stop_requested()) {
             log(fmt::format("用户手动停止，已处理 {}/{} 个任务", processed, total));
             return {};
         }
+        // A task is only started in a browser that is still there.
+        if (browser_closed()) return browser_gone();
         fill_task_bank_fields(task, subject_by_name);
         const TaskEnd end = process_task(std::move(task));
         ++processed;
+        if (end == TaskEnd::browser_closed) return browser_gone();
         if (end == TaskEnd::login_expired) {
             log(fmt::format("{}（已处理 {}/{} 个任务）", LOGIN_EXPIRED_RUN_LINE, processed, total));
             return {true, TAX_SITE_LOGIN_EXPIRED_REASON, true};
@@ -109,7 +116,8 @@ AutoInvoiceRunner::TaskEnd AutoInvoiceRunner::process_task(model::InvoiceTask ta
         store_.hold_task(task.task_id, issued.what(), issued.invoice_number());
         notify(task.task_id);
         log(prefix + "已保留该任务，不会自动重新开票：" + TASK_HELD_TEXT);
-        return issued.login_expired() ? TaskEnd::login_expired : TaskEnd::done;
+        if (issued.login_expired()) return TaskEnd::login_expired;
+        return browser_closed() ? TaskEnd::browser_closed : TaskEnd::done;
     } catch (const TaxSiteLoginExpired& expired) {
         put_back(task.task_id, expired.what());
         return TaskEnd::login_expired;
@@ -118,6 +126,12 @@ AutoInvoiceRunner::TaskEnd AutoInvoiceRunner::process_task(model::InvoiceTask ta
         if (core::contains(reason, USER_STOP_REASON)) {
             put_back(task.task_id, USER_STOP_REASON);
             log(prefix + "已停止");
+        } else if (browser_closed()) {
+            // The protocol's own text stays in the log file; the merchant reads what happened.
+            spdlog::warn("{}attempt ended with the tax browser gone: {}", prefix, reason);
+            put_back(task.task_id, BROWSER_CLOSED_REASON);
+            log(prefix + "开票失败: " + BROWSER_CLOSED_REASON);
+            return TaskEnd::browser_closed;
         } else {
             log(prefix + "开票失败: " + reason);
             put_back(task.task_id, reason);
@@ -168,6 +182,13 @@ AutoInvoiceRunner::TaskEnd AutoInvoiceRunner::attempt(const model::InvoiceTask& 
     log(prefix + "开票成功 #" + result.invoice_number);
     send_mail(task, result.pdf_path);
     return TaskEnd::done;
+}
+
+bool AutoInvoiceRunner::browser_closed() {
+    if (!browser_ || !browser_->page() || browser_->tab_connected()) return false;
+    // The tab is gone for good: the section shows the browser as not open from here on.
+    browser_->close();
+    return true;
 }
 
 void AutoInvoiceRunner::put_back(const std::string& task_id, const std::string& reason) {

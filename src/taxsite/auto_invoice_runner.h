@@ -23,6 +23,12 @@ inline constexpr const char* TASK_HELD_TEXT = "上次开票已提交，可能已
 inline constexpr const char* LOGIN_EXPIRED_RUN_LINE =
     "税局登录已失效，已停止本次自动开票，剩余任务保持等待开票";
 
+// The line and notice of a run that ended because the tax browser (or its tab) was closed.
+inline constexpr const char* BROWSER_CLOSED_RUN_MESSAGE =
+    "税局浏览器已关闭，自动开票已停止；未开具的任务保持等待";
+// The reason a task shows when the browser went away during its attempt.
+inline constexpr const char* BROWSER_CLOSED_REASON = "税局浏览器已关闭";
+
 // What run_all_pending answers. success is false only when the bank check refused the run; the
 // message is then the text to show.
 struct RunOutcome {
@@ -30,6 +36,8 @@ struct RunOutcome {
     std::string message;
     // The tax site's login ran out during the run: it stopped there, the later tasks untouched.
     bool login_expired = false;
+    // The tax browser was closed during the run: it stopped there, the later tasks untouched.
+    bool browser_closed = false;
 };
 
 // The tasks section's official-mail queueing for one issued invoice: a copy of the task and the
@@ -83,10 +91,11 @@ class AutoInvoiceRunner {
     bool stop_requested() const { return stop_.stop_requested(); }
 
   private:
-    enum class TaskEnd { done, login_expired };
+    enum class TaskEnd { done, login_expired, browser_closed };
 
     TaskEnd process_task(model::InvoiceTask task);
     TaskEnd attempt(const model::InvoiceTask& task, const std::string& prefix);
+    bool browser_closed();
     void put_back(const std::string& task_id, const std::string& reason);
     void notify(const std::string& task_id);
     void log(const std::string& line) const;

@@ -2,10 +2,14 @@
 
 #include <chrono>
 
+#include <spdlog/spdlog.h>
+
 #include "cdp/browser.h"
+#include "cdp/connection.h"
 #include "cdp/errors.h"
 #include "core/environment.h"
 #include "core/paths.h"
+#include "platform/browser_profile.h"
 
 namespace kestrova::taxsite {
 
@@ -30,11 +34,35 @@ class SystemBrowserHost final : public BrowserHost {
     platform::DetachedProcess start_process(const std::vector<std::string>& argv) override {
         return platform::start_detached_process(argv);
     }
+    bool profile_in_use(const std::filesystem::path& profile) override {
+        return platform::browser_profile_in_use(profile);
+    }
+    std::optional<std::int64_t> profile_holder(const std::filesystem::path& profile) override {
+        return platform::browser_profile_holder(profile);
+    }
 };
 
 class LoopbackDebuggingPort final : public DebuggingPort {
   public:
     bool answers(int port) override { return cdp::debugging_port_answers(port, 1000ms); }
+    RunningBrowser running_browser(int port) override {
+        const auto version = cdp::browser_version(port, 1000ms);
+        if (!version) return {};
+        RunningBrowser running{version->web_socket_debugger_url, std::nullopt};
+        try {
+            cdp::Connection connection(cdp::connect_websocket(running.endpoint, 2000ms));
+            const auto info = connection.call("SystemInfo.getProcessInfo", {}, 2000ms);
+            for (const auto& process : info.value("processInfo", nlohmann::json::array())) {
+                if (process.is_object() && process.value("type", "") == "browser" &&
+                    process.contains("id") && process["id"].is_number_integer()) {
+                    running.process_id = process["id"].get<std::int64_t>();
+                }
+            }
+        } catch (const std::exception& error) {
+            spdlog::info("browser process on port {} not known: {}", port, error.what());
+        }
+        return running;
+    }
     void attach(int port) override { browser_ = cdp::Browser::attach(port); }
     std::vector<cdp::TargetInfo> page_tabs(int port) override {
         return cdp::page_targets(cdp::list_targets(port, 1500ms));

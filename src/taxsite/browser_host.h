@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -25,6 +26,15 @@ class BrowserHost {
     virtual platform::FileVersion file_version(const std::filesystem::path& executable) = 0;
     virtual std::optional<platform::OsVersion> os_version() = 0;
     virtual platform::DetachedProcess start_process(const std::vector<std::string>& argv) = 0;
+    // A running browser holds the profile folder.
+    virtual bool profile_in_use(const std::filesystem::path& profile) = 0;
+    // The process id of that browser where the computer can tell it.
+    virtual std::optional<std::int64_t> profile_holder(const std::filesystem::path& profile) = 0;
+};
+
+struct RunningBrowser {
+    std::string endpoint;
+    std::optional<std::int64_t> process_id;
 };
 
 class DebuggingPort {
@@ -32,6 +42,10 @@ class DebuggingPort {
     virtual ~DebuggingPort() = default;
     // Liveness: "/json/version" answers 200 within 1 s.
     virtual bool answers(int port) = 0;
+    // The browser answering on the port: its own endpoint from "/json/version"
+    // ("ws://127.0.0.1:9222/devtools/browser/<id>"; empty when none answers within 1 s) and, when
+    // it tells, its process id.
+    virtual RunningBrowser running_browser(int port) = 0;
     // Attaches the browser-control library to the browser on the port; throws on failure.
     virtual void attach(int port) = 0;
     // "/json" within 1.5 s, page targets only, in the browser's order; empty on any failure.

@@ -5,6 +5,8 @@
 #include "cdp/errors.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "core/web_address.h"
+#include "taxsite/browser_profile.h"
 
 namespace kestrova::taxsite {
 
@@ -114,10 +116,23 @@ void BrowserManager::open_browser(bool headless) {
 }
 
 void BrowserManager::ensure_browser_running() {
+    // Said once, for the launch that fell back; a later open of the same browser has nothing new.
+    last_fallback_message_.clear();
     const auto port_text = std::to_string(chrome_port_);
-    if (deps_.port->answers(chrome_port_)) {
+    const auto reuse = [&] {
+        name_running_browser();
         log("浏览器检测：调试端口 " + port_text + " 已可连接，复用现有税局浏览器。");
-        return;
+    };
+    if (deps_.port->answers(chrome_port_)) return reuse();
+    if (user_data_dir_ && deps_.host->profile_in_use(*user_data_dir_)) {
+        // The browser of an earlier run (a client that ended without it, or one still starting)
+        // holds the profile: a second one would only hand its address over to it.
+        log("浏览器检测：税局浏览器仍在运行，正在等待调试端口 " + port_text + "。");
+        if (!wait_for_port()) {
+            throw BrowserManagerError("税局浏览器仍在运行，但调试端口 " + port_text +
+                                      " 没有响应。请关闭所有税局浏览器窗口后重试。");
+        }
+        return reuse();
     }
     if (!last_preflight_) preflight_browser();
     const auto result = *last_preflight_;
@@ -131,22 +146,54 @@ void BrowserManager::ensure_browser_running() {
     active_browser_name_ = browser.display_name;
     last_fallback_message_ = browser.fell_back ? "已自动改用 " + browser.display_name + "。" : "";
     launch(browser);
-
-    const auto& clock = *deps_.clock;
-    const auto deadline = clock.now() + LAUNCH_PROBE_TOTAL;
-    while (true) {
-        if (deps_.port->answers(chrome_port_)) {
-            log("浏览器检测：调试端口 " + port_text + " 已就绪。");
-            return;
-        }
-        if (clock.now() >= deadline) break;
-        deps_.clock->sleep_for(LAUNCH_PROBE_INTERVAL);
+    if (wait_for_port()) {
+        log("浏览器检测：调试端口 " + port_text + " 已就绪。");
+        return;
     }
     // The text names the default port whatever the port: users and support know it by that name.
     throw BrowserManagerError("税局浏览器调试端口 9222 未就绪");
 }
 
+bool BrowserManager::wait_for_port() {
+    const auto& clock = *deps_.clock;
+    const auto deadline = clock.now() + LAUNCH_PROBE_TOTAL;
+    while (true) {
+        if (deps_.port->answers(chrome_port_)) return true;
+        if (clock.now() >= deadline) return false;
+        deps_.clock->sleep_for(LAUNCH_PROBE_INTERVAL);
+    }
+}
+
+void BrowserManager::name_running_browser() {
+    // Without a profile folder there is nothing to compare the browser with.
+    if (!user_data_dir_) return;
+    const auto port_text = std::to_string(chrome_port_);
+    const auto running = deps_.port->running_browser(chrome_port_);
+    // Ours when it is the process that holds the profile, or when it wrote its endpoint into the
+    // profile (browsers with a window do).
+    const auto holder = deps_.host->profile_holder(*user_data_dir_);
+    if ((holder && running.process_id == holder) ||
+        is_profile_browser(read_profile_browser(*user_data_dir_), chrome_port_, running.endpoint)) {
+        log("浏览器检测：调试端口 " + port_text + " 上是本软件打开的税局浏览器。");
+        return;
+    }
+    // Still used, as any browser on the port is (one the merchant started by hand, for example),
+    // but the merchant is told that it does not keep the tax profile's login.
+    log("浏览器检测：调试端口 " + port_text +
+        " 上的浏览器不是本软件打开的税局浏览器，将直接连接它；它不使用本软件保存的税局登录。");
+    spdlog::warn("browser on port {} is not the one of profile {} (endpoint '{}', process {})",
+                 chrome_port_, core::path_to_utf8(*user_data_dir_), running.endpoint,
+                 running.process_id ? std::to_string(*running.process_id) : "unknown");
+}
+
 void BrowserManager::launch(const BrowserResolution& browser) {
+    // The address comes from the service or the settings: anything but a plain web address could
+    // become a browser switch.
+    if (const auto refusal = core::web_address_refusal(tax_url_)) {
+        spdlog::warn("refused to start the browser on tax-site address '{}': {}",
+                     core::quoted_web_address(tax_url_), *refusal);
+        throw BrowserManagerError("税局网址无效，已拒绝启动浏览器：" + *refusal);
+    }
     std::vector<std::string> argv = {browser.path,
                                      "--remote-debugging-port=" + std::to_string(chrome_port_),
                                      "--no-first-run", "--no-default-browser-check"};
@@ -155,6 +202,8 @@ void BrowserManager::launch(const BrowserResolution& browser) {
         std::filesystem::create_directories(*user_data_dir_, error);
         argv.push_back("--user-data-dir=" + core::path_to_utf8(*user_data_dir_));
     }
+    // After "--" the browser reads every argument as an address, never as a switch.
+    argv.push_back("--");
     argv.push_back(tax_url_);
     log("浏览器检测：准备启动" + browser.display_name + "，调试端口 " +
         std::to_string(chrome_port_) + "。");
@@ -231,6 +280,20 @@ bool BrowserManager::is_ready() {
     }
     return false;
 }
+
+bool tab_still_open(cdp::Tab& tab) {
+    try {
+        tab.url();
+        return true;
+    } catch (const cdp::TargetClosedError&) {
+        return false;
+    } catch (const std::exception& error) {
+        spdlog::info("tax-site tab did not answer: {}", error.what());
+        return true;
+    }
+}
+
+bool BrowserManager::tab_connected() { return page_ && tab_still_open(*page_); }
 
 std::string BrowserManager::get_status_text() {
     if (!page_) return "浏览器未打开";

@@ -36,6 +36,15 @@ const std::map<std::string, std::string>& browser_display_names();
 // The choice trimmed and lower-cased when it is one of the accepted choices, else "edge".
 std::string normalize_browser_choice(const std::string& value);
 
+// The executable of "chrome" or "edge" where the manager would look for it, without a word in the
+// log; nothing when it is not installed.
+std::optional<std::filesystem::path> find_browser_executable(BrowserHost& host,
+                                                             const std::string& choice);
+
+// False once the tab (or its whole browser) was closed; a tab that is slow to answer counts as
+// there.
+bool tab_still_open(cdp::Tab& tab);
+
 // "未知", "Windows 7 (6.1.7601)", "Windows 10/11 (10.0.19045)" or "Windows (6.3.9600)".
 std::string windows_version_text(const std::optional<platform::OsVersion>& version);
 
@@ -110,6 +119,9 @@ class BrowserManager {
     // the user.
     void open_browser(bool headless = false);
     bool is_ready();
+    // A tab is bound and still answers; false once the tab or the whole browser was closed (a
+    // tab that is slow to answer counts as connected).
+    bool tab_connected();
     std::string get_status_text();
     void close();
 
@@ -121,6 +133,8 @@ class BrowserManager {
     BrowserPreflightResult run_preflight();
     BrowserPreflightResult windows7_preflight();
     void ensure_browser_running();
+    bool wait_for_port();
+    void name_running_browser();
     void launch(const BrowserResolution& browser);
     void bind_current_tab();
 

@@ -62,25 +62,30 @@ std::string windows_version_text(const std::optional<platform::OsVersion>& versi
     return "Windows (" + numbers + ")";
 }
 
-std::optional<BrowserResolution> BrowserManager::locate(const std::string& choice, bool fell_back) {
+std::optional<std::filesystem::path> find_browser_executable(BrowserHost& host,
+                                                             const std::string& choice) {
     const auto& kind = kind_of(choice);
-    log(kind.searching_line);
-    const auto home = deps_.host->home_directory();
+    const auto home = host.home_directory();
     std::vector<std::filesystem::path> candidates;
-    if (const auto value = deps_.host->environment(kind.environment_variable);
-        value && !value->empty()) {
+    if (const auto value = host.environment(kind.environment_variable); value && !value->empty()) {
         candidates.push_back(core::path_from_utf8(*value));
     }
     candidates.push_back(core::path_from_utf8(kind.program_files));
     candidates.push_back(core::path_from_utf8(kind.program_files_x86));
     if (!home.empty()) candidates.push_back(home / core::path_from_utf8(kind.local_app_data));
     for (const auto& candidate : candidates) {
-        if (!deps_.host->file_exists(candidate)) continue;
-        const auto path = core::path_to_utf8(candidate);
-        log("浏览器检测：已找到浏览器路径 " + path);
-        return describe(choice, path, fell_back);
+        if (host.file_exists(candidate)) return candidate;
     }
     return std::nullopt;
+}
+
+std::optional<BrowserResolution> BrowserManager::locate(const std::string& choice, bool fell_back) {
+    log(kind_of(choice).searching_line);
+    const auto found = find_browser_executable(*deps_.host, choice);
+    if (!found) return std::nullopt;
+    const auto path = core::path_to_utf8(*found);
+    log("浏览器检测：已找到浏览器路径 " + path);
+    return describe(choice, path, fell_back);
 }
 
 BrowserResolution BrowserManager::describe(const std::string& choice, const std::string& path,

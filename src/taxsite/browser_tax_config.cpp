@@ -2,7 +2,10 @@
 
 #include <optional>
 
+#include <spdlog/spdlog.h>
+
 #include "core/text.h"
+#include "core/web_address.h"
 
 namespace kestrova::taxsite {
 
@@ -22,12 +25,23 @@ std::optional<TaxConfigSubject> pick_subject(const std::vector<TaxConfigSubject>
     return std::nullopt;
 }
 
+// The address when it may be opened; a refused one is logged and counts as missing.
+std::string acceptable_tax_url(const std::string& tax_url, const char* origin) {
+    if (tax_url.empty()) return tax_url;
+    if (const auto refusal = core::web_address_refusal(tax_url)) {
+        spdlog::warn("tax-site address '{}' from {} ignored: {}", core::quoted_web_address(tax_url),
+                     origin, *refusal);
+        return {};
+    }
+    return tax_url;
+}
+
 }  // namespace
 
 TaxConfig resolve_browser_tax_config(TaxConfigStore& store, const std::string& subject_id,
                                      const FetchTaxRegions& fetch_regions) {
     const auto saved = store.load_tax_config();
-    if (!saved.tax_url.empty()) return saved;
+    if (!acceptable_tax_url(saved.tax_url, "the settings").empty()) return saved;
 
     const auto subjects = store.list_cached_subjects();
     auto preferred_id = core::trim(subject_id);
@@ -43,10 +57,12 @@ TaxConfig resolve_browser_tax_config(TaxConfigStore& store, const std::string& s
     }
     province = core::trim(province);
 
-    std::string tax_url = province.empty() ? std::string() : store.get_cached_tax_url(province);
+    std::string tax_url = province.empty() ? std::string()
+                                           : acceptable_tax_url(store.get_cached_tax_url(province),
+                                                                "the region cache");
     if (tax_url.empty() && !province.empty() && fetch_regions) {
         store.sync_tax_regions(fetch_regions());
-        tax_url = store.get_cached_tax_url(province);
+        tax_url = acceptable_tax_url(store.get_cached_tax_url(province), "the region list");
     }
     if (!province.empty() && !tax_url.empty()) store.save_tax_config(province, tax_url);
     return {province, tax_url};

@@ -7,11 +7,15 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <spdlog/spdlog.h>
+
 #include "core/version.h"
+#include "core/web_address.h"
 #include "ui/client_style.h"
 #include "ui/logic/client_session.h"
 #include "ui/logic/palette.h"
 #include "ui/logic/style_sheet.h"
+#include "ui/message_presenter.h"
 #include "ui/nav_icons.h"
 
 namespace kestrova::ui {
@@ -36,7 +40,7 @@ QLabel* colored_label(const QString& text, const char* color, QWidget* parent) {
 }  // namespace
 
 MainShell::MainShell(ShellSetup setup, const SectionContext& context, QWidget* parent)
-    : QWidget(parent), setup_(std::move(setup)) {
+    : QWidget(parent), setup_(std::move(setup)), messages_(context.messages) {
     setObjectName(QStringLiteral("main_shell"));
     auto* layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -252,13 +256,21 @@ void MainShell::render_announcements(const std::vector<AnnouncementLink>& announ
         link->setFont(client_font(UI_SMALL_FONT_SIZE));
         link->setCursor(Qt::PointingHandCursor);
         link->setStyleSheet(QStringLiteral("background: transparent;"));
-        connect(link, &QLabel::linkActivated, this, [this, url = announcement.url] {
-            if (setup_.open_url) {
-                setup_.open_url(url);
-            }
-        });
+        connect(link, &QLabel::linkActivated, this,
+                [this, url = announcement.url] { open_announcement(url); });
         announcement_layout_->addWidget(link);
     }
+}
+
+void MainShell::open_announcement(const std::string& url) {
+    // The link comes from the service: only a plain web address goes to the browser.
+    if (const auto refusal = core::web_address_refusal(url)) {
+        spdlog::warn("announcement link '{}' refused: {}", core::quoted_web_address(url), *refusal);
+        if (messages_)
+            messages_->warning(this, "无法打开公告", "公告链接无效，已拒绝打开：" + *refusal);
+        return;
+    }
+    if (setup_.open_url) setup_.open_url(url);
 }
 
 void MainShell::mark_sync_activity(const std::string& local_hour_minute) {

@@ -59,8 +59,10 @@ class MainShell final : public QWidget {
   private:
     QWidget* build_sidebar();
     QWidget* build_status_bar();
+    void open_announcement(const std::string& url);
 
     ShellSetup setup_;
+    MessagePresenter* messages_ = nullptr;
     std::map<std::string, QPushButton*> nav_buttons_;
     std::vector<std::pair<std::string, std::unique_ptr<ClientSection>>> sections_;
     std::map<std::string, QWidget*> section_widgets_;

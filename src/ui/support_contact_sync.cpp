@@ -10,6 +10,7 @@
 
 #include "api/api_error.h"
 #include "core/paths.h"
+#include "core/web_address.h"
 #include "store/client_store.h"
 #include "sync/ui_queue.h"
 #include "ui/client_style.h"
@@ -27,6 +28,12 @@ std::optional<std::filesystem::path> download_support_contact_qr(
     AccountService& service, const SupportContact& contact, const std::filesystem::path& data_dir) {
     const std::string url = support_contact_qr_download_url(contact);
     if (url.empty()) {
+        return std::nullopt;
+    }
+    // The address comes from the service: a local file or another scheme is never fetched.
+    if (const auto refusal = core::web_address_refusal(url)) {
+        spdlog::warn("support QR address '{}' refused: {}", core::quoted_web_address(url),
+                     *refusal);
         return std::nullopt;
     }
     const auto cache = support_contact_qr_cache_path(data_dir);

@@ -34,13 +34,9 @@ namespace kestrova::ui {
 namespace {
 
 constexpr const char* OPENING_BROWSER_LABEL = "正在打开浏览器...";
+constexpr int BROWSER_WATCH_MS = 2000;
 
-struct BrowserOption {
-    const char* choice;
-    const char* label;
-};
-constexpr BrowserOption BROWSER_OPTIONS[] = {{taxsite::BROWSER_EDGE, "微软 Edge 浏览器"},
-                                             {taxsite::BROWSER_CHROME, "谷歌浏览器"}};
+constexpr const char* BROWSER_OPTIONS[] = {taxsite::BROWSER_EDGE, taxsite::BROWSER_CHROME};
 
 std::string system_local_time() {
     return to_utf8(QTime::currentTime().toString(QStringLiteral("HH:mm:ss")));
@@ -83,6 +79,12 @@ class TasksTab::Ports final : public RunPorts {
     void browser_is_open(const BrowserOpened& opened) override {
         post([opened](TasksTab& tab) { tab.show_browser_opened(opened); });
     }
+    void browser_is_closed() override {
+        post([](TasksTab& tab) {
+            tab.browser_watch_.stop();
+            tab.browser_status_->setText(QString::fromUtf8(BROWSER_NOT_OPEN_STATUS));
+        });
+    }
     void browser_unsupported(const std::string& message) override {
         call_on_ui_thread<bool>(post_, [tab = tab_, message] {
             tab->environment_.messages->warning(tab, "浏览器不支持", message);
@@ -114,8 +116,13 @@ TasksTab::TasksTab(const SectionContext& context, const TasksEnvironment& enviro
       ports_(std::make_shared<Ports>(
           this, dispatcher_.poster(),
           environment.local_time ? environment.local_time : system_local_time)),
-      browser_choice_(taxsite::normalize_browser_choice(
-          context.store.get_setting(TAX_BROWSER_CHOICE_KEY, taxsite::BROWSER_EDGE))) {
+      browser_host_(environment.browser_dependencies ? environment.browser_dependencies().host
+                                                     : taxsite::make_system_browser_host()) {
+    // A choice once made (or the browser a fallback switched to) is kept; before that, the
+    // browser this computer has.
+    const std::string saved = context.store.get_setting(TAX_BROWSER_CHOICE_KEY, "");
+    browser_choice_ = saved.empty() ? default_browser_choice(*browser_host_)
+                                    : taxsite::normalize_browser_choice(saved);
     setObjectName(QStringLiteral("tasks_tab"));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -144,6 +151,8 @@ TasksTab::TasksTab(const SectionContext& context, const TasksEnvironment& enviro
 
     poll_timer_.setSingleShot(true);
     connect(&poll_timer_, &QTimer::timeout, this, [this] { poll_waiting_tasks(); });
+    browser_watch_.setInterval(BROWSER_WATCH_MS);
+    connect(&browser_watch_, &QTimer::timeout, this, [this] { watch_browser(); });
     filter_->rebuild(cached_subject_choices(context_.store));
     refresh_task_list();
 }
@@ -160,17 +169,17 @@ QWidget* TasksTab::build_browser_bar() {
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new QLabel(QStringLiteral("浏览器："), bar));
     browser_group_ = new QButtonGroup(bar);
-    for (const BrowserOption& option : BROWSER_OPTIONS) {
-        auto* radio = new QRadioButton(QString::fromUtf8(option.label), bar);
-        radio->setObjectName(to_qstring(std::string("browser_") + option.choice));
-        radio->setChecked(browser_choice_ == option.choice);
+    for (const char* choice : BROWSER_OPTIONS) {
+        const bool installed = taxsite::find_browser_executable(*browser_host_, choice).has_value();
+        auto* radio = new QRadioButton(to_qstring(browser_choice_label(choice, installed)), bar);
+        radio->setObjectName(to_qstring(std::string("browser_") + choice));
+        radio->setChecked(browser_choice_ == choice);
         browser_group_->addButton(radio);
-        connect(radio, &QRadioButton::toggled, this,
-                [this, choice = std::string(option.choice)](bool checked) {
-                    if (checked) choose_browser(choice);
-                });
+        connect(radio, &QRadioButton::toggled, this, [this, choice = std::string(choice)](bool on) {
+            if (on) choose_browser(choice);
+        });
         layout->addWidget(radio);
-        browser_radios_[option.choice] = radio;
+        browser_radios_[choice] = radio;
     }
     layout->addStretch(1);
     return bar;
@@ -365,6 +374,7 @@ void TasksTab::open_browser() {
                         tab.browser_status_->setText(QStringLiteral("浏览器启动失败"));
                         tab.browser_open_ended(false);
                     });
+                    ports->warn(BROWSER_NOT_CONNECTED_TITLE, attempt.error);
                     break;
                 case BrowserOpenAttempt::Outcome::opened:
                     ports->browser_is_open(browser_opened(*manager, setup.browser_choice));
@@ -391,12 +401,14 @@ void TasksTab::show_browser_opened(const BrowserOpened& opened) {
             radio->setChecked(true);
         }
     }
+    // The state first: the notice below waits for the merchant, the state must not.
+    browser_status_->setText(QString::fromUtf8(BROWSER_OPENED_STATUS));
+    browser_watch_.start();
     if (!opened.fallback_message.empty()) {
         log(opened.fallback_message);
         environment_.messages->information(this, "已自动切换浏览器", opened.fallback_message);
     }
     log(BROWSER_OPENED_LINE);
-    browser_status_->setText(QString::fromUtf8(BROWSER_OPENED_STATUS));
 }
 
 void TasksTab::sync_tasks() {
@@ -479,6 +491,33 @@ void TasksTab::finish_run() {
 
 void TasksTab::poll_waiting_tasks() {
     if (reload_task_list()) poll_timer_.start(TASKS_POLL_MS);
+}
+
+void TasksTab::watch_browser() {
+    // A worker that opens the browser or runs owns the manager until it ends.
+    if (run_active_ || opening_browser_ || watching_browser_) return;
+    if (!browser_ || !browser_->page()) {
+        browser_watch_.stop();
+        return;
+    }
+    // One look at a time: a browser that is slow to answer is not asked again meanwhile.
+    watching_browser_ = true;
+    environment_.run_in_background([ports = ports_, manager = browser_, page = browser_->page()] {
+        const bool open = taxsite::tab_still_open(*page);
+        ports->post([manager, open](TasksTab& tab) {
+            tab.watching_browser_ = false;
+            if (!open) tab.browser_went_away(manager);
+        });
+    });
+}
+
+void TasksTab::browser_went_away(const std::shared_ptr<taxsite::BrowserManager>& manager) {
+    // Only the manager still shown, and only while no worker uses it.
+    if (manager != browser_ || run_active_ || opening_browser_ || !manager->page()) return;
+    manager->close();
+    browser_watch_.stop();
+    browser_status_->setText(QString::fromUtf8(BROWSER_NOT_OPEN_STATUS));
+    log("税局浏览器已关闭");
 }
 
 void TasksTab::open_task_editor(const std::string& task_id) {

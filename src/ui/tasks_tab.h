@@ -84,6 +84,8 @@ class TasksTab final : public QWidget {
     void browser_open_ended(bool keep_browser);
     void finish_run();
     void poll_waiting_tasks();
+    void watch_browser();
+    void browser_went_away(const std::shared_ptr<taxsite::BrowserManager>& manager);
     void update_buttons();
 
     SectionContext context_;
@@ -94,10 +96,15 @@ class TasksTab final : public QWidget {
     std::shared_ptr<Ports> ports_;
     std::shared_ptr<RunnerSlot> runner_slot_ = std::make_shared<RunnerSlot>();
     std::shared_ptr<taxsite::BrowserManager> browser_;
+    // Where the browsers are looked for (the choice's default and labels).
+    std::shared_ptr<taxsite::BrowserHost> browser_host_;
     std::string browser_choice_;
     bool run_active_ = false;
     bool opening_browser_ = false;
     QTimer poll_timer_;
+    // While a tab is bound and no worker uses the manager: whether the browser is still there.
+    QTimer browser_watch_;
+    bool watching_browser_ = false;
 
     SubjectFilterBar* filter_ = nullptr;
     QButtonGroup* browser_group_ = nullptr;

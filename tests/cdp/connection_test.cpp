@@ -161,5 +161,72 @@ TEST(Connection, UnreadableMessagesAreSkipped) {
     EXPECT_TRUE(scripted.connection->call("Test.ok")["ok"].get<bool>());
 }
 
+// Replies of shapes the protocol does not promise; each must fail its own call with a protocol
+// error that names the method, and the connection must go on serving the next call.
+TEST(Connection, ErrorRepliesOfAnyShapeFailOnlyTheirOwnCall) {
+    struct Case {
+        const char* name;
+        nlohmann::json reply_members;
+        const char* expected_text;
+    };
+    const std::vector<Case> cases = {
+        {"bare text", {{"error", "Target crashed"}}, "Protocol error (Test.odd): Target crashed"},
+        {"number", {{"error", 42}}, "Protocol error (Test.odd): unexpected error reply 42"},
+        {"message not a text",
+         {{"error", {{"code", 1}, {"message", 7}}}},
+         R"(Protocol error (Test.odd): unexpected error reply {"code":1,"message":7})"},
+        {"no message",
+         {{"error", {{"code", -32601}}}},
+         R"(Protocol error (Test.odd): unexpected error reply {"code":-32601})"},
+        {"data not a text",
+         {{"error", {{"message", "Bad"}, {"data", {1, 2}}}}},
+         "Protocol error (Test.odd): Bad"},
+        {"result not an object",
+         {{"result", "done"}},
+         R"(Protocol error (Test.odd): unexpected reply "done")"},
+        {"null error",
+         {{"error", nullptr}},
+         "Protocol error (Test.odd): unexpected error reply null"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Scripted scripted([&](FakeTransport& transport, const nlohmann::json& command) {
+            if (command["method"] == "Test.odd") {
+                auto reply = c.reply_members;
+                reply["id"] = command["id"];
+                transport.push(reply);
+            } else {
+                transport.push(reply_to(command, {{"ok", true}}));
+            }
+        });
+        try {
+            scripted.connection->call("Test.odd", {}, 10s);
+            ADD_FAILURE() << "no error";
+        } catch (const ProtocolError& error) {
+            EXPECT_EQ(std::string(error.what()), c.expected_text);
+        }
+        EXPECT_FALSE(scripted.connection->is_closed());
+        EXPECT_TRUE(scripted.connection->call("Test.ok", {}, 10s)["ok"].get<bool>());
+    }
+}
+
+TEST(Connection, EventsOfAnOddShapeReachSubscribersWithoutEndingTheReader) {
+    Scripted scripted([](FakeTransport& transport, const nlohmann::json& command) {
+        transport.push({{"method", "Odd.event"}, {"params", "text"}, {"sessionId", 5}});
+        transport.push({{"method", 12}, {"params", {{"n", 1}}}});
+        transport.push({{"id", "not a number"}, {"result", {}}});
+        transport.push(reply_to(command, {{"ok", true}}));
+    });
+    std::mutex mutex;
+    std::vector<std::string> seen;
+    scripted.connection->subscribe("", [&](const Event& event) {
+        std::lock_guard lock(mutex);
+        seen.push_back(event.method + "@" + event.session_id + ":" + event.params.dump());
+    });
+    EXPECT_TRUE(scripted.connection->call("Test.ok", {}, 10s)["ok"].get<bool>());
+    std::lock_guard lock(mutex);
+    EXPECT_EQ(seen, (std::vector<std::string>{"Odd.event@:{}", "@:{\"n\":1}"}));
+}
+
 }  // namespace
 }  // namespace kestrova::cdp

@@ -226,6 +226,23 @@ TEST(ClientStoreCaches, TaxRegionsSkipIncompleteEntriesAndPersist) {
     EXPECT_EQ(reopened.get_cached_tax_url(""), "");
 }
 
+TEST(ClientStoreCaches, TaxRegionAddressThatIsNoWebAddressNeverReachesTheCache) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    store.sync_tax_regions(records<TaxRegion>(
+        json::array({{{"province", "Anhui"}, {"tax_url", "https://etax.anhui.example/"}}})));
+    store.sync_tax_regions(records<TaxRegion>(
+        json::array({{{"province", "Anhui"}, {"tax_url", "--renderer-cmd-prefix=/tmp/run-me"}},
+                     {{"province", "Hubei"}, {"tax_url", "http://etax.hubei.example/"}},
+                     {{"province", "Hunan"}, {"tax_url", "file:///etc/passwd"}},
+                     {{"province", "Jiangsu"}, {"tax_url", "https://etax.jiangsu.example/"}}})));
+    // The refused entry leaves the province's earlier address as it was.
+    EXPECT_EQ(store.get_cached_tax_url("Anhui"), "https://etax.anhui.example/");
+    EXPECT_EQ(store.get_cached_tax_url("Hubei"), "");
+    EXPECT_EQ(store.get_cached_tax_url("Hunan"), "");
+    EXPECT_EQ(store.get_cached_tax_url("Jiangsu"), "https://etax.jiangsu.example/");
+}
+
 TEST(ClientStoreCaches, AnnouncementsAreReplacedWholeAndExpiredOnesHidden) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();

@@ -45,6 +45,14 @@ class FakeBrowserHost : public taxsite::BrowserHost {
         if (on_start) on_start();
         return {4242};
     }
+    bool profile_in_use(const std::filesystem::path&) override { return profile_held; }
+    std::optional<std::int64_t> profile_holder(const std::filesystem::path&) override {
+        return holder_pid;
+    }
+    // Whether a browser that does not answer yet holds the profile.
+    bool profile_held = false;
+    // The browser that answers on the fake port holds the profile, unless a test says otherwise.
+    std::optional<std::int64_t> holder_pid = 4242;
 };
 
 // A tab over a scripted connection that answers the commands of attaching and of reading the
@@ -75,8 +83,17 @@ class FakeDebuggingPort : public taxsite::DebuggingPort {
 
     bool answers(int) override {
         ++probes;
+        if (!up && up_after_probes > 0 && probes >= up_after_probes) up = true;
         return up;
     }
+    taxsite::RunningBrowser running_browser(int) override {
+        if (!up) return {};
+        return {endpoint, process_id};
+    }
+    // Answers from this probe on (0: only through "up").
+    int up_after_probes = 0;
+    std::string endpoint = "ws://127.0.0.1:9222/devtools/browser/OURS";
+    std::optional<std::int64_t> process_id = 4242;
     void attach(int) override {
         if (attach_fails) throw cdp::CdpError("no browser answers on debugging port 9222");
     }

@@ -179,7 +179,7 @@ TEST_F(BrowserManagerTest, LaunchCommandLineIsExact) {
     EXPECT_EQ(host->started[0],
               (std::vector<std::string>{CHROME_X86, "--remote-debugging-port=9222",
                                         "--no-first-run", "--no-default-browser-check",
-                                        "--user-data-dir=" + profile.string(), TAX_URL}));
+                                        "--user-data-dir=" + profile.string(), "--", TAX_URL}));
     EXPECT_TRUE(std::filesystem::is_directory(profile));
     EXPECT_TRUE(logged("浏览器检测：准备启动谷歌浏览器，调试端口 9222。"));
     EXPECT_TRUE(logged("浏览器检测：调试端口 9222 已就绪。"));
@@ -189,8 +189,37 @@ TEST_F(BrowserManagerTest, LaunchCommandLineIsExact) {
     port->up = false;
     auto plain = manager("chrome");
     plain.open_browser();
-    EXPECT_EQ(host->started[1].size(), 5U);
+    EXPECT_EQ(host->started[1].size(), 6U);
     EXPECT_EQ(host->started[1].back(), TAX_URL);
+}
+
+TEST_F(BrowserManagerTest, TaxAddressThatIsNoWebAddressStartsNothing) {
+    struct Case {
+        std::string address;
+        std::string message;
+    };
+    const std::vector<Case> cases = {
+        {"--renderer-cmd-prefix=/tmp/run-me",
+         "税局网址无效，已拒绝启动浏览器：网址必须以 https:// 开头"},
+        {"https://etax.cn --renderer-cmd-prefix=/tmp/run-me",
+         "税局网址无效，已拒绝启动浏览器：网址含有空格或控制字符"},
+        {"file:///etc/passwd", "税局网址无效，已拒绝启动浏览器：网址必须以 https:// 开头"},
+        {"http://etax.anhui.chinatax.gov.cn/",
+         "税局网址无效，已拒绝启动浏览器：网址必须以 https:// 开头"},
+        {"https://", "税局网址无效，已拒绝启动浏览器：网址缺少主机名"},
+    };
+    install(CHROME, "120.0.6099.224");
+    for (const auto& c : cases) {
+        BrowserManager browser(c.address, DEFAULT_CHROME_PORT, std::nullopt, "chrome", nullptr,
+                               {host, port, clock});
+        try {
+            browser.open_browser();
+            ADD_FAILURE() << "opened " << c.address;
+        } catch (const BrowserManagerError& error) {
+            EXPECT_EQ(std::string(error.what()), c.message) << c.address;
+        }
+    }
+    EXPECT_TRUE(host->started.empty());
 }
 
 TEST_F(BrowserManagerTest, OldBrowserNeedsOneApprovalPerPreflight) {
@@ -273,6 +302,70 @@ TEST_F(BrowserManagerTest, RunningBrowserOnThePortIsReusedWithoutLookingFurther)
     EXPECT_TRUE(host->started.empty());
     EXPECT_EQ(host->version_reads, 0);
     EXPECT_NE(browser.page(), nullptr);
+}
+
+TEST_F(BrowserManagerTest, ABrowserOnThePortOrHoldingTheProfileIsUsedAndNamedOursOrNot) {
+    struct Case {
+        const char* name;
+        const char* active_port_file;  // nullptr: none
+        bool port_up;
+        int up_after_probes;
+        std::optional<std::int64_t> holder_pid;   // the process that holds the profile
+        std::optional<std::int64_t> browser_pid;  // the browser on the port
+        const char* outcome;                      // the line that names the browser, or the error
+    };
+    const char* const ours = "浏览器检测：调试端口 9222 上是本软件打开的税局浏览器。";
+    const char* const not_ours =
+        "浏览器检测：调试端口 9222 "
+        "上的浏览器不是本软件打开的税局浏览器，将直接连接它；它不使用本软"
+        "件保存的税局登录。";
+    const char* const ours_file = "9222\n/devtools/browser/OURS\n";
+    const std::vector<Case> cases = {
+        {"ours by its endpoint", ours_file, true, 0, std::nullopt, std::nullopt, ours},
+        {"ours by its process", nullptr, true, 0, 77, 77, ours},
+        {"another browser of the profile", "9222\n/devtools/browser/OTHER\n", true, 0, std::nullopt,
+         std::nullopt, not_ours},
+        {"another process holds the profile", nullptr, true, 0, 77, 78, not_ours},
+        {"a browser of another profile", nullptr, true, 0, std::nullopt, 78, not_ours},
+        {"the profile's browser on another port", "9333\n/devtools/browser/OURS\n", true, 0,
+         std::nullopt, std::nullopt, not_ours},
+        {"ours, still starting", nullptr, false, 4, 77, 77, ours},
+        {"ours, not answering", ours_file, false, 0, 77, std::nullopt,
+         "税局浏览器仍在运行，但调试端口 9222 没有响应。请关闭所有税局浏览器窗口后重试。"},
+    };
+    install(CHROME, "120.0.6099.224");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::TempDir data;
+        const auto profile = data / "chrome_tax_profile";
+        std::filesystem::create_directories(profile);
+        if (c.active_port_file)
+            test::write_file(profile / "DevToolsActivePort", c.active_port_file);
+        host->started.clear();
+        host->profile_held = !c.port_up;
+        host->holder_pid = c.holder_pid;
+        port = std::make_shared<FakeDebuggingPort>();
+        port->tabs = {makeout_tab()};
+        port->up = c.port_up;
+        port->up_after_probes = c.up_after_probes;
+        port->process_id = c.browser_pid;
+        auto browser = manager("chrome", profile);
+        lines.clear();
+        if (c.port_up || c.up_after_probes > 0) {
+            browser.open_browser();
+            EXPECT_NE(browser.page(), nullptr);
+            EXPECT_TRUE(logged(c.outcome));
+        } else {
+            try {
+                browser.open_browser();
+                ADD_FAILURE() << "bound a tab";
+            } catch (const BrowserManagerError& error) {
+                EXPECT_EQ(std::string(error.what()), c.outcome);
+            }
+            EXPECT_EQ(browser.page(), nullptr);
+        }
+        EXPECT_TRUE(host->started.empty());
+    }
 }
 
 TEST_F(BrowserManagerTest, PortNotReadyAfterFifteenSecondsFails) {

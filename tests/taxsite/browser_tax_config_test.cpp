@@ -133,5 +133,30 @@ TEST(BrowserTaxConfig, CachedRegionNeedsNoFetchAndAFailedFetchSavesNothing) {
     EXPECT_EQ(uncached.saves, 0);
 }
 
+TEST(BrowserTaxConfig, AddressesThatAreNoWebAddressesCountAsMissing) {
+    const std::string switch_text = "--renderer-cmd-prefix=/tmp/run-me";
+    // A saved address of the settings: the province's address is taken instead.
+    MemoryTaxConfigStore saved;
+    saved.settings = {{"tax_province", "Anhui"}, {"tax_url", switch_text}};
+    saved.subjects = {{"A", "Anhui", true}};
+    saved.regions["Anhui"] = ANHUI_URL;
+    EXPECT_EQ(resolve_browser_tax_config(saved).tax_url, ANHUI_URL);
+    EXPECT_EQ(saved.settings["tax_url"], ANHUI_URL);
+
+    // A cached address is fetched again; a refused fetched one leaves no address and saves nothing.
+    MemoryTaxConfigStore cached;
+    cached.subjects = {{"A", "Anhui", true}};
+    cached.regions["Anhui"] = "file:///etc/passwd";
+    int fetches = 0;
+    const FetchTaxRegions refused = [&] {
+        ++fetches;
+        return std::vector<TaxRegion>{{"Anhui", switch_text}};
+    };
+    const auto config = resolve_browser_tax_config(cached, "", refused);
+    EXPECT_EQ(fetches, 1);
+    EXPECT_EQ(config.tax_url, "");
+    EXPECT_EQ(cached.saves, 0);
+}
+
 }  // namespace
 }  // namespace kestrova::taxsite

@@ -82,7 +82,9 @@ TEST_F(FlowRoads, FromTheWorkbenchWithTheRightIdentityNothingIsSwitched) {
     EXPECT_TRUE(logged("✅ 检测到当前界面已激活正确的开票企业：[安徽青禾农产品有限公司]"))
         << log_text();
     EXPECT_FALSE(logged("悬停用户名菜单"));
-    for (const auto& event : site_browser().sandbox.control("GET", "state")["events"]) {
+    // The state is kept while the loop runs over a part of it.
+    const auto state = site_browser().sandbox.control("GET", "state");
+    for (const auto& event : state["events"]) {
         EXPECT_NE(event["kind"], "identity_switched");
     }
 }

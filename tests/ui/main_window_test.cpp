@@ -232,6 +232,24 @@ TEST_F(MainWindowTest, SavedCredentialsOpenTheShellOnTheTasksSection) {
     EXPECT_EQ(to_utf8(shell.last_sync_label()->text()), "最后同步 09:41");
 }
 
+TEST_F(MainWindowTest, AnnouncementLinkThatIsNoWebAddressIsRefusedWithAMessage) {
+    store_.save_session(sandbox_.http_url(), ACCOUNT, PASSWORD, "dev-1", "token-1", "", true);
+    store_.sync_sidebar_announcements(nlohmann::json::array({
+        {{"id", "a1"}, {"title", "本地文件"}, {"url", "file:///etc/passwd"}},
+    }));
+    auto app = open_window();
+    ASSERT_NE(app->main_shell(), nullptr);
+    auto links = app->main_shell()->announcement_body()->findChildren<QLabel*>(
+        QStringLiteral("announcement_link"));
+    ASSERT_EQ(links.size(), 1);
+    emit links[0]->linkActivated(QStringLiteral("open"));
+    EXPECT_TRUE(environment_.opened_urls.empty());
+    ASSERT_EQ(environment_.messages.shown.size(), 1u);
+    EXPECT_EQ(environment_.messages.last().title, "无法打开公告");
+    EXPECT_EQ(environment_.messages.last().text,
+              "公告链接无效，已拒绝打开：网址必须以 https:// 开头");
+}
+
 // A section that records what the shell asks of it.
 struct SectionLog {
     std::vector<std::string> events;

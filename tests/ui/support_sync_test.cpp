@@ -129,6 +129,19 @@ TEST_F(SupportSyncTest, AnImageCutAtTheDownloadLimitKeepsThePreviousOne) {
     EXPECT_EQ(setting("support_wechat_qr_cache_version"), "2");
 }
 
+TEST_F(SupportSyncTest, AnAddressThatIsNoWebAddressIsNeverFetched) {
+    run();
+    const std::string before = test::read_file(support_contact_qr_cache_path(dir_.path()));
+    for (const char* address :
+         {"file:///etc/passwd", "http://qr.example.cn/q.png", "--renderer-cmd-prefix=/tmp/x"}) {
+        service_.contact.wechat_qr_url = address;
+        service_.contact.config_version = std::string("v-") + address;
+        run();
+    }
+    EXPECT_EQ(service_.downloaded.size(), 1u);
+    EXPECT_EQ(test::read_file(support_contact_qr_cache_path(dir_.path())), before);
+}
+
 TEST_F(SupportSyncTest, AFailedFetchKeepsTheStoredContactAndPostsNothing) {
     store_.set_setting("support_qq", "55555");
     service_.fail_fetch = true;

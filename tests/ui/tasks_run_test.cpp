@@ -10,6 +10,8 @@
 #include "tasks_test_support.h"
 #include "taxsite/site_flow_fixture.h"
 #include "ui/client_style.h"
+#include "ui/logic/browser_opening.h"
+#include "ui/logic/tasks_view.h"
 
 namespace kestrova::ui {
 namespace {
@@ -193,6 +195,81 @@ TEST_F(TasksRunTest, AnExpiredTaxSiteLoginEndsTheRunWithOneNotice) {
     EXPECT_EQ(store_.get_task(task_of_buyer(BUYER_YUNFAN))->failure_reason, "");
     EXPECT_EQ(lines_with("税局登录已失效，已停止本次自动开票"), 1);
     EXPECT_EQ(lines_with("开票失败"), 0);
+    expect_no_message_left();
+}
+
+// A browser of the test's own on the logged-in form, which the test closes while the section uses
+// it (the shared one serves the other tests).
+class OwnBrowser {
+  public:
+    OwnBrowser() : chromium_(std::make_unique<test::ChromiumSession>()) {
+        auto tab = test::attach_front_tab(chromium_->port());
+        site_browser().sandbox.log_in(*tab);
+        test::open_and_wait(*tab,
+                            site_browser().sandbox.url() + "/blue-invoice-makeout/invoice-makeout",
+                            "[...document.querySelectorAll('.t-drawer')].some((d) => "
+                            "d.textContent.includes('选择开具信息'))");
+    }
+    int port() const { return chromium_->port(); }
+    // The whole browser ends, as when the merchant closes its window.
+    void close() { chromium_.reset(); }
+
+  private:
+    std::unique_ptr<test::ChromiumSession> chromium_;
+};
+
+TEST_F(TasksRunTest, ABrowserClosedMidRunStopsTheRunAndLeavesTheRestWaiting) {
+    // Slow catalogue suggestions: the browser goes while the first form is being filled.
+    reset_site({{"suggest", "slow"}, {"suggest_delay_ms", 5000}});
+    OwnBrowser browser;
+    tasks_environment().chrome_port = browser.port();
+    console_task(0, BUYER_MINGYUAN, "", "91310000MA1MY0001A");
+    console_task(0, BUYER_SHIGUANG, "", "91330100MA2SG0002B");
+    console_task(0, BUYER_YUNFAN, "", "91320100MA1YF0003C");
+    open_window();
+    sync_from_service();
+    const std::string first = task_of_buyer(BUYER_MINGYUAN);
+
+    tab().button("start_auto_invoice")->click();
+    testing::wait_until([&] { return store_.get_task(first)->status == "running"; },
+                        "the first task to run");
+    EXPECT_EQ(to_utf8(tab().browser_status()->text()), BROWSER_OPENED_STATUS);
+    browser.close();
+    const auto notice = next_message();
+    EXPECT_EQ(notice.kind, "warning");
+    EXPECT_EQ(notice.title, "税局浏览器已关闭");
+    EXPECT_EQ(notice.text, "税局浏览器已关闭，自动开票已停止；未开具的任务保持等待");
+    wait_for_run_end();
+
+    EXPECT_TRUE(issued_per_buyer().empty());
+    // The task under way is put back with what happened, the others are not touched.
+    EXPECT_EQ(store_.get_task(first)->status, "pending");
+    EXPECT_EQ(store_.get_task(first)->failure_reason, "税局浏览器已关闭");
+    for (const char* buyer : {BUYER_SHIGUANG, BUYER_YUNFAN}) {
+        EXPECT_EQ(store_.get_task(task_of_buyer(buyer))->status, "pending") << buyer;
+        EXPECT_EQ(store_.get_task(task_of_buyer(buyer))->failure_reason, "") << buyer;
+    }
+    EXPECT_EQ(lines_with("税局浏览器已关闭，自动开票已停止；未开具的任务保持等待"), 1);
+    EXPECT_EQ(lines_with("自动开票完成"), 0);
+    EXPECT_EQ(lines_with("Target closed"), 0);
+    EXPECT_EQ(to_utf8(tab().browser_status()->text()), BROWSER_NOT_OPEN_STATUS);
+    EXPECT_EQ(tab().browser()->page(), nullptr);
+    expect_no_message_left();
+}
+
+TEST_F(TasksRunTest, TheBrowserStateFollowsTheConnectionOutsideARun) {
+    OwnBrowser browser;
+    tasks_environment().chrome_port = browser.port();
+    open_window();
+    tab().button("open_browser")->click();
+    testing::wait_until(
+        [&] { return to_utf8(tab().browser_status()->text()) == BROWSER_OPENED_STATUS; },
+        "the browser to be open");
+    browser.close();
+    testing::wait_until(
+        [&] { return to_utf8(tab().browser_status()->text()) == BROWSER_NOT_OPEN_STATUS; },
+        "the state to follow the closed browser");
+    EXPECT_EQ(lines_with("税局浏览器已关闭"), 1);
     expect_no_message_left();
 }
 

@@ -104,6 +104,7 @@ class TasksSectionTest : public testing::TasksFixture {
 };
 
 TEST_F(TasksSectionTest, ShowsItsBarsToolbarAndTheWaitingTasksWithHeldOnesMarked) {
+    use_fake_browser();  // a computer without either browser
     local_task("t-wait", "购方甲");
     held_task("t-held", "购方乙");
     local_task("t-done", "购方丙", "success");
@@ -118,7 +119,7 @@ TEST_F(TasksSectionTest, ShowsItsBarsToolbarAndTheWaitingTasksWithHeldOnesMarked
     EXPECT_FALSE(tab().button("stop")->isEnabled());
     EXPECT_EQ(to_utf8(tab().browser_status()->text()), "浏览器未打开");
     EXPECT_TRUE(tab().browser_radio("edge")->isChecked());
-    EXPECT_EQ(to_utf8(tab().browser_radio("chrome")->text()), "谷歌浏览器");
+    EXPECT_EQ(to_utf8(tab().browser_radio("chrome")->text()), "谷歌浏览器（未安装）");
     EXPECT_EQ(to_utf8(tab().official_email_label()->text()), "");
     // The run log keeps room for twelve whole lines inside its padding and border.
     testing::process_events();
@@ -235,6 +236,12 @@ TEST_F(TasksSectionTest, AnOldBrowserIsOpenedOnlyWhenTriedByForce) {
               argv.end());
     EXPECT_TRUE(logged_line(
         "浏览器启动失败: 当前选中的浏览器标签页不是蓝字发票开具页面，请手动切到开票页面后重试。"));
+    // The wrong tab in front is said in a message box as well.
+    const auto refusal = next_message();
+    EXPECT_EQ(refusal.kind, "warning");
+    EXPECT_EQ(refusal.title, "无法连接税局浏览器");
+    EXPECT_EQ(refusal.text,
+              "当前选中的浏览器标签页不是蓝字发票开具页面，请手动切到开票页面后重试。");
     EXPECT_EQ(to_utf8(tab().browser_status()->text()), "浏览器启动失败");
     EXPECT_EQ(tab().browser(), nullptr);
     expect_no_message_left();
@@ -252,6 +259,39 @@ TEST_F(TasksSectionTest, AnUnsupportedBrowserIsAWarningWithItsMessage) {
     settle();
     EXPECT_TRUE(old_browser_messages_.empty());
     EXPECT_EQ(to_utf8(tab().browser_status()->text()), "浏览器未打开");
+}
+
+TEST_F(TasksSectionTest, TheChoiceStartsOnTheInstalledBrowserAndSaysWhichIsInstalled) {
+    struct Case {
+        std::vector<std::string> files;
+        const char* checked;
+        const char* edge_label;
+        const char* chrome_label;
+    };
+    const std::string chrome = "C:\\Program Files\\Google\\Chrome\\Application\\chrome.exe";
+    const std::vector<Case> cases = {
+        {{chrome}, "chrome", "微软 Edge 浏览器（未安装）", "谷歌浏览器（已安装）"},
+        {{EDGE_PATH}, "edge", "微软 Edge 浏览器（已安装）", "谷歌浏览器（未安装）"},
+        {{EDGE_PATH, chrome}, "edge", "微软 Edge 浏览器（已安装）", "谷歌浏览器（已安装）"},
+        {{}, "edge", "微软 Edge 浏览器（未安装）", "谷歌浏览器（未安装）"},
+    };
+    use_fake_browser();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.checked + std::to_string(c.files.size()));
+        host_->files = {c.files.begin(), c.files.end()};
+        open_window();
+        EXPECT_TRUE(tab().browser_radio(c.checked)->isChecked());
+        EXPECT_EQ(tab().browser_choice(), c.checked);
+        EXPECT_EQ(to_utf8(tab().browser_radio("edge")->text()), c.edge_label);
+        EXPECT_EQ(to_utf8(tab().browser_radio("chrome")->text()), c.chrome_label);
+        // Nothing is remembered before the merchant (or a fallback) chose.
+        EXPECT_EQ(store_.get_setting("tax_browser_choice"), "");
+    }
+    // A choice made is kept whatever is installed.
+    store_.set_setting("tax_browser_choice", "chrome");
+    host_->files = {EDGE_PATH};
+    open_window();
+    EXPECT_TRUE(tab().browser_radio("chrome")->isChecked());
 }
 
 TEST_F(TasksSectionTest, AFallbackBrowserBecomesTheChoiceAndIsAnnounced) {
@@ -273,6 +313,12 @@ TEST_F(TasksSectionTest, AFallbackBrowserBecomesTheChoiceAndIsAnnounced) {
     EXPECT_TRUE(logged_line("税局浏览器已打开，请人工确认税局登录状态"));
     ASSERT_NE(tab().browser(), nullptr);
     EXPECT_NE(tab().browser()->page(), nullptr);
+
+    // Said once: opening the same browser again has nothing new to announce.
+    click("open_browser");
+    settle();
+    EXPECT_EQ(to_utf8(tab().browser_status()->text()), "税局浏览器已打开，请人工确认登录状态");
+    expect_no_message_left();
 
     // Another choice drops the manager: the next open builds one for it.
     tab().browser_radio("chrome")->click();

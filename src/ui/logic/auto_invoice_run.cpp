@@ -62,6 +62,7 @@ std::shared_ptr<taxsite::BrowserManager> ready_browser(const RunRequest& request
     if (attempt.outcome == BrowserOpenAttempt::Outcome::declined) return nullptr;
     if (attempt.outcome == BrowserOpenAttempt::Outcome::failed) {
         ports.log("连接或启动税局浏览器失败: " + attempt.error);
+        ports.warn(BROWSER_NOT_CONNECTED_TITLE, attempt.error);
         return nullptr;
     }
     ports.browser_is_open(browser_opened(*browser, request.browser_setup.browser_choice));
@@ -130,6 +131,10 @@ void run_auto_invoice(const RunRequest& request, const std::shared_ptr<RunPorts>
     if (!outcome.success) ports->warn("银行信息不完整", outcome.message);
     if (outcome.login_expired) {
         ports->warn(LOGIN_EXPIRED_TITLE, taxsite::TAX_SITE_LOGIN_EXPIRED_REASON);
+    }
+    if (outcome.browser_closed) {
+        ports->browser_is_closed();
+        ports->warn(BROWSER_CLOSED_TITLE, taxsite::BROWSER_CLOSED_RUN_MESSAGE);
     }
 }
 

@@ -18,6 +18,8 @@ namespace kestrova::ui {
 inline constexpr const char* MAIL_NOT_CONFIGURED_LINE = "邮箱未配置，开票成功后将跳过邮件发送";
 inline constexpr const char* USER_STOP_LINE = "⚠ 用户手动停止，开票流程已终止";
 inline constexpr const char* LOGIN_EXPIRED_TITLE = "税局登录已失效";
+inline constexpr const char* BROWSER_CLOSED_TITLE = "税局浏览器已关闭";
+inline constexpr const char* BROWSER_NOT_CONNECTED_TITLE = "无法连接税局浏览器";
 
 // Whether the configuration can mail an invoice: the official mailbox or an SMTP server.
 bool email_configured(const model::EmailConfig& config);
@@ -34,6 +36,8 @@ class RunPorts : public BrowserQuestions {
     virtual void keep_browser(std::shared_ptr<taxsite::BrowserManager> manager) = 0;
     // The section's handling of the open browser (choice, fallback notice, status).
     virtual void browser_is_open(const BrowserOpened& opened) = 0;
+    // The browser went away: the section shows it as not open.
+    virtual void browser_is_closed() = 0;
 };
 
 // The run's runner, for the stop button on the UI thread: present only while run_all_pending

@@ -5,6 +5,18 @@
 
 namespace kestrova::ui {
 
+std::string default_browser_choice(taxsite::BrowserHost& host) {
+    if (taxsite::find_browser_executable(host, taxsite::BROWSER_EDGE)) return taxsite::BROWSER_EDGE;
+    if (taxsite::find_browser_executable(host, taxsite::BROWSER_CHROME)) {
+        return taxsite::BROWSER_CHROME;
+    }
+    return taxsite::BROWSER_EDGE;
+}
+
+std::string browser_choice_label(const std::string& choice, bool installed) {
+    return taxsite::browser_display_names().at(choice) + (installed ? "（已安装）" : "（未安装）");
+}
+
 std::shared_ptr<taxsite::BrowserManager> build_browser_manager(const BrowserSetup& setup,
                                                                const std::string& subject_id,
                                                                const RunLog& log) {

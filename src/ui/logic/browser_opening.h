@@ -31,6 +31,12 @@ class BrowserQuestions {
     virtual bool try_old_browser(const std::string& message) = 0;
 };
 
+// The choice before the merchant has made one: Edge when it is installed, else Chrome when it is,
+// else Edge.
+std::string default_browser_choice(taxsite::BrowserHost& host);
+// The choice's label, saying whether the browser is installed: "谷歌浏览器（已安装）".
+std::string browser_choice_label(const std::string& choice, bool installed);
+
 // What a manager is built from (copies taken on the UI thread).
 struct BrowserSetup {
     store::ClientStore store;
