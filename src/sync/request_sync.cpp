@@ -36,24 +36,23 @@ void refresh_pending_direct(const StepContext& context) {
     if (!fresh.empty()) context.queue.post(UiMessageKind::toast, request_record(fresh.front()));
 }
 
-bool refresh_pending(const StepContext& context) {
+LongPollOutcome refresh_pending(const StepContext& context) {
     const std::string subject_id = review_subject_id(context.store);
     std::vector<model::InvoiceRequest> requests;
     try {
         requests = context.client.wait_notifications(subject_id);
     } catch (const MerchantClientApiError& error) {
-        if (is_cancelled(error)) return true;
+        if (is_cancelled(error)) return LongPollOutcome::nothing_new;
         context.queue.post(UiMessageKind::error,
                            std::string("等待通知异常（会自动重连）: ") + error.what());
-        return false;
+        return LongPollOutcome::failed;
     }
     // The review filter changed while the poll waited: the news belongs to another filter.
-    if (review_subject_id(context.store) != subject_id) return true;
-    if (!requests.empty()) {
-        const auto fresh = context.store.upsert_pending_requests(requests);
-        context.queue.post(UiMessageKind::refreshed, request_records(fresh));
-    }
-    return true;
+    if (review_subject_id(context.store) != subject_id) return LongPollOutcome::fresh;
+    if (requests.empty()) return LongPollOutcome::nothing_new;
+    const auto fresh = context.store.upsert_pending_requests(requests);
+    context.queue.post(UiMessageKind::refreshed, request_records(fresh));
+    return fresh.empty() ? LongPollOutcome::nothing_new : LongPollOutcome::fresh;
 }
 
 void sync_queued_approvals(const StepContext& context) {

@@ -7,8 +7,8 @@
 
 #include "store/client_store.h"
 #include "sync/official_upload.h"
+#include "sync/poll_loop.h"
 #include "sync/request_operations.h"
-#include "sync/request_sync.h"
 #include "sync/result_upload.h"
 #include "sync/step_context.h"
 #include "sync/sync_passes.h"
@@ -73,12 +73,7 @@ void launch(const std::shared_ptr<Shared>& shared, std::atomic<int> Shared::*cou
 }
 
 void poll_loop(Shared& shared, const StepContext& context) {
-    while (!context.stopped()) {
-        bool answered = false;
-        run_contained("refresh_pending", context, [&] { answered = refresh_pending(context); });
-        if (!answered)
-            shared.clock->sleep_for_unless_stopped(LONG_POLL_RETRY_PAUSE, context.stop());
-    }
+    run_poll_loop(context, *shared.clock);
 }
 
 void sync_loop(Shared& shared, const StepContext& context) {

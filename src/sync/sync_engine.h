@@ -20,8 +20,6 @@ struct EngineState;
 
 // Pause between the end of one periodic pass and the start of the next.
 inline constexpr std::chrono::seconds SYNC_SECONDS{30};
-// Pause after a failed long poll, so an unreachable service is asked at most every 3 seconds.
-inline constexpr std::chrono::seconds LONG_POLL_RETRY_PAUSE{3};
 
 // What the engine takes from the window.
 struct SyncContext {
@@ -30,7 +28,7 @@ struct SyncContext {
     // A session client of the current login; called on the UI thread only.
     std::function<api::MerchantClientApi()> build_api;
     std::shared_ptr<UiQueue> queue;
-    // Time and the stop-aware waits (the 30-second pause, the long-poll retry pause).
+    // Time and the stop-aware waits (the 30-second pause, the long polls' pacing).
     std::shared_ptr<core::Clock> clock;
 };
 

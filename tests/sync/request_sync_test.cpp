@@ -90,7 +90,7 @@ TEST_F(RequestSyncTest, AFailedFullFetchSaysSoAndStoresNothing) {
 
 TEST_F(RequestSyncTest, TheLongPollStoresWhatIsNewAndReportsFailuresForAPause) {
     const json request = submit_request("安徽买方有限公司");
-    EXPECT_TRUE(refresh_pending(context()));
+    EXPECT_EQ(refresh_pending(context()), LongPollOutcome::fresh);
     EXPECT_EQ(listed_ids(), (std::set<std::string>{request["id"]}));
     const auto news = messages_of(UiMessageKind::refreshed);
     ASSERT_EQ(news.size(), 1u);
@@ -99,7 +99,7 @@ TEST_F(RequestSyncTest, TheLongPollStoresWhatIsNewAndReportsFailuresForAPause) {
     EXPECT_EQ(records[0].at("buyer_name"), "安徽买方有限公司");
 
     add_fault({{"kind", "close"}, {"path", "/api/client/notifications/wait/"}, {"times", 1}});
-    EXPECT_FALSE(refresh_pending(context()));
+    EXPECT_EQ(refresh_pending(context()), LongPollOutcome::failed);
     const auto errors = texts_of(UiMessageKind::error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].starts_with("等待通知异常（会自动重连）: 网络连接失败")) << errors[0];
@@ -107,14 +107,14 @@ TEST_F(RequestSyncTest, TheLongPollStoresWhatIsNewAndReportsFailuresForAPause) {
 
 TEST_F(RequestSyncTest, NewsForAFilterChangedDuringTheLongPollAreDropped) {
     add_fault({{"kind", "hold"}, {"path", "/api/client/notifications/wait/"}, {"times", 1}});
-    bool answered = false;
-    std::thread poll([&] { answered = refresh_pending(context()); });
+    auto outcome = LongPollOutcome::failed;
+    std::thread poll([&] { outcome = refresh_pending(context()); });
     wait_for_held(1);
     store.set_setting("review_subject_filter_id", other_subject_id);
     submit_request("安徽买方有限公司");
     sandbox.control("POST", "faults/release", json::object());
     poll.join();
-    EXPECT_TRUE(answered);
+    EXPECT_EQ(outcome, LongPollOutcome::fresh);
     EXPECT_TRUE(store.list_requests().empty());
     EXPECT_TRUE(messages_of(UiMessageKind::refreshed).empty());
 }
