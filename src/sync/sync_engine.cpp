@@ -103,9 +103,9 @@ bool SyncEngine::start_workers(std::stop_token login_stop) {
     api::MerchantClientApi client = context_.build_api();
     client.stop = login_->workers.get_token();
     launch(shared_, &Shared::poll_workers, "poll", client, poll_loop);
+    // The sync worker's first pass is the login's start-up pass: a second one beside it would
+    // send every fetch twice.
     launch(shared_, &Shared::sync_workers, "sync", client, sync_loop);
-    launch(shared_, &Shared::short_lived, "startup pass", client,
-           [](Shared&, const StepContext& context) { run_startup_sync_once(context); });
     spdlog::info("sync workers started");
     return true;
 }

@@ -36,14 +36,14 @@ struct SyncContext {
 struct WorkerCounts {
     int poll = 0;
     int sync = 0;
-    // Start-up and manual passes, triggers and the review section's operations.
+    // Manual passes, triggers and the review section's operations.
     int short_lived = 0;
 
     bool operator==(const WorkerCounts&) const = default;
 };
 
 // The background side of the client: the poll worker keeping one long poll outstanding, the sync
-// worker running a periodic pass every SYNC_SECONDS, the start-up pass beside them, manual passes,
+// worker running a periodic pass at once and then every SYNC_SECONDS, manual passes,
 // the upload triggers and the review section's service operations. Every thread is detached (none
 // holds the process open) and reports to the UI thread only through the queue.
 //
@@ -60,9 +60,9 @@ class SyncEngine {
     SyncEngine(const SyncEngine&) = delete;
     SyncEngine& operator=(const SyncEngine&) = delete;
 
-    // Starts the poll worker, the sync worker and one start-up pass for the login whose stop
-    // signal is login_stop; does nothing when that login's workers already run or its signal is
-    // set. True when it started them.
+    // Starts the poll worker and the sync worker (whose first pass runs at once) for the login
+    // whose stop signal is login_stop; does nothing when that login's workers already run or its
+    // signal is set. True when it started them.
     bool start_workers(std::stop_token login_stop);
 
     // One start-up pass on a thread of its own (the review section's "立即同步", a change of its

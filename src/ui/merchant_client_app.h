@@ -44,7 +44,7 @@ struct WindowHooks {
     std::function<void(MerchantClientApp&)> record_update_launch_state;
     // The in-app update gate: starts the sync workers once the start-up update check allows it.
     std::function<void(MerchantClientApp&)> start_workers_after_update_check;
-    // Starts the sync workers (the poll and sync workers and the start-up pass); the update gate
+    // Starts the sync workers (the poll worker and the sync worker with its first pass); the gate
     // calls it through MerchantClientApp::start_sync_workers once the workers may run.
     std::function<void(MerchantClientApp&)> start_sync_workers;
     // The start-up update check, UPDATE_CHECK_DELAY_MS after construction.

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "support/held_clock.h"
@@ -118,6 +119,32 @@ TEST_F(SyncEngineTest, TheThirtySecondWaitAndTheLongPollEndAtOnceOnStop) {
     EXPECT_EQ(clock->waiting(), 0);
 }
 
+TEST_F(SyncEngineTest, TheFirstPassAfterALoginSendsEachCallOnce) {
+    queue_all_local_work();
+    const auto engine = make_engine();
+    std::stop_source login;
+    ASSERT_TRUE(engine->start_workers(login.get_token()));
+    // The sync worker waits after its first pass; nothing else runs a pass.
+    ASSERT_TRUE(eventually([&] {
+        const auto waits = clock->waits();
+        return std::find(waits.begin(), waits.end(), milliseconds(30000)) != waits.end();
+    }));
+    EXPECT_EQ(engine->running_workers().short_lived, 0);
+    login.request_stop();
+    ASSERT_TRUE(workers_are(*engine, 0, 0));
+    std::map<std::string, int> calls;
+    for (const json& entry : sandbox.requests()) {
+        if (entry["path"] != "/api/client/notifications/wait/") ++calls[entry["path"]];
+    }
+    for (const std::string path :
+         {"/api/client/requests/approve/", "/api/client/requests/pending/",
+          "/api/client/tasks/events/", "/api/client/tasks/pull/", "/api/client/email-config/",
+          "/api/client/sidebar-announcements/"}) {
+        EXPECT_EQ(calls[path], 1) << path;
+    }
+    for (const auto& [path, count] : calls) EXPECT_EQ(count, 1) << path;
+}
+
 TEST_F(SyncEngineTest, LoggingOutAndInAgainLeavesOnePollAndOneSyncWorker) {
     const auto engine = make_engine();
     std::stop_source first_login;
@@ -148,7 +175,7 @@ TEST_F(SyncEngineTest, TheSyncWorkerPassesEveryThirtySecondsAndTheLongPollStores
     ASSERT_TRUE(clock->wait_for_waiters(1));
     ASSERT_TRUE(eventually([&] { return engine->running_workers().short_lived == 0; }));
     const auto fetches = logged("/api/client/requests/pending/").size();
-    EXPECT_EQ(fetches, 2u) << "the first periodic pass and the start-up pass";
+    EXPECT_EQ(fetches, 1u);
     clock->pass_waits();
     ASSERT_TRUE(eventually([&] {
         return logged("/api/client/requests/pending/").size() == fetches + 1 &&
