@@ -25,7 +25,8 @@ LongPollOutcome refresh_pending(const StepContext& context);
 
 // Sends the queued approvals (at most 5, least recently attempted first) with their operation
 // ids, one run at a time. Posts `task_new` and `synced` per sent approval, `error`
-// "同步失败: {exc}" per refused one (which stays queued as failed).
+// "同步失败: {exc}" per refused one (which stays queued as failed). One answered without its task
+// stays queued as failed too, and the third such answer posts an `error` saying so.
 void sync_queued_approvals(const StepContext& context);
 
 }  // namespace kestrova::sync

@@ -143,6 +143,43 @@ TEST_F(RequestSyncTest, QueuedApprovalsBecomeTasksWithTheirOperationIds) {
     EXPECT_EQ(body["request_id"], request_id);
 }
 
+TEST_F(RequestSyncTest, AnApprovalAnsweredWithoutItsTaskStaysQueuedUntilTheTaskComes) {
+    const json request = submit_request("安徽买方有限公司", "120.00");
+    const std::string request_id = request["id"];
+    refresh_pending_direct(context());
+    const std::string operation_id =
+        store.queue_approval(request_id, review_of("安徽买方有限公司", "120.00"));
+    // The service makes the task, but its answer does not carry it.
+    add_fault({{"kind", "raw"},
+               {"path", "/api/client/requests/approve/"},
+               {"after", true},
+               {"times", 3},
+               {"content_type", "application/json"},
+               {"body", R"({"ok": true})"}});
+
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        sync_queued_approvals(context());
+        const auto queued = store.queued_approvals();
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0].attempts, attempt);
+        EXPECT_EQ(store.get_request(request_id)->local_status, "sync_failed");
+        EXPECT_TRUE(messages_of(UiMessageKind::synced).empty());
+        EXPECT_EQ(texts_of(UiMessageKind::error).size(), attempt < 3 ? 0u : 1u);
+    }
+    EXPECT_EQ(
+        texts_of(UiMessageKind::error),
+        std::vector<std::string>{"同步失败: 服务器未返回开票任务，已尝试 3 次，稍后会自动重试"});
+
+    // The next answer carries the task the first send made: one task, the request done.
+    sync_queued_approvals(context());
+    EXPECT_TRUE(store.queued_approvals().empty());
+    EXPECT_EQ(store.get_request(request_id)->local_status, "synced");
+    EXPECT_EQ(store.list_pending_tasks().size(), 1u);
+    EXPECT_EQ(texts_of(UiMessageKind::synced), std::vector<std::string>{operation_id});
+    EXPECT_EQ(service_account()["tasks"].size(), 1u);
+}
+
 TEST_F(RequestSyncTest, ApprovalsTheServiceKeepsRefusingMoveBehindTheOthers) {
     std::vector<std::string> operations;
     for (int i = 0; i < 6; ++i) {
