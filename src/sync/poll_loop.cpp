@@ -1,6 +1,7 @@
 #include "sync/poll_loop.h"
 
 #include <algorithm>
+#include <utility>
 
 #include "sync/sync_passes.h"
 
@@ -8,10 +9,12 @@ namespace kestrova::sync {
 
 using std::chrono::milliseconds;
 
-milliseconds PollPace::after_answer(milliseconds took, bool fresh) {
+milliseconds PollPace::after_answer(milliseconds took, bool news) {
     retry_pause_ = milliseconds(0);
-    if (fresh) return milliseconds(0);
-    return std::max(milliseconds(0), milliseconds(LONG_POLL_FLOOR) - took);
+    const milliseconds left = milliseconds(LONG_POLL_FLOOR) - took;
+    const bool quick_news_before = std::exchange(quick_news_before_, news && left.count() > 0);
+    if (left.count() <= 0 || (news && !quick_news_before)) return milliseconds(0);
+    return left;
 }
 
 milliseconds PollPace::after_failure() {
@@ -31,7 +34,7 @@ void run_poll_loop(const StepContext& context, core::Clock& clock) {
         const auto took = std::chrono::duration_cast<milliseconds>(clock.now() - started);
         const milliseconds pause = outcome == LongPollOutcome::failed
                                        ? pace.after_failure()
-                                       : pace.after_answer(took, outcome == LongPollOutcome::fresh);
+                                       : pace.after_answer(took, outcome == LongPollOutcome::news);
         if (pause.count() > 0) clock.sleep_for_unless_stopped(pause, context.stop());
     }
 }

@@ -15,15 +15,18 @@ inline constexpr std::chrono::seconds LONG_POLL_FLOOR{1};
 inline constexpr std::chrono::seconds LONG_POLL_RETRY_PAUSE{3};
 inline constexpr std::chrono::seconds LONG_POLL_RETRY_LIMIT{30};
 
-// The pauses between long polls: none after one that brought news; after another answer, what is
-// left of the floor; after a failure, a back-off that the next answer resets.
+// The pauses between long polls. A poll the service held needs none. One answered at once with
+// news is followed by the next at once, but a second such answer in a row (a service that keeps
+// repeating itself) and an answer at once without news wait out what is left of the floor. A
+// failure backs off; the next answer resets that.
 class PollPace {
   public:
-    std::chrono::milliseconds after_answer(std::chrono::milliseconds took, bool fresh);
+    std::chrono::milliseconds after_answer(std::chrono::milliseconds took, bool news);
     std::chrono::milliseconds after_failure();
 
   private:
     std::chrono::milliseconds retry_pause_{0};
+    bool quick_news_before_ = false;
 };
 
 // The poll worker's loop: one long poll after another, paced by the clock, until stop.

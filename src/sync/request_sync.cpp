@@ -60,17 +60,17 @@ LongPollOutcome refresh_pending(const StepContext& context) {
     try {
         requests = context.client.wait_notifications(subject_id);
     } catch (const MerchantClientApiError& error) {
-        if (is_cancelled(error)) return LongPollOutcome::nothing_new;
+        if (is_cancelled(error)) return LongPollOutcome::empty;
         context.queue.post(UiMessageKind::error,
                            std::string("等待通知异常（会自动重连）: ") + error.what());
         return LongPollOutcome::failed;
     }
     // The review filter changed while the poll waited: the news belongs to another filter.
-    if (review_subject_id(context.store) != subject_id) return LongPollOutcome::fresh;
-    if (requests.empty()) return LongPollOutcome::nothing_new;
+    if (review_subject_id(context.store) != subject_id) return LongPollOutcome::news;
+    if (requests.empty()) return LongPollOutcome::empty;
     const auto fresh = context.store.upsert_pending_requests(requests);
     context.queue.post(UiMessageKind::refreshed, request_records(fresh));
-    return fresh.empty() ? LongPollOutcome::nothing_new : LongPollOutcome::fresh;
+    return LongPollOutcome::news;
 }
 
 void sync_queued_approvals(const StepContext& context) {

@@ -12,10 +12,10 @@ void refresh_pending_direct(const StepContext& context);
 
 // How one long poll ended, for the pace of the next.
 enum class LongPollOutcome {
-    // Requests new to the store came (or news for a filter changed meanwhile): poll again at once.
-    fresh,
-    // An answer without anything new (the service's wait ended, or it repeats itself), or a stop.
-    nothing_new,
+    // Requests came (new to the store or not), or news for a filter changed meanwhile.
+    news,
+    // An answer without requests (the service's wait ended), or a stop.
+    empty,
     // The call failed (after posting `error` "等待通知异常（会自动重连）: {exc}").
     failed,
 };

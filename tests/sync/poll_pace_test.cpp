@@ -14,7 +14,7 @@ using std::chrono::milliseconds;
 struct Poll {
     bool answered;
     milliseconds took{0};
-    bool fresh = false;
+    bool news = false;
 };
 
 struct PaceCase {
@@ -29,7 +29,17 @@ TEST(PollPaceTest, AnswersKeepTheFloorAndFailuresBackOffUntilTheNextAnswer) {
         {"answered at once", {{true}, {true}}, {milliseconds(1000), milliseconds(1000)}},
         {"answered after part of the floor", {{true, milliseconds(400)}}, {milliseconds(600)}},
         {"a held poll needs no pause", {{true, milliseconds(25000)}}, {milliseconds(0)}},
-        {"news call for the next poll at once", {{true, milliseconds(0), true}}, {milliseconds(0)}},
+        {"news at once call for the next poll at once, but not twice in a row",
+         {{true, milliseconds(0), true},
+          {true, milliseconds(200), true},
+          {true, milliseconds(0), true},
+          {true, milliseconds(0)},
+          {true, milliseconds(0), true}},
+         {milliseconds(0), milliseconds(800), milliseconds(1000), milliseconds(1000),
+          milliseconds(0)}},
+        {"news after a held poll",
+         {{true, milliseconds(25000), true}, {true, milliseconds(0), true}},
+         {milliseconds(0), milliseconds(0)}},
         {"failures double up to the limit",
          {failed, failed, failed, failed, failed, failed},
          {milliseconds(3000), milliseconds(6000), milliseconds(12000), milliseconds(24000),
@@ -42,7 +52,7 @@ TEST(PollPaceTest, AnswersKeepTheFloorAndFailuresBackOffUntilTheNextAnswer) {
         PollPace pace;
         std::vector<milliseconds> pauses;
         for (const Poll& poll : pace_case.polls) {
-            pauses.push_back(poll.answered ? pace.after_answer(poll.took, poll.fresh)
+            pauses.push_back(poll.answered ? pace.after_answer(poll.took, poll.news)
                                            : pace.after_failure());
         }
         EXPECT_EQ(pauses, pace_case.pauses) << pace_case.name;

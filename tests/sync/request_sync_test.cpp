@@ -90,7 +90,7 @@ TEST_F(RequestSyncTest, AFailedFullFetchSaysSoAndStoresNothing) {
 
 TEST_F(RequestSyncTest, TheLongPollStoresWhatIsNewAndReportsFailuresForAPause) {
     const json request = submit_request("安徽买方有限公司");
-    EXPECT_EQ(refresh_pending(context()), LongPollOutcome::fresh);
+    EXPECT_EQ(refresh_pending(context()), LongPollOutcome::news);
     EXPECT_EQ(listed_ids(), (std::set<std::string>{request["id"]}));
     const auto news = messages_of(UiMessageKind::refreshed);
     ASSERT_EQ(news.size(), 1u);
@@ -114,7 +114,7 @@ TEST_F(RequestSyncTest, NewsForAFilterChangedDuringTheLongPollAreDropped) {
     submit_request("安徽买方有限公司");
     sandbox.control("POST", "faults/release", json::object());
     poll.join();
-    EXPECT_EQ(outcome, LongPollOutcome::fresh);
+    EXPECT_EQ(outcome, LongPollOutcome::news);
     EXPECT_TRUE(store.list_requests().empty());
     EXPECT_TRUE(messages_of(UiMessageKind::refreshed).empty());
 }
