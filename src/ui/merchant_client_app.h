@@ -47,6 +47,9 @@ struct WindowHooks {
     // Starts the sync workers (the poll worker and the sync worker with its first pass); the gate
     // calls it through MerchantClientApp::start_sync_workers once the workers may run.
     std::function<void(MerchantClientApp&)> start_sync_workers;
+    // Ends the sync workers of the current login once their stop signal is set, returning when
+    // they have (logout, password change, window close).
+    std::function<void(MerchantClientApp&)> stop_sync_workers;
     // The start-up update check, UPDATE_CHECK_DELAY_MS after construction.
     std::function<void(MerchantClientApp&)> startup_update_check;
     // The updater runtime maintenance, UPDATER_RUNTIME_MAINTENANCE_DELAY_MS after construction.

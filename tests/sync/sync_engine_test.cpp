@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "support/held_clock.h"
+#include "sync/request_sync.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_passes.h"
 #include "sync_fixture.h"
@@ -211,6 +212,37 @@ TEST_F(SyncEngineTest, AFailingLongPollReconnectsAfterAThreeSecondPause) {
     ASSERT_TRUE(eventually([&] { return logged("/api/client/notifications/wait/").size() == 2u; }));
     login.request_stop();
     EXPECT_TRUE(workers_are(*engine, 0, 0));
+}
+
+TEST_F(SyncEngineTest, StoppingReturnsOnlyOnceEveryWorkerOfTheLoginHasEnded) {
+    const std::string id = submit_request("丙公司")["id"];
+    refresh_pending_direct(context());
+    sandbox.control("POST", "requests/clear", json::object());
+    // Every call of the login is held by the service until the test lets it go.
+    add_fault({{"kind", "hold"}, {"path", "/api/client/notifications/wait/"}});
+    add_fault({{"kind", "hold"}, {"path", "/api/client/requests/pending/"}});
+    add_fault({{"kind", "hold"}, {"path", "/api/client/requests/save/"}});
+    const auto engine = make_engine();
+    std::stop_source login;
+    ASSERT_TRUE(engine->start_workers(login.get_token()));
+    engine->sync_and_refresh_async();
+    engine->save_request_async(id, review_of("丙公司", "99.00"), false);
+    // The poll, the periodic pass, the manual pass and the save, all waiting for their answers;
+    // one more pass waits in the queue.
+    wait_for_held(4);
+    engine->sync_and_refresh_async();
+    EXPECT_EQ(engine->running_workers(), (WorkerCounts{1, 1, 3}));
+
+    login.request_stop();
+    engine->stop_workers();
+    EXPECT_EQ(engine->running_workers(), WorkerCounts{});
+    const auto fetches = logged("/api/client/requests/pending/").size();
+    sandbox.control("POST", "faults/release", json::object());
+    sandbox.control("POST", "faults/clear", json::object());
+    // The queued pass was dropped with its login.
+    engine->trigger_task_result_sync();
+    ASSERT_TRUE(eventually([&] { return engine->running_workers().short_lived == 0; }));
+    EXPECT_EQ(logged("/api/client/requests/pending/").size(), fetches);
 }
 
 TEST_F(SyncEngineTest, ManualPassesTriggersAndReviewOperationsRunOnTheirOwnThreads) {
