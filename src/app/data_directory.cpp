@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "kestrova/build_config.h"
 #include "platform/desktop.h"
+#include "store/database_copy.h"
 
 namespace kestrova::app {
 namespace fs = std::filesystem;
@@ -87,7 +88,13 @@ std::vector<fs::path> migrate_legacy_data_dir(const std::optional<fs::path>& leg
         const fs::path target = data_dir / name;
         if (!fs::exists(source) || fs::exists(target)) continue;
         fs::create_directories(data_dir);
-        copy_entry(source, target);
+        if (name == std::string_view(core::DATABASE_FILE_NAME)) {
+            // Through SQLite, with what its write-ahead log holds; the file keeps its time.
+            store::copy_database(source, target);
+            fs::last_write_time(target, fs::last_write_time(source));
+        } else {
+            copy_entry(source, target);
+        }
         spdlog::info("carried over {} from the install directory", name);
         created.push_back(target);
     }
