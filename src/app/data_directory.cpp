@@ -70,6 +70,21 @@ fs::path startup_data_dir(std::string_view data_dir_arg, const BuildFacts& build
     return resolved_from_environment(build, environment);
 }
 
+void secure_data_dir(const fs::path& data_dir, const BuildFacts& build) {
+    if (!build.packaged_build && fs::exists(data_dir) &&
+        same_directory(data_dir, build.source_root)) {
+        spdlog::warn("the data directory is the source tree; its access rights stay as they are");
+        return;
+    }
+    try {
+        core::make_private_directory(data_dir);
+    } catch (const fs::filesystem_error& failure) {
+        // The store then says in its own words what it cannot do there.
+        spdlog::error("data directory {} not made private: {}", core::path_to_utf8(data_dir),
+                      failure.what());
+    }
+}
+
 std::optional<fs::path> legacy_frozen_data_dir(const BuildFacts& build) {
     if (!build.packaged_build) return std::nullopt;
     return build.install_dir;

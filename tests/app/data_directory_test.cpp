@@ -91,6 +91,28 @@ TEST(LegacyDataDir, OnlyPackagedBuildsHaveOne) {
     EXPECT_EQ(legacy_frozen_data_dir(PACKAGED), fs::path("/opt/kestrova"));
 }
 
+TEST(SecureDataDir, TheDataDirectoryIsTheUsersAloneButTheSourceTreeIsLeftAlone) {
+    test::TempDir root;
+    const fs::path fresh = root / "fresh" / "ClientData";
+    const fs::path opened = root / "opened";
+    fs::create_directories(opened);
+    fs::permissions(opened, fs::perms::all, fs::perm_options::replace);
+    const fs::path source = root / "source";
+    fs::create_directories(source);
+    fs::permissions(source, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::replace);
+    const BuildFacts development{false, source, root / "install"};
+
+    secure_data_dir(fresh, PACKAGED);
+    secure_data_dir(opened, development);
+    secure_data_dir(source, development);
+
+    EXPECT_EQ(fs::status(fresh).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(opened).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(source).permissions(),
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+}
+
 class LegacyMigration : public ::testing::Test {
   protected:
     // A database in write-ahead-log mode with one table of `rows` rows; the connection is kept
