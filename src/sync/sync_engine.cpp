@@ -96,6 +96,11 @@ struct SyncEngine::Login {
 struct SyncEngine::Queues {
     WorkQueue passes{"sync pass"};
     WorkQueue operations{"request operation"};
+
+    void clear_and_wait() {
+        passes.clear_and_wait();
+        operations.clear_and_wait();
+    }
 };
 
 SyncEngine::SyncEngine(SyncContext context)
@@ -104,6 +109,7 @@ SyncEngine::SyncEngine(SyncContext context)
       queues_(std::make_unique<Queues>()) {}
 
 SyncEngine::~SyncEngine() {
+    // The queues then drop what waits and join what runs, which ends at once.
     idle_stop_.request_stop();
     stop_workers();
 }
@@ -113,6 +119,11 @@ bool SyncEngine::start_workers(std::stop_token login_stop) {
         return false;
     }
     stop_workers();
+    // Work queued before any login is stale now (the login's first pass does it all), and it
+    // must not hold up the login's own stop.
+    idle_stop_.request_stop();
+    queues_->clear_and_wait();
+    idle_stop_ = std::stop_source();
     login_ = std::make_unique<Login>(std::move(login_stop));
     if (login_->workers.stop_requested()) return false;
     api::MerchantClientApi client = context_.build_api();
@@ -131,12 +142,12 @@ bool SyncEngine::start_workers(std::stop_token login_stop) {
 }
 
 void SyncEngine::stop_workers() {
-    if (login_) login_->workers.request_stop();
+    if (!login_) return;
+    login_->workers.request_stop();
     // Queued work of the login is dropped; what runs ends at once, its calls being stopped.
-    queues_->passes.clear_and_wait();
-    queues_->operations.clear_and_wait();
-    if (login_) spdlog::info("sync workers stopped");
+    queues_->clear_and_wait();
     login_.reset();
+    spdlog::info("sync workers stopped");
 }
 
 api::MerchantClientApi SyncEngine::background_client() const {

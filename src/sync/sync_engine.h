@@ -65,8 +65,9 @@ class SyncEngine {
     SyncEngine& operator=(const SyncEngine&) = delete;
 
     // Starts the poll worker and the sync worker (whose first pass runs at once) for the login
-    // whose stop signal is login_stop, after ending those of an earlier login; does nothing when
-    // that login's workers already run or its signal is set. True when it started them.
+    // whose stop signal is login_stop, after ending those of an earlier login and the work queued
+    // outside any login; does nothing when that login's workers already run or its signal is set.
+    // True when it started them.
     bool start_workers(std::stop_token login_stop);
     // Stops the workers of the current login, drops the work queued for it and returns once all
     // of it has ended (logout, password change, window close).

@@ -245,6 +245,22 @@ TEST_F(SyncEngineTest, StoppingReturnsOnlyOnceEveryWorkerOfTheLoginHasEnded) {
     EXPECT_EQ(logged("/api/client/requests/pending/").size(), fetches);
 }
 
+TEST_F(SyncEngineTest, WorkQueuedBeforeALoginEndsWhenTheLoginStarts) {
+    add_fault({{"kind", "hold"}, {"path", "/api/client/requests/pending/"}});
+    const auto engine = make_engine();
+    engine->sync_and_refresh_async();
+    engine->sync_and_refresh_async();
+    wait_for_held(1);
+    // The login's first pass does what they would: they are stopped and dropped, not waited out.
+    std::stop_source login;
+    ASSERT_TRUE(engine->start_workers(login.get_token()));
+    EXPECT_EQ(engine->running_workers().short_lived, 0);
+    login.request_stop();
+    engine->stop_workers();
+    EXPECT_EQ(engine->running_workers(), WorkerCounts{});
+    sandbox.control("POST", "faults/clear", json::object());
+}
+
 TEST_F(SyncEngineTest, ManualPassesTriggersAndReviewOperationsRunOnTheirOwnThreads) {
     queue_all_local_work();
     const auto engine = make_engine();
