@@ -76,7 +76,7 @@ struct AppEnvironment {
     std::string default_base_url;
     std::string host_name;
     std::filesystem::path brand_dir;
-    // Runs the job on a background thread that does not hold the process open.
+    // Runs the job on a background thread of the program, joined once the window is gone.
     std::function<void(std::function<void()>)> run_in_background;
     std::function<void(const std::string&)> open_url;
     // Shows a folder in the desktop's file manager (or opens a file with its program); false when
