@@ -91,6 +91,8 @@ TEST(LegacyDataDir, OnlyPackagedBuildsHaveOne) {
     EXPECT_EQ(legacy_frozen_data_dir(PACKAGED), fs::path("/opt/kestrova"));
 }
 
+#ifndef _WIN32
+// Access modes as POSIX has them; on Windows the folder keeps the profile's rules.
 TEST(SecureDataDir, TheDataDirectoryIsTheUsersAloneButTheSourceTreeIsLeftAlone) {
     test::TempDir root;
     const fs::path fresh = root / "fresh" / "ClientData";
@@ -112,6 +114,7 @@ TEST(SecureDataDir, TheDataDirectoryIsTheUsersAloneButTheSourceTreeIsLeftAlone) 
     EXPECT_EQ(fs::status(source).permissions(),
               fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
 }
+#endif
 
 class LegacyMigration : public ::testing::Test {
   protected:
