@@ -23,6 +23,8 @@ KINDS = (
     "endless",      # a chunked 2xx reply that sends a chunk every "interval" seconds and never ends
     "hold",         # waits until released through faults/release (at most "delay" seconds, default
                     # 120), then answers normally
+    "late",         # handles the request (its change is made), then holds the answer like "hold":
+                    # the client has given up before it arrives
 )
 
 # With "after": true a fault strikes once the service has handled the request (its change is
@@ -47,14 +49,14 @@ class Fault:
         self.send_length = bool(spec.get("send_length", True))
         self.location = spec.get("location", "")
         self.interval = float(spec.get("interval", 1))
-        self.after = bool(spec.get("after", False))
+        self.after = bool(spec.get("after", False)) or self.kind == "late"
 
     def matches(self, method, path):
         return (self.path == "*" or self.path == path) and (self.method is None or self.method == method)
 
     def apply(self, handler):
         """Answers the request; False when the normal reply is to follow."""
-        if self.kind == "hold":
+        if self.kind in ("hold", "late"):
             handler.server.sandbox.faults.hold(self.delay or 120)
             return False
         if self.delay and self.kind not in ("stall_body", "drip", "endless"):

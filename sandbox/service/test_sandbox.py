@@ -176,6 +176,24 @@ class SandboxRules(unittest.TestCase):
         self.assertEqual(replies[0][0], 200)
         self.assertEqual(self.sandbox.control("faults/held")["held"], 0)
 
+    def test_a_late_answer_comes_after_the_work_is_done(self):
+        request = self.submit()
+        self.sandbox.control("faults", {"kind": "late", "path": "/api/client/requests/approve/", "times": 1})
+        replies = []
+        body = self.review(request["id"], local_operation_id="op-late", attempts=0)
+        caller = threading.Thread(target=lambda: replies.append(
+            self.sandbox.call("POST", "/api/client/requests/approve/", body)))
+        caller.start()
+        deadline = time.monotonic() + 20
+        while self.sandbox.control("faults/held")["held"] != 1 and time.monotonic() < deadline:
+            time.sleep(0.01)
+        # The task exists while its answer is still held.
+        self.assertEqual(replies, [])
+        self.assertEqual(len(self.sandbox.control("state")["accounts"]["shop"]["tasks"]), 1)
+        self.sandbox.control("faults/release", {})
+        caller.join(20)
+        self.assertEqual(replies[0][0], 200)
+
     def test_password_change_elsewhere_logs_out_old_devices(self):
         self.sandbox.control("change_password", {"username": "shop", "new_password": "secret2"})
         status, reply = self.sandbox.call("GET", "/api/client/subjects/")

@@ -1,7 +1,6 @@
 #include "app/client_environment.h"
 
 #include <memory>
-#include <thread>
 
 #include <QDateTime>
 
@@ -23,7 +22,7 @@
 
 namespace kestrova::app {
 
-ui::AppEnvironment production_app_environment() {
+ui::AppEnvironment production_app_environment(sync::BackgroundJobs& jobs) {
     static ui::ApiAccountService account_service;
     static ui::MessageBoxPresenter messages;
     static ui::DialogPrompter prompts;
@@ -34,10 +33,7 @@ ui::AppEnvironment production_app_environment() {
     env.default_base_url = core::default_client_api_base_url();
     env.host_name = platform::host_name();
     env.brand_dir = ui::brand_directory();
-    env.run_in_background = [](std::function<void()> job) {
-        // Background threads never hold the process open: they are abandoned at exit.
-        std::thread(std::move(job)).detach();
-    };
+    env.run_in_background = [&jobs](std::function<void()> job) { jobs.run(std::move(job)); };
     env.open_url = [](const std::string& url) { platform::open_url(url); };
     env.open_folder = [](const std::filesystem::path& folder) {
         return platform::open_url(core::path_to_utf8(folder));
@@ -48,8 +44,8 @@ ui::AppEnvironment production_app_environment() {
     const auto sync_wiring = std::make_shared<SyncWiring>(std::make_shared<core::SystemClock>());
     SyncWiring::install(sync_wiring, env.hooks);
     // The update gate holds the sync workers until the start-up update check allows them.
-    ui::install_in_app_update(
-        env, std::make_shared<const ui::InAppUpdateSetup>(ui::production_in_app_update_setup()));
+    ui::install_in_app_update(env, std::make_shared<const ui::InAppUpdateSetup>(
+                                       ui::production_in_app_update_setup(env.run_in_background)));
     env.sections["settings"] = ui::settings_section_factory(
         ui::production_settings_environment(messages, env.run_in_background));
     ui::install_tasks_section(env,

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "kestrova/build_config.h"
 #include "platform/desktop.h"
+#include "store/database_copy.h"
 
 namespace kestrova::app {
 namespace fs = std::filesystem;
@@ -69,6 +70,21 @@ fs::path startup_data_dir(std::string_view data_dir_arg, const BuildFacts& build
     return resolved_from_environment(build, environment);
 }
 
+void secure_data_dir(const fs::path& data_dir, const BuildFacts& build) {
+    if (!build.packaged_build && fs::exists(data_dir) &&
+        same_directory(data_dir, build.source_root)) {
+        spdlog::warn("the data directory is the source tree; its access rights stay as they are");
+        return;
+    }
+    try {
+        core::make_private_directory(data_dir);
+    } catch (const fs::filesystem_error& failure) {
+        // The store then says in its own words what it cannot do there.
+        spdlog::error("data directory {} not made private: {}", core::path_to_utf8(data_dir),
+                      failure.what());
+    }
+}
+
 std::optional<fs::path> legacy_frozen_data_dir(const BuildFacts& build) {
     if (!build.packaged_build) return std::nullopt;
     return build.install_dir;
@@ -87,7 +103,13 @@ std::vector<fs::path> migrate_legacy_data_dir(const std::optional<fs::path>& leg
         const fs::path target = data_dir / name;
         if (!fs::exists(source) || fs::exists(target)) continue;
         fs::create_directories(data_dir);
-        copy_entry(source, target);
+        if (name == std::string_view(core::DATABASE_FILE_NAME)) {
+            // Through SQLite, with what its write-ahead log holds; the file keeps its time.
+            store::copy_database(source, target);
+            fs::last_write_time(target, fs::last_write_time(source));
+        } else {
+            copy_entry(source, target);
+        }
         spdlog::info("carried over {} from the install directory", name);
         created.push_back(target);
     }

@@ -29,6 +29,11 @@ BuildFacts this_build();
 std::filesystem::path startup_data_dir(std::string_view data_dir_arg, const BuildFacts& build,
                                        const core::EnvironmentReader& environment);
 
+// Creates the data directory and makes it the user's alone (core::make_private_directory). The
+// source tree, where a development build without a data directory of its own keeps its data, is
+// left as it is. A failure is logged, not thrown: opening the store reports it to the user.
+void secure_data_dir(const std::filesystem::path& data_dir, const BuildFacts& build);
+
 // The install directory in a packaged build; nothing in a development build.
 std::optional<std::filesystem::path> legacy_frozen_data_dir(const BuildFacts& build);
 

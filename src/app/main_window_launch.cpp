@@ -16,7 +16,9 @@ int run_main_window_if_display(store::ClientStore& store, bool startup_update_ch
         std::cerr << "没有可用的显示器，客户端无法打开主窗口。\n";
         return 0;
     }
-    return ui::run_main_window(store, startup_update_checked, production_app_environment());
+    // The sections' background calls are joined once the window is gone.
+    sync::BackgroundJobs jobs;
+    return ui::run_main_window(store, startup_update_checked, production_app_environment(jobs));
 }
 
 }  // namespace kestrova::app

@@ -61,6 +61,8 @@ int run_startup(const std::vector<std::string>& args, StartupCollaborators c) {
     FeedbackClose close_feedback(*feedback);
 
     const auto data_dir = startup_data_dir(command_line.data_dir, c.build, c.environment);
+    // Before anything is written into it (the log comes first).
+    secure_data_dir(data_dir, c.build);
     if (c.open_log_file) c.open_log_file(data_dir);
     spdlog::info("kestrova-client {} starting; data directory: {}", core::VERSION,
                  core::path_to_utf8(data_dir));

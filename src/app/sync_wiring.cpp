@@ -7,6 +7,9 @@ void SyncWiring::install(const std::shared_ptr<SyncWiring>& wiring, ui::WindowHo
     hooks.start_sync_workers = [wiring](ui::MerchantClientApp& app) {
         wiring->start_sync_workers(app);
     };
+    hooks.stop_sync_workers = [wiring](ui::MerchantClientApp&) {
+        if (wiring->engine_) wiring->engine_->stop_workers();
+    };
     hooks.sync_and_refresh_async = [wiring](ui::MerchantClientApp& app) {
         wiring->engine_of(app).sync_and_refresh_async();
     };

@@ -16,7 +16,7 @@ class SyncWiring {
     explicit SyncWiring(std::shared_ptr<core::Clock> clock) : clock_(std::move(clock)) {}
 
     // Sets window_created, start_sync_workers (called by the update gate once the workers may
-    // run), sync_and_refresh_async and the two triggers.
+    // run), stop_sync_workers, sync_and_refresh_async and the two triggers.
     static void install(const std::shared_ptr<SyncWiring>& wiring, ui::WindowHooks& hooks);
 
     void bind(ui::MerchantClientApp& app);

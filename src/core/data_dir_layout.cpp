@@ -10,6 +10,12 @@ std::filesystem::path database_path(const std::filesystem::path& data_dir) {
     return data_dir / DATABASE_FILE_NAME;
 }
 
+void make_private_directory(const std::filesystem::path& data_dir) {
+    std::filesystem::create_directories(data_dir);
+    std::filesystem::permissions(data_dir, std::filesystem::perms::owner_all,
+                                 std::filesystem::perm_options::replace);
+}
+
 std::filesystem::path logs_dir(const std::filesystem::path& data_dir) {
     return data_dir / LOGS_DIR_NAME;
 }

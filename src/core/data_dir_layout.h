@@ -24,6 +24,13 @@ inline constexpr const char* DIAGNOSTICS_DIR_NAME = "diagnostics";
 
 std::filesystem::path database_path(const std::filesystem::path& data_dir);
 
+// Creates the data directory when missing and makes it the user's alone (owner read, write and
+// search; nothing for group and others), so that the files in it, which hold buyers' and the
+// merchant's data, cannot be read by other users whatever their own modes. On Windows the folder
+// lies under the user's profile, whose access rules already keep others out. Throws
+// std::filesystem::filesystem_error when it cannot.
+void make_private_directory(const std::filesystem::path& data_dir);
+
 // The folder of the diagnostic logs, the client's log file in it, and the one the update wizard
 // and the command-line updater write.
 std::filesystem::path logs_dir(const std::filesystem::path& data_dir);

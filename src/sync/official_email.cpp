@@ -20,7 +20,8 @@ void sync_official_email_quota(const StepContext& context) {
     context.queue.post(UiMessageKind::official_email_status, quota_record(quota));
 }
 
-std::string official_email_status_text(const store::ClientStore& store) {
+std::string official_email_status_text(const store::ClientStore& store,
+                                       std::string_view remaining_unit) {
     if (!store.load_email_config().is_official()) return {};
     const auto settings =
         store::read_settings(store.db_path(), {store::OFFICIAL_EMAIL_REMAINING_COUNT_KEY,
@@ -31,8 +32,9 @@ std::string official_email_status_text(const store::ClientStore& store) {
     if (remaining.empty()) remaining = "--";
     if (pending_delivery.empty()) pending_delivery = "0";
     const store::OfficialPdfUploadCounts counts = store.official_pdf_upload_counts();
-    return "官方代发：剩余 " + remaining + "，待上传 " + std::to_string(counts.waiting) +
-           "，上传中 " + std::to_string(counts.uploading) + "，待发送 " + pending_delivery;
+    return "官方代发：剩余 " + remaining + std::string(remaining_unit) + "，待上传 " +
+           std::to_string(counts.waiting) + "，上传中 " + std::to_string(counts.uploading) +
+           "，待发送 " + pending_delivery;
 }
 
 }  // namespace kestrova::sync

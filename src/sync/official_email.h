@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "model/official_email_quota.h"
 #include "store/client_store.h"
@@ -13,9 +14,11 @@ namespace kestrova::sync {
 // `official_email_status` with it. Does nothing for an own mailbox; a failure is silent.
 void sync_official_email_quota(const StepContext& context);
 
-// The status bar's official e-mail part: empty for an own mailbox, otherwise
-// "官方代发：剩余 {remaining}，待上传 {waiting}，上传中 {uploading}，待发送 {pending delivery}"
-// ("--" for an unknown remaining count, 0 for unknown pending deliveries).
-std::string official_email_status_text(const store::ClientStore& store);
+// The official e-mail line of the status bar and of the tasks section: empty for an own mailbox,
+// otherwise "官方代发：剩余 {remaining}{unit}，待上传 {waiting}，上传中 {uploading}，待发送
+// {pending delivery}" ("--" for an unknown remaining count, 0 for unknown pending deliveries).
+// The status bar gives no unit, the tasks section " 封".
+std::string official_email_status_text(const store::ClientStore& store,
+                                       std::string_view remaining_unit = "");
 
 }  // namespace kestrova::sync

@@ -45,33 +45,62 @@ api::UploadRequest upload_request(const OfficialPdfUpload& entry,
     return request;
 }
 
+// Tells the service the file is stored under the key; it then sends the mail.
+void confirm_upload(const StepContext& context, const OfficialPdfUpload& entry,
+                    const std::string& key) {
+    const auto& store = context.store;
+    store.mark_official_pdf_upload_status(entry.task_id, "completing", "", key);
+    const model::OfficialEmailQuota quota =
+        context.client.complete_official_email_upload(entry.task_id, key);
+    // A reply without a quota leaves the stored counts as they are.
+    if (!(quota == model::OfficialEmailQuota{})) store.save_official_email_quota(quota);
+    store.mark_official_pdf_upload_status(entry.task_id, "completed", "", key);
+    context.queue.post(UiMessageKind::official_email_uploaded, entry.task_id);
+    spdlog::info("official PDF of task {} uploaded", entry.task_id);
+}
+
+// An entry whose confirmation was lost has its file stored already, and the service may have
+// taken the confirmation: asking again under the same key cannot send a second mail, a new
+// authorisation and upload could. True when it is done; false when the service does not know
+// the upload (it starts over).
+bool reconfirm_upload(const StepContext& context, const OfficialPdfUpload& entry) {
+    try {
+        confirm_upload(context, entry, entry.qiniu_key);
+        return true;
+    } catch (const MerchantClientApiError& error) {
+        if (error.kind() != api::ApiErrorKind::service_refusal) throw;
+        spdlog::warn("official PDF of task {}: confirmation refused ({}); uploading again",
+                     entry.task_id, error.what());
+        return false;
+    }
+}
+
+void upload_from_authorisation(const StepContext& context, const OfficialPdfUpload& entry,
+                               const std::filesystem::path& pdf, Phase& phase) {
+    const auto& store = context.store;
+    phase = Phase::authorize;
+    store.mark_official_pdf_upload_status(entry.task_id, "authorizing");
+    const api::UploadAuthorization upload =
+        context.client.authorize_official_email_upload(upload_request(entry, pdf));
+    phase = Phase::upload;
+    store.mark_official_pdf_upload_status(entry.task_id, "uploading", "", upload.key);
+    context.client.upload_file_to_qiniu(upload.upload_url, upload.upload_token, upload.key, pdf);
+    phase = Phase::complete;
+    confirm_upload(context, entry, upload.key);
+}
+
 void process_entry(const StepContext& context, const OfficialPdfUpload& entry) {
     const auto& store = context.store;
     const std::filesystem::path pdf = core::path_from_utf8(entry.pdf_path);
-    Phase phase = Phase::authorize;
+    const bool confirmation_lost = entry.status == "complete_failed" && !entry.qiniu_key.empty();
+    Phase phase = confirmation_lost ? Phase::complete : Phase::authorize;
     try {
+        if (confirmation_lost && reconfirm_upload(context, entry)) return;
         if (!std::filesystem::exists(pdf)) {
             store.mark_official_pdf_upload_status(entry.task_id, "failed", MISSING_PDF_ERROR);
             return;
         }
-        store.mark_official_pdf_upload_status(entry.task_id, "authorizing");
-        const api::UploadAuthorization upload =
-            context.client.authorize_official_email_upload(upload_request(entry, pdf));
-        phase = Phase::upload;
-        store.mark_official_pdf_upload_status(entry.task_id, "uploading", "", upload.key);
-        context.client.upload_file_to_qiniu(upload.upload_url, upload.upload_token, upload.key,
-                                            pdf);
-        phase = Phase::complete;
-        store.mark_official_pdf_upload_status(entry.task_id, "completing", "", upload.key);
-        const model::OfficialEmailQuota quota =
-            context.client.complete_official_email_upload(entry.task_id, upload.key);
-        // A reply without a quota leaves the stored counts as they are.
-        if (!(quota == model::OfficialEmailQuota{})) {
-            store.save_official_email_quota(quota);
-        }
-        store.mark_official_pdf_upload_status(entry.task_id, "completed", "", upload.key);
-        context.queue.post(UiMessageKind::official_email_uploaded, entry.task_id);
-        spdlog::info("official PDF of task {} uploaded", entry.task_id);
+        upload_from_authorisation(context, entry, pdf, phase);
     } catch (const MerchantClientApiError& error) {
         if (is_cancelled(error)) {
             // Stopped, not failed: the entry is taken again without counting an attempt.

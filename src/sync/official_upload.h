@@ -17,7 +17,9 @@ inline constexpr std::chrono::minutes STALLED_UPLOAD_AGE{10};
 // then takes one waiting entry (least recently attempted first) through authorisation, upload
 // and confirmation. Posts `official_email_uploaded` with the task id on success, `error`
 // "官方代发PDF上传失败: {exc}" or "官方代发PDF上传异常: {exc}" on failure (the entry keeps the
-// failed phase's status and is retried), and `official_email_status` whatever happened.
+// failed phase's status and is retried), and `official_email_status` whatever happened. An entry
+// whose confirmation failed is confirmed again under the same key first; only when the service
+// does not know that upload does it start over from the authorisation.
 void process_official_pdf_uploads(const StepContext& context);
 
 }  // namespace kestrova::sync

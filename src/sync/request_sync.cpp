@@ -14,6 +14,24 @@ namespace {
 using api::MerchantClientApiError;
 
 constexpr int APPROVALS_PER_PASS = 5;
+// An approval answered without its task is kept and sent again; after this many answers of the
+// kind the merchant learns that it is stuck.
+constexpr std::int64_t TASKLESS_ATTEMPTS_NOTICE = 3;
+constexpr const char* TASKLESS_REPLY = "服务器未返回开票任务";
+
+// The reply did not carry the task the approval made: nothing says the service took it, so it
+// stays queued (its operation id lets the service recognise the next send).
+void keep_taskless_approval(const StepContext& context, const model::QueuedApproval& approval) {
+    context.store.mark_failed(approval.local_operation_id, TASKLESS_REPLY);
+    const std::int64_t attempts = approval.attempts + 1;
+    spdlog::warn("approval {} of request {} answered without a task (attempt {})",
+                 approval.local_operation_id, approval.request_id, attempts);
+    if (attempts == TASKLESS_ATTEMPTS_NOTICE) {
+        context.queue.post(UiMessageKind::error, "同步失败: " + std::string(TASKLESS_REPLY) +
+                                                     "，已尝试 " + std::to_string(attempts) +
+                                                     " 次，稍后会自动重试");
+    }
+}
 
 }  // namespace
 
@@ -36,24 +54,23 @@ void refresh_pending_direct(const StepContext& context) {
     if (!fresh.empty()) context.queue.post(UiMessageKind::toast, request_record(fresh.front()));
 }
 
-bool refresh_pending(const StepContext& context) {
+LongPollOutcome refresh_pending(const StepContext& context) {
     const std::string subject_id = review_subject_id(context.store);
     std::vector<model::InvoiceRequest> requests;
     try {
         requests = context.client.wait_notifications(subject_id);
     } catch (const MerchantClientApiError& error) {
-        if (is_cancelled(error)) return true;
+        if (is_cancelled(error)) return LongPollOutcome::empty;
         context.queue.post(UiMessageKind::error,
                            std::string("等待通知异常（会自动重连）: ") + error.what());
-        return false;
+        return LongPollOutcome::failed;
     }
     // The review filter changed while the poll waited: the news belongs to another filter.
-    if (review_subject_id(context.store) != subject_id) return true;
-    if (!requests.empty()) {
-        const auto fresh = context.store.upsert_pending_requests(requests);
-        context.queue.post(UiMessageKind::refreshed, request_records(fresh));
-    }
-    return true;
+    if (review_subject_id(context.store) != subject_id) return LongPollOutcome::news;
+    if (requests.empty()) return LongPollOutcome::empty;
+    const auto fresh = context.store.upsert_pending_requests(requests);
+    context.queue.post(UiMessageKind::refreshed, request_records(fresh));
+    return LongPollOutcome::news;
 }
 
 void sync_queued_approvals(const StepContext& context) {
@@ -72,10 +89,12 @@ void sync_queued_approvals(const StepContext& context) {
             context.queue.post(UiMessageKind::error, std::string("同步失败: ") + error.what());
             continue;
         }
-        if (!task.task_id.empty()) {
-            context.store.upsert_invoice_task(task);
-            context.queue.post(UiMessageKind::task_new, task_record(task));
+        if (task.task_id.empty()) {
+            keep_taskless_approval(context, approval);
+            continue;
         }
+        context.store.upsert_invoice_task(task);
+        context.queue.post(UiMessageKind::task_new, task_record(task));
         context.store.mark_synced(approval.local_operation_id);
         context.queue.post(UiMessageKind::synced, approval.local_operation_id);
         spdlog::info("approval {} of request {} sent", approval.local_operation_id,

@@ -7,11 +7,12 @@
 
 #include "store/client_store.h"
 #include "sync/official_upload.h"
+#include "sync/poll_loop.h"
 #include "sync/request_operations.h"
-#include "sync/request_sync.h"
 #include "sync/result_upload.h"
 #include "sync/step_context.h"
 #include "sync/sync_passes.h"
+#include "sync/work_queue.h"
 
 namespace kestrova::sync {
 
@@ -26,10 +27,52 @@ struct EngineState {
     SendingGates gates;
     std::atomic<int> poll_workers{0};
     std::atomic<int> sync_workers{0};
-    std::atomic<int> short_lived{0};
 };
 
-// The workers' own stop signal of one login, set when the login's is.
+namespace {
+
+using Body = std::function<void(const StepContext&)>;
+
+// Runs body with a step context of the client, containing every failure.
+void run_body(EngineState& state, const char* name, const api::MerchantClientApi& client,
+              const Body& body) {
+    const StepContext context{state.store, client, *state.queue, state.gates};
+    try {
+        body(context);
+    } catch (const std::exception& failure) {
+        spdlog::error("sync thread {} failed: {}", name, failure.what());
+    } catch (...) {
+        spdlog::error("sync thread {} failed", name);
+    }
+}
+
+// A long-running worker of one login, counted while it runs.
+std::jthread start_worker(EngineState& state, std::atomic<int>& counter, const char* name,
+                          api::MerchantClientApi client, Body body) {
+    ++counter;
+    try {
+        return std::jthread(
+            [&state, &counter, name, client = std::move(client), body = std::move(body)] {
+                run_body(state, name, client, body);
+                --counter;
+            });
+    } catch (const std::system_error& failure) {
+        --counter;
+        spdlog::error("sync thread {} not started: {}", name, failure.what());
+        return {};
+    }
+}
+
+void sync_loop(EngineState& state, const StepContext& context) {
+    while (!context.stopped()) {
+        run_background_sync_once(context);
+        if (!state.clock->sleep_for_unless_stopped(SYNC_SECONDS, context.stop())) return;
+    }
+}
+
+}  // namespace
+
+// The workers of one login: their stop signal, set when the login's is, and the two loops.
 struct SyncEngine::Login {
     struct Relay {
         mutable std::stop_source target;
@@ -38,128 +81,125 @@ struct SyncEngine::Login {
 
     explicit Login(std::stop_token login_stop)
         : login_signal(std::move(login_stop)), relay(login_signal, Relay{workers}) {}
+    // Joins the loops (they end at once: their waits and calls are stopped).
+    ~Login() { workers.request_stop(); }
 
     std::stop_token login_signal;
     std::stop_source workers;
     std::stop_callback<Relay> relay;
+    std::jthread poll;
+    std::jthread sync;
 };
 
-namespace {
+// The queued work beside the loops: passes and triggers on one worker, the review section's
+// operations on another, so that a save never waits behind a pass.
+struct SyncEngine::Queues {
+    WorkQueue passes{"sync pass"};
+    WorkQueue operations{"request operation"};
 
-using Shared = EngineState;
-using Body = std::function<void(Shared&, const StepContext&)>;
-
-// Runs body on a detached thread that keeps the shared state alive and is counted while it runs.
-void launch(const std::shared_ptr<Shared>& shared, std::atomic<int> Shared::*counter,
-            const char* name, api::MerchantClientApi client, Body body) {
-    std::atomic<int>& count = (*shared).*counter;
-    ++count;
-    try {
-        std::thread([shared, &count, name, client = std::move(client), body = std::move(body)] {
-            const StepContext context{shared->store, client, *shared->queue, shared->gates};
-            try {
-                body(*shared, context);
-            } catch (const std::exception& failure) {
-                spdlog::error("sync thread {} failed: {}", name, failure.what());
-            } catch (...) {
-                spdlog::error("sync thread {} failed", name);
-            }
-            --count;
-        }).detach();
-    } catch (const std::system_error& failure) {
-        --count;
-        spdlog::error("sync thread {} not started: {}", name, failure.what());
+    void clear_and_wait() {
+        passes.clear_and_wait();
+        operations.clear_and_wait();
     }
-}
-
-void poll_loop(Shared& shared, const StepContext& context) {
-    while (!context.stopped()) {
-        bool answered = false;
-        run_contained("refresh_pending", context, [&] { answered = refresh_pending(context); });
-        if (!answered)
-            shared.clock->sleep_for_unless_stopped(LONG_POLL_RETRY_PAUSE, context.stop());
-    }
-}
-
-void sync_loop(Shared& shared, const StepContext& context) {
-    while (!context.stopped()) {
-        run_background_sync_once(context);
-        if (!shared.clock->sleep_for_unless_stopped(SYNC_SECONDS, context.stop())) return;
-    }
-}
-
-}  // namespace
+};
 
 SyncEngine::SyncEngine(SyncContext context)
     : context_(std::move(context)),
-      shared_(std::make_shared<EngineState>(context_.db_path, context_.queue, context_.clock)) {}
+      shared_(std::make_unique<EngineState>(context_.db_path, context_.queue, context_.clock)),
+      queues_(std::make_unique<Queues>()) {}
 
 SyncEngine::~SyncEngine() {
-    if (login_) login_->workers.request_stop();
+    // The queues then drop what waits and join what runs, which ends at once.
+    idle_stop_.request_stop();
+    stop_workers();
 }
 
 bool SyncEngine::start_workers(std::stop_token login_stop) {
     if (login_ && login_->login_signal == login_stop && !login_->workers.stop_requested()) {
         return false;
     }
-    if (login_) login_->workers.request_stop();
+    stop_workers();
+    // Work queued before any login is stale now (the login's first pass does it all), and it
+    // must not hold up the login's own stop.
+    idle_stop_.request_stop();
+    queues_->clear_and_wait();
+    idle_stop_ = std::stop_source();
     login_ = std::make_unique<Login>(std::move(login_stop));
     if (login_->workers.stop_requested()) return false;
     api::MerchantClientApi client = context_.build_api();
     client.stop = login_->workers.get_token();
-    launch(shared_, &Shared::poll_workers, "poll", client, poll_loop);
-    launch(shared_, &Shared::sync_workers, "sync", client, sync_loop);
-    launch(shared_, &Shared::short_lived, "startup pass", client,
-           [](Shared&, const StepContext& context) { run_startup_sync_once(context); });
+    EngineState& state = *shared_;
+    login_->poll = start_worker(
+        state, state.poll_workers, "poll", client,
+        [&state](const StepContext& context) { run_poll_loop(context, *state.clock); });
+    // The sync worker's first pass is the login's start-up pass: a second one beside it would
+    // send every fetch twice.
+    login_->sync =
+        start_worker(state, state.sync_workers, "sync", client,
+                     [&state](const StepContext& context) { sync_loop(state, context); });
     spdlog::info("sync workers started");
     return true;
 }
 
+void SyncEngine::stop_workers() {
+    if (!login_) return;
+    login_->workers.request_stop();
+    // Queued work of the login is dropped; what runs ends at once, its calls being stopped.
+    queues_->clear_and_wait();
+    login_.reset();
+    spdlog::info("sync workers stopped");
+}
+
 api::MerchantClientApi SyncEngine::background_client() const {
     api::MerchantClientApi client = context_.build_api();
-    if (login_) client.stop = login_->workers.get_token();
+    client.stop = login_ ? login_->workers.get_token() : idle_stop_.get_token();
     return client;
 }
 
+void SyncEngine::post(Work work, const char* name, Body body) {
+    WorkQueue& queue = work == Work::pass ? queues_->passes : queues_->operations;
+    queue.post([&state = *shared_, name, client = background_client(), body = std::move(body)] {
+        run_body(state, name, client, body);
+    });
+}
+
 void SyncEngine::sync_and_refresh_async() {
-    launch(shared_, &Shared::short_lived, "manual pass", background_client(),
-           [](Shared&, const StepContext& context) { run_startup_sync_once(context); });
+    post(Work::pass, "manual pass",
+         [](const StepContext& context) { run_startup_sync_once(context); });
 }
 
 void SyncEngine::trigger_task_result_sync() {
-    launch(shared_, &Shared::short_lived, "result upload", background_client(),
-           [](Shared&, const StepContext& context) {
-               run_contained("sync_task_results", context, [&] { sync_task_results(context); });
-           });
+    post(Work::pass, "result upload", [](const StepContext& context) {
+        run_contained("sync_task_results", context, [&] { sync_task_results(context); });
+    });
 }
 
 void SyncEngine::trigger_official_pdf_upload_sync() {
-    launch(shared_, &Shared::short_lived, "official upload", background_client(),
-           [](Shared&, const StepContext& context) {
-               run_contained("process_official_pdf_uploads", context,
-                             [&] { process_official_pdf_uploads(context); });
-           });
+    post(Work::pass, "official upload", [](const StepContext& context) {
+        run_contained("process_official_pdf_uploads", context,
+                      [&] { process_official_pdf_uploads(context); });
+    });
 }
 
 void SyncEngine::save_request_async(std::string request_id, model::ReviewPayload payload,
                                     bool approve_after_save) {
-    launch(shared_, &Shared::short_lived, "request save", background_client(),
-           [request_id = std::move(request_id), payload = std::move(payload), approve_after_save](
-               Shared&, const StepContext& context) {
-               save_request_to_server(context, request_id, payload, approve_after_save);
-           });
+    post(Work::operation, "request save",
+         [request_id = std::move(request_id), payload = std::move(payload),
+          approve_after_save](const StepContext& context) {
+             save_request_to_server(context, request_id, payload, approve_after_save);
+         });
 }
 
 void SyncEngine::delete_requests_async(std::vector<std::string> request_ids) {
-    launch(shared_, &Shared::short_lived, "request delete", background_client(),
-           [request_ids = std::move(request_ids)](Shared&, const StepContext& context) {
-               delete_requests_from_server(context, request_ids);
-           });
+    post(Work::operation, "request delete",
+         [request_ids = std::move(request_ids)](const StepContext& context) {
+             delete_requests_from_server(context, request_ids);
+         });
 }
 
 WorkerCounts SyncEngine::running_workers() const {
     return {shared_->poll_workers.load(), shared_->sync_workers.load(),
-            shared_->short_lived.load()};
+            static_cast<int>(queues_->passes.pending() + queues_->operations.pending())};
 }
 
 }  // namespace kestrova::sync

@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include "cdp/errors.h"
+#include "core/masking.h"
 #include "core/text.h"
 #include "taxsite/invoice_form.h"
 
@@ -83,7 +84,8 @@ void fill_seller_bank(SiteSession& site, const RpaData& data) {
     }
     pace.human_delay(1.0, 2.0);
 
-    site.say("✍️ 输入银行账号：" + data.merchant_bank_account);
+    site.say("✍️ 输入银行账号：" +
+             core::masked_bank_account(data.merchant_bank_account));
     try {
         site.find(Locator::text_contains("银行账号"), 3.0);
         auto labels = site.find_all(Locator::text_contains("银行账号"));
@@ -91,7 +93,8 @@ void fill_seller_bank(SiteSession& site, const RpaData& data) {
             if (auto input =
                     labels[1].following(Locator::tag("input"), 0, std::chrono::seconds(3))) {
                 input->type(data.merchant_bank_account, true);
-                site.say("✅ 成功填写销售方银行账号: " + data.merchant_bank_account);
+                site.say("✅ 成功填写销售方银行账号: " +
+                         core::masked_bank_account(data.merchant_bank_account));
             } else {
                 site.say("❌ 找到了销售方银行账号标签，但未找到对应的输入框");
             }
@@ -101,7 +104,8 @@ void fill_seller_bank(SiteSession& site, const RpaData& data) {
                                : std::nullopt;
             if (!input) throw std::runtime_error("未找到销售方银行账号输入框");
             input->type(data.merchant_bank_account, true);
-            site.say("✅ 成功通过备用方案填写销售方银行账号: " + data.merchant_bank_account);
+            site.say("✅ 成功通过备用方案填写销售方银行账号: " +
+                     core::masked_bank_account(data.merchant_bank_account));
         } else {
             site.say("❌ 无法定位到销售方银行账号区域");
         }

@@ -14,7 +14,7 @@
 
 namespace kestrova::ui {
 
-// Runs a job on a thread that does not hold the process open (the shell's facility); empty runs
+// Runs a job on a background thread of the program (the shell's facility); empty runs
 // it at once on the calling thread.
 using RunInBackground = std::function<void(std::function<void()>)>;
 

@@ -1,7 +1,5 @@
 #include "ui/in_app_update.h"
 
-#include <thread>
-
 #include <QApplication>
 #include <QCursor>
 #include <QTimer>
@@ -46,7 +44,8 @@ update::Installation installation_of(const InAppUpdateSetup& setup) {
 
 }  // namespace
 
-InAppUpdateSetup production_in_app_update_setup() {
+InAppUpdateSetup production_in_app_update_setup(
+    std::function<void(std::function<void()>)> run_in_background) {
     static MessageBoxUpdateDialogs dialogs;
     InAppUpdateSetup setup;
     setup.packaged_build = build::PACKAGED_BUILD;
@@ -61,9 +60,7 @@ InAppUpdateSetup production_in_app_update_setup() {
     };
     setup.fetch_manifest = update::checked_fetch_json_with(update::METADATA_TIMEOUT);
     setup.full_verify_delay_ms = FULL_VERIFY_START_DELAY_MS;
-    setup.run_in_background = [](std::function<void()> job) {
-        std::thread(std::move(job)).detach();
-    };
+    setup.run_in_background = std::move(run_in_background);
     setup.open_url = [](const std::string& url) { platform::open_url(url); };
     return setup;
 }

@@ -35,14 +35,15 @@ struct InAppUpdateSetup {
     // The verification's rate and pacing; its pause is the window's.
     update::VerificationOptions verification;
     int full_verify_delay_ms = 0;
-    // Runs a job on a background thread that does not hold the process open.
+    // Runs a job on a background thread of the program's, joined before the program ends.
     std::function<void(std::function<void()>)> run_in_background;
     std::function<void(const std::string&)> open_url;
 };
 
-// The production setup: the packaged build's facts, message boxes, the service over HTTPS and the
-// update library.
-InAppUpdateSetup production_in_app_update_setup();
+// The production setup: the packaged build's facts, message boxes, the service over HTTPS, the
+// update library and the program's background threads.
+InAppUpdateSetup production_in_app_update_setup(
+    std::function<void(std::function<void()>)> run_in_background);
 
 // Fills the window's update hooks (launch state, the worker gate, the own check, the runtime
 // maintenance, and the update part of the queue's messages) with the duties below.

@@ -423,37 +423,27 @@ void ManualEntryTab::save() {
     if (!context_.run_in_background) return;
     // One save at a time: a second press while the first runs would create a second task.
     save_button_->setEnabled(false);
-    context_.run_in_background([api = section_api(), store = context_.store,
-                                draft = std::get<api::ManualTaskDraft>(draft),
-                                post = dispatcher_.poster(), this] {
-        std::string error;
-        try {
-            const model::InvoiceTask task = api.manual_entry_task_create(draft);
-            if (!task.task_id.empty()) {
-                // The service holds the task now; should the local copy fail, the next waiting
-                // task pull brings it, so the save still counts as done.
-                try {
-                    store.upsert_invoice_task(task);
-                } catch (const std::exception& failure) {
-                    spdlog::error("manual task {} not stored locally: {}", task.task_id,
-                                  failure.what());
+    context_.run_in_background(
+        [api = section_api(), store = context_.store, creation = task_creation_,
+         draft = std::get<api::ManualTaskDraft>(draft), post = dispatcher_.poster(), this] {
+            std::string error;
+            try {
+                creation->create(api, store, draft);
+            } catch (const std::exception& failure) {
+                error = failure.what();
+            }
+            post([this, error] {
+                save_button_->setEnabled(true);
+                if (!error.empty()) {
+                    context_.messages->error(root_, "保存失败", error);
+                    return;
                 }
-            }
-        } catch (const std::exception& failure) {
-            error = failure.what();
-        }
-        post([this, error] {
-            save_button_->setEnabled(true);
-            if (!error.empty()) {
-                context_.messages->error(root_, "保存失败", error);
-                return;
-            }
-            context_.messages->information(root_, "已添加开票任务",
-                                           "任务已成功添加并进入待开票队列。");
-            clear();
-            if (context_.on_manual_task_created) context_.on_manual_task_created();
+                context_.messages->information(root_, "已添加开票任务",
+                                               "任务已成功添加并进入待开票队列。");
+                clear();
+                if (context_.on_manual_task_created) context_.on_manual_task_created();
+            });
         });
-    });
 }
 
 void ManualEntryTab::clear() {

@@ -9,6 +9,7 @@
 
 #include "api/records.h"
 #include "core/clock.h"
+#include "sync/manual_task_creation.h"
 #include "ui/client_section.h"
 #include "ui/logic/manual_entry_form.h"
 #include "ui/ui_dispatch.h"
@@ -86,6 +87,9 @@ class ManualEntryTab final : public ClientSection {
     SectionContext context_;
     std::shared_ptr<core::Clock> clock_;
     std::stop_source stop_;
+    // Kept across saves: a save whose answer was lost is settled by the next one.
+    std::shared_ptr<sync::ManualTaskCreation> task_creation_ =
+        std::make_shared<sync::ManualTaskCreation>();
     ManualEntryForm form_;
     std::string latest_buyer_query_;
     std::vector<api::BuyerSuggestion> suggestions_;

@@ -101,7 +101,7 @@ MerchantClientApp::MerchantClientApp(store::ClientStore& store, bool startup_upd
 }
 
 MerchantClientApp::~MerchantClientApp() {
-    worker_stop_.request_stop();
+    request_worker_stop();
     // Hidden here, while the settings member still exists, the window writes its last geometry
     // now rather than from the base class destructor.
     hide();
@@ -125,7 +125,10 @@ std::stop_token MerchantClientApp::renew_worker_stop() {
     return worker_stop_.get_token();
 }
 
-void MerchantClientApp::request_worker_stop() { worker_stop_.request_stop(); }
+void MerchantClientApp::request_worker_stop() {
+    worker_stop_.request_stop();
+    if (env_.hooks.stop_sync_workers) env_.hooks.stop_sync_workers(*this);
+}
 
 void MerchantClientApp::start_sync_workers() {
     if (env_.hooks.start_sync_workers) env_.hooks.start_sync_workers(*this);

@@ -44,9 +44,12 @@ struct WindowHooks {
     std::function<void(MerchantClientApp&)> record_update_launch_state;
     // The in-app update gate: starts the sync workers once the start-up update check allows it.
     std::function<void(MerchantClientApp&)> start_workers_after_update_check;
-    // Starts the sync workers (the poll and sync workers and the start-up pass); the update gate
+    // Starts the sync workers (the poll worker and the sync worker with its first pass); the gate
     // calls it through MerchantClientApp::start_sync_workers once the workers may run.
     std::function<void(MerchantClientApp&)> start_sync_workers;
+    // Ends the sync workers of the current login once their stop signal is set, returning when
+    // they have (logout, password change, window close).
+    std::function<void(MerchantClientApp&)> stop_sync_workers;
     // The start-up update check, UPDATE_CHECK_DELAY_MS after construction.
     std::function<void(MerchantClientApp&)> startup_update_check;
     // The updater runtime maintenance, UPDATER_RUNTIME_MAINTENANCE_DELAY_MS after construction.
@@ -73,7 +76,7 @@ struct AppEnvironment {
     std::string default_base_url;
     std::string host_name;
     std::filesystem::path brand_dir;
-    // Runs the job on a background thread that does not hold the process open.
+    // Runs the job on a background thread of the program, joined once the window is gone.
     std::function<void(std::function<void()>)> run_in_background;
     std::function<void(const std::string&)> open_url;
     // Shows a folder in the desktop's file manager (or opens a file with its program); false when

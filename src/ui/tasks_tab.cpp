@@ -15,6 +15,7 @@
 #include <spdlog/spdlog.h>
 
 #include "api/api_error.h"
+#include "sync/official_email.h"
 #include "ui/client_style.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/logic/subject_filter.h"
@@ -287,7 +288,8 @@ bool TasksTab::reload_task_list() {
 
 void TasksTab::refresh_official_email_status() {
     try {
-        official_email_->setText(to_qstring(official_email_line(context_.store)));
+        official_email_->setText(
+            to_qstring(sync::official_email_status_text(context_.store, OFFICIAL_EMAIL_LINE_UNIT)));
     } catch (const std::exception& error) {
         spdlog::error("official e-mail line not read: {}", error.what());
     }

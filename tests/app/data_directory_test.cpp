@@ -1,10 +1,13 @@
 #include "app/data_directory.h"
 
 #include <map>
+#include <memory>
 
+#include <SQLiteCpp/Database.h>
 #include <gtest/gtest.h>
 
 #include "core/paths.h"
+#include "store/store_error.h"
 #include "support/temp_dir.h"
 
 namespace kestrova::app {
@@ -88,15 +91,60 @@ TEST(LegacyDataDir, OnlyPackagedBuildsHaveOne) {
     EXPECT_EQ(legacy_frozen_data_dir(PACKAGED), fs::path("/opt/kestrova"));
 }
 
+#ifndef _WIN32
+// Access modes as POSIX has them; on Windows the folder keeps the profile's rules.
+TEST(SecureDataDir, TheDataDirectoryIsTheUsersAloneButTheSourceTreeIsLeftAlone) {
+    test::TempDir root;
+    const fs::path fresh = root / "fresh" / "ClientData";
+    const fs::path opened = root / "opened";
+    fs::create_directories(opened);
+    fs::permissions(opened, fs::perms::all, fs::perm_options::replace);
+    const fs::path source = root / "source";
+    fs::create_directories(source);
+    fs::permissions(source, fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read,
+                    fs::perm_options::replace);
+    const BuildFacts development{false, source, root / "install"};
+
+    secure_data_dir(fresh, PACKAGED);
+    secure_data_dir(opened, development);
+    secure_data_dir(source, development);
+
+    EXPECT_EQ(fs::status(fresh).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(opened).permissions(), fs::perms::owner_all);
+    EXPECT_EQ(fs::status(source).permissions(),
+              fs::perms::owner_all | fs::perms::group_read | fs::perms::others_read);
+}
+#endif
+
 class LegacyMigration : public ::testing::Test {
   protected:
+    // A database in write-ahead-log mode with one table of `rows` rows; the connection is kept
+    // when asked, so that its log is never written back into the file.
+    std::unique_ptr<SQLite::Database> make_database(const fs::path& path, int rows,
+                                                    bool keep_open = false) {
+        fs::create_directories(path.parent_path());
+        auto db = std::make_unique<SQLite::Database>(path.string(),
+                                                     SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE);
+        db->exec("PRAGMA journal_mode = WAL");
+        db->exec("PRAGMA wal_autocheckpoint = 0");
+        db->exec("CREATE TABLE tasks (id INTEGER PRIMARY KEY, buyer TEXT)");
+        for (int i = 0; i < rows; ++i) db->exec("INSERT INTO tasks (buyer) VALUES ('合肥买方')");
+        if (!keep_open) db.reset();
+        return db;
+    }
+
+    static int rows_in(const fs::path& path) {
+        SQLite::Database db(path.string(), SQLite::OPEN_READONLY);
+        return db.execAndGet("SELECT COUNT(*) FROM tasks").getInt();
+    }
+
     test::TempDir root;
     fs::path legacy = root / "install";
     fs::path data = root / "data";
 };
 
 TEST_F(LegacyMigration, CopiesMissingEntriesAndLeavesTheLegacyCopy) {
-    test::write_file(legacy / "client.db", "db");
+    make_database(legacy / "client.db", 2);
     test::write_file(legacy / ".secret_key", "key");
     test::write_file(legacy / "fapiao_pdf" / "2026-01-02" / "invoice.pdf", "%PDF");
     const auto old_time = fs::last_write_time(legacy / "client.db") - std::chrono::hours(48);
@@ -110,7 +158,27 @@ TEST_F(LegacyMigration, CopiesMissingEntriesAndLeavesTheLegacyCopy) {
     EXPECT_EQ(test::read_file(data / ".secret_key"), "key");
     EXPECT_EQ(fs::last_write_time(data / "client.db"), old_time);
     EXPECT_TRUE(fs::exists(legacy / "client.db"));
+    EXPECT_EQ(rows_in(data / "client.db"), 2);
     EXPECT_TRUE(migrate_legacy_data_dir(legacy, data).empty());  // at most once
+}
+
+TEST_F(LegacyMigration, TheDatabaseCarriesWhatItsLogHoldsNotYetWrittenBack) {
+    // An older client still has the store open: its last writes are in client.db-wal alone.
+    const auto writer = make_database(legacy / "client.db", 5, true);
+    ASSERT_TRUE(fs::exists(legacy / "client.db-wal"));
+
+    migrate_legacy_data_dir(legacy, data);
+
+    EXPECT_EQ(rows_in(data / "client.db"), 5);
+    EXPECT_FALSE(fs::exists(data / "client.db.copying"));
+    EXPECT_EQ(writer->execAndGet("SELECT COUNT(*) FROM tasks").getInt(), 5);
+}
+
+TEST_F(LegacyMigration, AStoreThatIsNoDatabaseIsNotCarriedOverAndSaysSo) {
+    test::write_file(legacy / "client.db", "not a database");
+    EXPECT_THROW(migrate_legacy_data_dir(legacy, data), store::StoreError);
+    EXPECT_FALSE(fs::exists(data / "client.db"));
+    EXPECT_FALSE(fs::exists(data / "client.db.copying"));
 }
 
 TEST_F(LegacyMigration, NeverOverwritesAnExistingEntry) {

@@ -97,6 +97,27 @@ TEST_F(SyncWiringTest, EachLoginOfTheWindowRunsOnePollAndOneSyncWorker) {
     EXPECT_TRUE(workers_are(0, 0));
 }
 
+TEST_F(SyncWiringTest, ALogoutAndAWindowCloseReturnOnlyOnceTheWorkersHaveEnded) {
+    // The service holds the long poll and the pass's fetch: the workers are inside their calls.
+    for (const char* path : {"/api/client/notifications/wait/", "/api/client/requests/pending/"})
+        sandbox_.add_fault({{"kind", "hold"}, {"path", path}});
+    const auto held = [&](int count) {
+        return eventually([&] { return sandbox_.control("GET", "faults/held")["held"] == count; });
+    };
+    auto app = open_window();
+    ASSERT_TRUE(held(2));
+
+    app->main_shell()->logout_button()->click();
+    EXPECT_EQ(wiring_->engine()->running_workers(), sync::WorkerCounts{});
+
+    ui::testing::commit_text(app->login_page()->password_edit(), std::string("secret1"));
+    app->login_page()->login_button()->click();
+    ASSERT_TRUE(held(4)) << "the first login's calls stay held at the service";
+    app.reset();
+    EXPECT_EQ(wiring_->engine()->running_workers(), sync::WorkerCounts{});
+    sandbox_.control("POST", "faults/clear", json::object());
+}
+
 TEST_F(SyncWiringTest, ANewRequestReachesTheWindowAndItsNoticeStartsAPass) {
     auto app = open_window();
     ASSERT_TRUE(clock_->wait_for_waiters(1));

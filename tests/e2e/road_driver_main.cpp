@@ -17,7 +17,9 @@ int run_driven_window(kestrova::store::ClientStore& store, bool startup_update_c
     using namespace kestrova;
     if (app::gui_application() == nullptr) return 1;
     QApplication::setQuitOnLastWindowClosed(true);
-    ui::MerchantClientApp window(store, startup_update_checked, app::production_app_environment());
+    sync::BackgroundJobs jobs;
+    ui::MerchantClientApp window(store, startup_update_checked,
+                                 app::production_app_environment(jobs));
     window.show();
     e2e::RoadRemote remote(window);
     QApplication::exec();

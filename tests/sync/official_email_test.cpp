@@ -12,6 +12,7 @@ namespace {
 using nlohmann::json;
 
 constexpr const char* AUTHORIZE_PATH = "/api/client/official-email/uploads/authorize/";
+constexpr const char* COMPLETE_PATH = "/api/client/official-email/uploads/complete/";
 
 class OfficialEmailTest : public SyncFixture {
   protected:
@@ -114,6 +115,40 @@ TEST_F(OfficialEmailTest, ARefusedAuthorisationIsRetriedWithTheSameReservation) 
     ASSERT_EQ(sent.size(), 2u);
     EXPECT_EQ(body_of(sent[1])["reservation_id"], refused.reservation_id);
     EXPECT_EQ(body_of(sent[1])["sha256"], body_of(sent[0])["sha256"]);
+}
+
+TEST_F(OfficialEmailTest, ALostConfirmationIsAskedAgainUnderTheSameKeyBeforeStartingOver) {
+    set_service_quota({{"remaining_count", 4}});
+    const std::string task_id = queued_pdf("甲公司");
+    // The service takes the confirmation, but its answer never arrives.
+    add_fault({{"kind", "close"}, {"path", COMPLETE_PATH}, {"after", true}, {"times", 1}});
+    process_official_pdf_uploads(context());
+    EXPECT_EQ(entry(task_id).status, "complete_failed");
+
+    process_official_pdf_uploads(context());
+    EXPECT_EQ(entry(task_id).status, "completed");
+    EXPECT_EQ(logged(AUTHORIZE_PATH).size(), 1u);
+    const auto confirmations = logged(COMPLETE_PATH);
+    ASSERT_EQ(confirmations.size(), 2u);
+    EXPECT_EQ(body_of(confirmations[1])["key"], body_of(confirmations[0])["key"]);
+    // One mail for the buyer.
+    EXPECT_EQ(service_account()["quota"]["pending_delivery_count"], 1);
+    EXPECT_EQ(texts_of(UiMessageKind::official_email_uploaded), std::vector<std::string>{task_id});
+
+    // A confirmation the service refuses (it does not know the upload) starts over at once.
+    const std::string other = queued_pdf("乙公司");
+    add_fault({{"kind", "close"}, {"path", COMPLETE_PATH}, {"times", 1}});
+    process_official_pdf_uploads(context());
+    EXPECT_EQ(entry(other).status, "complete_failed");
+    add_fault({{"kind", "json_error"},
+               {"path", COMPLETE_PATH},
+               {"times", 1},
+               {"json", {{"message", "上传记录不存在"}}}});
+    process_official_pdf_uploads(context());
+    EXPECT_EQ(entry(other).status, "completed");
+    EXPECT_EQ(logged(AUTHORIZE_PATH).size(), 3u);
+    EXPECT_EQ(logged(COMPLETE_PATH).size(), 5u);
+    EXPECT_EQ(service_account()["quota"]["pending_delivery_count"], 2);
 }
 
 TEST_F(OfficialEmailTest, OneRunTakesOneEntryAndAnUnreadableFileIsAnUploadFailure) {

@@ -119,17 +119,40 @@ TEST_F(RequestOperationsTest, SaveAndApproveSendsTheSavedAmountsAndEndsTheReview
 }
 
 TEST_F(RequestOperationsTest, ARefusedApprovalAfterTheSaveLeavesTheRequestWaiting) {
-    const std::string id = fetched_request();
-    add_fault({{"kind", "json_error"},
-               {"path", "/api/client/requests/approve/"},
-               {"json", {{"message", "开票主体已停用"}}}});
-    save_request_to_server(context(), id, review_of("安徽买方有限公司", "120.00"), true);
-    const auto failures = messages_of(UiMessageKind::request_approve_failed);
-    ASSERT_EQ(failures.size(), 1u);
-    EXPECT_EQ(record_value(failures[0].payload, "request_id"), id);
-    EXPECT_EQ(record_value(failures[0].payload, "message"), "开票主体已停用");
-    EXPECT_EQ(store.get_request(id)->local_status, "submitted");
-    EXPECT_EQ(store.get_request(id)->total_amount, "120.00");
+    struct Case {
+        const char* what;
+        json fault;
+        std::string message;
+    };
+    const Case cases[] = {
+        {"refused",
+         {{"kind", "json_error"},
+          {"path", "/api/client/requests/approve/"},
+          {"times", 1},
+          {"json", {{"message", "开票主体已停用"}}}},
+         "开票主体已停用"},
+        {"answered without its task",
+         {{"kind", "raw"},
+          {"path", "/api/client/requests/approve/"},
+          {"times", 1},
+          {"content_type", "application/json"},
+          {"body", R"({"ok": true})"}},
+         "服务器未响应,请稍后重试"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string id = fetched_request();
+        add_fault(c.fault);
+        const auto before = messages_of(UiMessageKind::request_approve_failed).size();
+        save_request_to_server(context(), id, review_of("安徽买方有限公司", "120.00"), true);
+        const auto failures = messages_of(UiMessageKind::request_approve_failed);
+        ASSERT_EQ(failures.size(), before + 1);
+        EXPECT_EQ(record_value(failures.back().payload, "request_id"), id);
+        EXPECT_EQ(record_value(failures.back().payload, "message"), c.message);
+        EXPECT_EQ(store.get_request(id)->local_status, "submitted");
+        EXPECT_EQ(store.get_request(id)->total_amount, "120.00");
+        EXPECT_TRUE(store.list_pending_tasks().empty());
+    }
 }
 
 TEST_F(RequestOperationsTest, DeletingCountsWhatWentAndNamesTheFirstFailure) {

@@ -90,7 +90,7 @@ TEST_F(RequestSyncTest, AFailedFullFetchSaysSoAndStoresNothing) {
 
 TEST_F(RequestSyncTest, TheLongPollStoresWhatIsNewAndReportsFailuresForAPause) {
     const json request = submit_request("安徽买方有限公司");
-    EXPECT_TRUE(refresh_pending(context()));
+    EXPECT_EQ(refresh_pending(context()), LongPollOutcome::news);
     EXPECT_EQ(listed_ids(), (std::set<std::string>{request["id"]}));
     const auto news = messages_of(UiMessageKind::refreshed);
     ASSERT_EQ(news.size(), 1u);
@@ -99,7 +99,7 @@ TEST_F(RequestSyncTest, TheLongPollStoresWhatIsNewAndReportsFailuresForAPause) {
     EXPECT_EQ(records[0].at("buyer_name"), "安徽买方有限公司");
 
     add_fault({{"kind", "close"}, {"path", "/api/client/notifications/wait/"}, {"times", 1}});
-    EXPECT_FALSE(refresh_pending(context()));
+    EXPECT_EQ(refresh_pending(context()), LongPollOutcome::failed);
     const auto errors = texts_of(UiMessageKind::error);
     ASSERT_EQ(errors.size(), 1u);
     EXPECT_TRUE(errors[0].starts_with("等待通知异常（会自动重连）: 网络连接失败")) << errors[0];
@@ -107,14 +107,14 @@ TEST_F(RequestSyncTest, TheLongPollStoresWhatIsNewAndReportsFailuresForAPause) {
 
 TEST_F(RequestSyncTest, NewsForAFilterChangedDuringTheLongPollAreDropped) {
     add_fault({{"kind", "hold"}, {"path", "/api/client/notifications/wait/"}, {"times", 1}});
-    bool answered = false;
-    std::thread poll([&] { answered = refresh_pending(context()); });
+    auto outcome = LongPollOutcome::failed;
+    std::thread poll([&] { outcome = refresh_pending(context()); });
     wait_for_held(1);
     store.set_setting("review_subject_filter_id", other_subject_id);
     submit_request("安徽买方有限公司");
     sandbox.control("POST", "faults/release", json::object());
     poll.join();
-    EXPECT_TRUE(answered);
+    EXPECT_EQ(outcome, LongPollOutcome::news);
     EXPECT_TRUE(store.list_requests().empty());
     EXPECT_TRUE(messages_of(UiMessageKind::refreshed).empty());
 }
@@ -141,6 +141,43 @@ TEST_F(RequestSyncTest, QueuedApprovalsBecomeTasksWithTheirOperationIds) {
     EXPECT_EQ(body["local_operation_id"], operation_id);
     EXPECT_EQ(body["attempts"], 0);
     EXPECT_EQ(body["request_id"], request_id);
+}
+
+TEST_F(RequestSyncTest, AnApprovalAnsweredWithoutItsTaskStaysQueuedUntilTheTaskComes) {
+    const json request = submit_request("安徽买方有限公司", "120.00");
+    const std::string request_id = request["id"];
+    refresh_pending_direct(context());
+    const std::string operation_id =
+        store.queue_approval(request_id, review_of("安徽买方有限公司", "120.00"));
+    // The service makes the task, but its answer does not carry it.
+    add_fault({{"kind", "raw"},
+               {"path", "/api/client/requests/approve/"},
+               {"after", true},
+               {"times", 3},
+               {"content_type", "application/json"},
+               {"body", R"({"ok": true})"}});
+
+    for (int attempt = 1; attempt <= 3; ++attempt) {
+        SCOPED_TRACE(attempt);
+        sync_queued_approvals(context());
+        const auto queued = store.queued_approvals();
+        ASSERT_EQ(queued.size(), 1u);
+        EXPECT_EQ(queued[0].attempts, attempt);
+        EXPECT_EQ(store.get_request(request_id)->local_status, "sync_failed");
+        EXPECT_TRUE(messages_of(UiMessageKind::synced).empty());
+        EXPECT_EQ(texts_of(UiMessageKind::error).size(), attempt < 3 ? 0u : 1u);
+    }
+    EXPECT_EQ(
+        texts_of(UiMessageKind::error),
+        std::vector<std::string>{"同步失败: 服务器未返回开票任务，已尝试 3 次，稍后会自动重试"});
+
+    // The next answer carries the task the first send made: one task, the request done.
+    sync_queued_approvals(context());
+    EXPECT_TRUE(store.queued_approvals().empty());
+    EXPECT_EQ(store.get_request(request_id)->local_status, "synced");
+    EXPECT_EQ(store.list_pending_tasks().size(), 1u);
+    EXPECT_EQ(texts_of(UiMessageKind::synced), std::vector<std::string>{operation_id});
+    EXPECT_EQ(service_account()["tasks"].size(), 1u);
 }
 
 TEST_F(RequestSyncTest, ApprovalsTheServiceKeepsRefusingMoveBehindTheOthers) {

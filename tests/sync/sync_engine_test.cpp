@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <map>
 #include <memory>
 
 #include "support/held_clock.h"
+#include "sync/request_sync.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_passes.h"
 #include "sync_fixture.h"
@@ -118,6 +120,32 @@ TEST_F(SyncEngineTest, TheThirtySecondWaitAndTheLongPollEndAtOnceOnStop) {
     EXPECT_EQ(clock->waiting(), 0);
 }
 
+TEST_F(SyncEngineTest, TheFirstPassAfterALoginSendsEachCallOnce) {
+    queue_all_local_work();
+    const auto engine = make_engine();
+    std::stop_source login;
+    ASSERT_TRUE(engine->start_workers(login.get_token()));
+    // The sync worker waits after its first pass; nothing else runs a pass.
+    ASSERT_TRUE(eventually([&] {
+        const auto waits = clock->waits();
+        return std::find(waits.begin(), waits.end(), milliseconds(30000)) != waits.end();
+    }));
+    EXPECT_EQ(engine->running_workers().short_lived, 0);
+    login.request_stop();
+    ASSERT_TRUE(workers_are(*engine, 0, 0));
+    std::map<std::string, int> calls;
+    for (const json& entry : sandbox.requests()) {
+        if (entry["path"] != "/api/client/notifications/wait/") ++calls[entry["path"]];
+    }
+    for (const std::string path :
+         {"/api/client/requests/approve/", "/api/client/requests/pending/",
+          "/api/client/tasks/events/", "/api/client/tasks/pull/", "/api/client/email-config/",
+          "/api/client/sidebar-announcements/"}) {
+        EXPECT_EQ(calls[path], 1) << path;
+    }
+    for (const auto& [path, count] : calls) EXPECT_EQ(count, 1) << path;
+}
+
 TEST_F(SyncEngineTest, LoggingOutAndInAgainLeavesOnePollAndOneSyncWorker) {
     const auto engine = make_engine();
     std::stop_source first_login;
@@ -148,7 +176,7 @@ TEST_F(SyncEngineTest, TheSyncWorkerPassesEveryThirtySecondsAndTheLongPollStores
     ASSERT_TRUE(clock->wait_for_waiters(1));
     ASSERT_TRUE(eventually([&] { return engine->running_workers().short_lived == 0; }));
     const auto fetches = logged("/api/client/requests/pending/").size();
-    EXPECT_EQ(fetches, 2u) << "the first periodic pass and the start-up pass";
+    EXPECT_EQ(fetches, 1u);
     clock->pass_waits();
     ASSERT_TRUE(eventually([&] {
         return logged("/api/client/requests/pending/").size() == fetches + 1 &&
@@ -184,6 +212,53 @@ TEST_F(SyncEngineTest, AFailingLongPollReconnectsAfterAThreeSecondPause) {
     ASSERT_TRUE(eventually([&] { return logged("/api/client/notifications/wait/").size() == 2u; }));
     login.request_stop();
     EXPECT_TRUE(workers_are(*engine, 0, 0));
+}
+
+TEST_F(SyncEngineTest, StoppingReturnsOnlyOnceEveryWorkerOfTheLoginHasEnded) {
+    const std::string id = submit_request("丙公司")["id"];
+    refresh_pending_direct(context());
+    sandbox.control("POST", "requests/clear", json::object());
+    // Every call of the login is held by the service until the test lets it go.
+    add_fault({{"kind", "hold"}, {"path", "/api/client/notifications/wait/"}});
+    add_fault({{"kind", "hold"}, {"path", "/api/client/requests/pending/"}});
+    add_fault({{"kind", "hold"}, {"path", "/api/client/requests/save/"}});
+    const auto engine = make_engine();
+    std::stop_source login;
+    ASSERT_TRUE(engine->start_workers(login.get_token()));
+    engine->sync_and_refresh_async();
+    engine->save_request_async(id, review_of("丙公司", "99.00"), false);
+    // The poll, the periodic pass, the manual pass and the save, all waiting for their answers;
+    // one more pass waits in the queue.
+    wait_for_held(4);
+    engine->sync_and_refresh_async();
+    EXPECT_EQ(engine->running_workers(), (WorkerCounts{1, 1, 3}));
+
+    login.request_stop();
+    engine->stop_workers();
+    EXPECT_EQ(engine->running_workers(), WorkerCounts{});
+    const auto fetches = logged("/api/client/requests/pending/").size();
+    sandbox.control("POST", "faults/release", json::object());
+    sandbox.control("POST", "faults/clear", json::object());
+    // The queued pass was dropped with its login.
+    engine->trigger_task_result_sync();
+    ASSERT_TRUE(eventually([&] { return engine->running_workers().short_lived == 0; }));
+    EXPECT_EQ(logged("/api/client/requests/pending/").size(), fetches);
+}
+
+TEST_F(SyncEngineTest, WorkQueuedBeforeALoginEndsWhenTheLoginStarts) {
+    add_fault({{"kind", "hold"}, {"path", "/api/client/requests/pending/"}});
+    const auto engine = make_engine();
+    engine->sync_and_refresh_async();
+    engine->sync_and_refresh_async();
+    wait_for_held(1);
+    // The login's first pass does what they would: they are stopped and dropped, not waited out.
+    std::stop_source login;
+    ASSERT_TRUE(engine->start_workers(login.get_token()));
+    EXPECT_EQ(engine->running_workers().short_lived, 0);
+    login.request_stop();
+    engine->stop_workers();
+    EXPECT_EQ(engine->running_workers(), WorkerCounts{});
+    sandbox.control("POST", "faults/clear", json::object());
 }
 
 TEST_F(SyncEngineTest, ManualPassesTriggersAndReviewOperationsRunOnTheirOwnThreads) {

@@ -56,6 +56,9 @@ TEST_F(FlowRoads, FromAnOpenFormIssuesTheInvoiceAndReturnsToAnEmptyForm) {
     const auto state = site_browser().sandbox.control("GET", "state");
     EXPECT_EQ(state["invoices"][0]["seller_bank_name"], "中国银行芜湖分行");
     EXPECT_EQ(state["invoices"][0]["seller_bank_account"], "6216600000000001");
+    // The run log names the account by its last digits only.
+    EXPECT_TRUE(logged("✅ 成功填写销售方银行账号: ****0001")) << log_text();
+    EXPECT_FALSE(logged("6216600000000001"));
 }
 
 TEST_F(FlowRoads, FromTheWorkbenchSwitchesIdentityAndHandlesTheBankPrompt) {

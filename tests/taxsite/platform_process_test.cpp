@@ -3,6 +3,12 @@
 
 #include <thread>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+
+#include <cerrno>
+#endif
+
 #include "platform/detached_process.h"
 #include "platform/file_version.h"
 #include "support/temp_dir.h"
@@ -58,6 +64,10 @@ TEST(DetachedProcess, StartsWithItsArgumentsInASessionOfItsOwn) {
     const auto text = test::read_file(out);
     const auto pid = std::to_string(process.pid);
     EXPECT_EQ(text, "带 空格的参数|" + pid + "|" + pid);
+    // Not our child: nothing here has to reap it, and no thread waits for it.
+    int status = 0;
+    EXPECT_EQ(::waitpid(static_cast<pid_t>(process.pid), &status, WNOHANG), -1);
+    EXPECT_EQ(errno, ECHILD);
     EXPECT_THROW(start_detached_process({"/no/such/program"}), ProcessStartError);
 }
 #endif

@@ -4,6 +4,7 @@
 
 #include "store/client_store.h"
 #include "support/temp_dir.h"
+#include "sync/official_email.h"
 #include "taxsite/auto_invoice_runner.h"
 #include "taxsite/browser_fakes.h"
 #include "ui/logic/browser_opening.h"
@@ -69,15 +70,17 @@ TEST(TasksList, TheOfficialMailLineFollowsTheStoreAndTheQueue) {
     test::TempDir dir;
     const store::ClientStore store(dir / "client.db");
     store.save_email_config("126", "shop@126.com", "code", "smtp.126.com", "465", true);
-    EXPECT_EQ(official_email_line(store), "");
+    EXPECT_EQ(sync::official_email_status_text(store, OFFICIAL_EMAIL_LINE_UNIT), "");
     store.save_email_config("official", "", "", "", "", true);
-    EXPECT_EQ(official_email_line(store), "官方代发：剩余 -- 封，待上传 0，上传中 0，待发送 0");
+    EXPECT_EQ(sync::official_email_status_text(store, OFFICIAL_EMAIL_LINE_UNIT),
+              "官方代发：剩余 -- 封，待上传 0，上传中 0，待发送 0");
     store.set_setting("official_email_remaining_count", "48");
     store.set_setting("official_email_pending_delivery_count", "3");
     store.queue_official_pdf_upload("t1", "/pdf/1.pdf", "1.pdf", 10, std::string(64, 'a'), "r1");
     store.queue_official_pdf_upload("t2", "/pdf/2.pdf", "2.pdf", 10, std::string(64, 'b'), "r2");
     store.mark_official_pdf_upload_status("t2", "uploading");
-    EXPECT_EQ(official_email_line(store), "官方代发：剩余 48 封，待上传 1，上传中 1，待发送 3");
+    EXPECT_EQ(sync::official_email_status_text(store, OFFICIAL_EMAIL_LINE_UNIT),
+              "官方代发：剩余 48 封，待上传 1，上传中 1，待发送 3");
     EXPECT_EQ(run_log_line("09:41:07", "没有待开票任务"), "[09:41:07] 没有待开票任务");
 }
 

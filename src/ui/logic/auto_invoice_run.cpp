@@ -25,7 +25,7 @@ bool check_official_quota(const RunRequest& request, RunPorts& ports) {
     }
     try {
         const model::OfficialEmailQuota quota = request.browser_setup.api.official_email_quota();
-        store_official_quota(store, quota);
+        store.save_official_email_quota(quota);
         const std::int64_t remaining = quota.remaining_count.value_or(0);
         if (remaining < static_cast<std::int64_t>(needed)) {
             const std::string message = fmt::format(

@@ -7,12 +7,6 @@
 
 namespace kestrova::ui {
 
-void store_official_quota(const store::ClientStore& store, const model::OfficialEmailQuota& quota) {
-    store.set_setting(OFFICIAL_REMAINING_KEY,
-                      quota.remaining_count ? std::to_string(*quota.remaining_count) : "");
-    store.set_setting(OFFICIAL_PENDING_DELIVERY_KEY, std::to_string(quota.pending_delivery_count));
-}
-
 bool queue_official_invoice_mail(const OfficialMailSetup& setup, const model::InvoiceTask& task,
                                  const std::string& pdf_path) {
     const std::string prefix = "[" + task.buyer_name + "] ";
@@ -25,7 +19,7 @@ bool queue_official_invoice_mail(const OfficialMailSetup& setup, const model::In
     try {
         const api::OfficialEmailReservation reservation =
             setup.api.official_email_preflight({task.task_id});
-        store_official_quota(setup.store, reservation.quota);
+        setup.store.save_official_email_quota(reservation.quota);
         setup.log(prefix + "官方邮件代发额度已为本张发票预占 1 封");
         const auto size = static_cast<std::int64_t>(std::filesystem::file_size(pdf));
         setup.store.queue_official_pdf_upload(

@@ -9,16 +9,9 @@
 #include "store/client_store.h"
 #include "ui/logic/browser_opening.h"
 
-// The official mailbox from the tasks section: the quota kept in the settings, and queueing one
-// issued invoice's PDF for the upload that lets the service mail it.
+// The official mailbox from the tasks section: queueing one issued invoice's PDF for the upload
+// that lets the service mail it.
 namespace kestrova::ui {
-
-inline constexpr const char* OFFICIAL_REMAINING_KEY = "official_email_remaining_count";
-inline constexpr const char* OFFICIAL_PENDING_DELIVERY_KEY =
-    "official_email_pending_delivery_count";
-
-// The quota's remaining count (empty text when the service gave none) and pending deliveries.
-void store_official_quota(const store::ClientStore& store, const model::OfficialEmailQuota& quota);
 
 // What queueing needs besides the task: the service, the store, the run log, the upload trigger
 // and the refresh of the official-mail line (both from any thread).

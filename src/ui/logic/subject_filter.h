@@ -4,15 +4,16 @@
 #include <string_view>
 #include <vector>
 
+#include "sync/subject_filters.h"
 #include "ui/logic/settings_access.h"
 
 // The invoice-subject filter shared by the review, tasks and history tables.
 namespace kestrova::ui {
 
-inline constexpr const char* SUBJECT_FILTER_ALL = "__all__";
-inline constexpr const char* REVIEW_SUBJECT_FILTER_KEY = "review_subject_filter_id";
-inline constexpr const char* TASKS_SUBJECT_FILTER_KEY = "tasks_subject_filter_id";
-inline constexpr const char* HISTORY_SUBJECT_FILTER_KEY = "history_subject_filter_id";
+using sync::HISTORY_SUBJECT_FILTER_KEY;
+using sync::REVIEW_SUBJECT_FILTER_KEY;
+using sync::SUBJECT_FILTER_ALL;
+using sync::TASKS_SUBJECT_FILTER_KEY;
 
 // A subject of the local cache as the filter bar offers it.
 struct SubjectChoice {

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include <fmt/format.h>
-
 #include "invoice/table_rows.h"
 #include "taxsite/auto_invoice_runner.h"
 
@@ -36,18 +34,6 @@ bool tasks_still_waiting(const std::vector<model::InvoiceTask>& tasks) {
     return std::any_of(tasks.begin(), tasks.end(), [](const model::InvoiceTask& task) {
         return task.status == "pending" || task.status == "running";
     });
-}
-
-std::string official_email_line(const store::ClientStore& store) {
-    if (!store.load_email_config().is_official()) return {};
-    // Never written, or written empty because the service gave no count: "--".
-    std::string remaining = store.get_setting("official_email_remaining_count", "");
-    if (remaining.empty()) remaining = "--";
-    const std::string pending_delivery =
-        store.get_setting("official_email_pending_delivery_count", "0");
-    const store::OfficialPdfUploadCounts counts = store.official_pdf_upload_counts();
-    return fmt::format("官方代发：剩余 {} 封，待上传 {}，上传中 {}，待发送 {}", remaining,
-                       counts.waiting, counts.uploading, pending_delivery);
 }
 
 std::string run_log_line(const std::string& local_time, const std::string& message) {

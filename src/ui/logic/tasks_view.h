@@ -64,9 +64,8 @@ std::vector<std::string> task_list_cells(const model::InvoiceTask& task);
 // After a run the list is polled while any of its tasks is pending or running.
 bool tasks_still_waiting(const std::vector<model::InvoiceTask>& tasks);
 
-// "官方代发：剩余 {remaining} 封，待上传 {waiting}，上传中 {uploading}，待发送 {pending_delivery}"
-// with the official mailbox, empty otherwise.
-std::string official_email_line(const store::ClientStore& store);
+// The tasks section's official-mail line: sync::official_email_status_text with this unit.
+inline constexpr const char* OFFICIAL_EMAIL_LINE_UNIT = " 封";
 
 // "[HH:MM:SS] {message}".
 std::string run_log_line(const std::string& local_time, const std::string& message);
