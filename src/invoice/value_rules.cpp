@@ -41,8 +41,11 @@ std::string positive_decimal_error(std::string_view text, std::string_view label
     return "";
 }
 
-bool is_ascii_alnum(char c) {
-    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+// Letters and digits, and any non-ASCII character: mail servers that speak SMTPUTF8 take
+// Chinese mailbox and domain names.
+bool is_address_letter(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+           static_cast<unsigned char>(c) >= 0x80;
 }
 
 // The characters RFC 5321 allows unquoted in a local part, besides letters and digits.
@@ -51,11 +54,11 @@ bool is_local_symbol(char c) {
 }
 
 bool valid_local_part(std::string_view local) {
-    if (local.empty() || local.size() > 64) return false;
+    if (local.empty() || local.size() > 64 * 4) return false;
     if (local.front() == '.' || local.back() == '.') return false;
     if (local.find("..") != std::string_view::npos) return false;
     return std::all_of(local.begin(), local.end(),
-                       [](char c) { return is_ascii_alnum(c) || is_local_symbol(c); });
+                       [](char c) { return is_address_letter(c) || is_local_symbol(c); });
 }
 
 bool valid_domain(std::string_view domain) {
@@ -66,7 +69,7 @@ bool valid_domain(std::string_view domain) {
         if (label.empty() || label.size() > 63) return false;
         if (label.front() == '-' || label.back() == '-') return false;
         if (!std::all_of(label.begin(), label.end(),
-                         [](char c) { return is_ascii_alnum(c) || c == '-'; })) {
+                         [](char c) { return is_address_letter(c) || c == '-'; })) {
             return false;
         }
     }
@@ -130,6 +133,25 @@ std::string name_error(std::string_view text, bool required, std::string_view la
     if (trimmed.empty()) return required ? cat("请输入", label) : "";
     if (core::utf8_length(trimmed) <= NAME_MAX_CHARS) return "";
     return cat(label, "最多 " + std::to_string(NAME_MAX_CHARS) + " 个字");
+}
+
+std::string lines_error(const std::vector<model::InvoiceLine>& lines) {
+    Decimal total;
+    std::size_t number = 0;
+    for (const model::InvoiceLine& line : lines) {
+        ++number;
+        if (core::trim(line.product_name).empty()) continue;
+        for (const std::string& problem :
+             {name_error(line.product_name, true, "商品名称"), quantity_error(line.quantity),
+              unit_price_error(line.unit_price), line_amount_error(line.amount)}) {
+            if (!problem.empty()) return "第 " + std::to_string(number) + " 行商品：" + problem;
+        }
+        total = total + *decimal_or_none(line.amount);
+    }
+    if (total > *Decimal::parse(MAX_INVOICE_AMOUNT)) {
+        return cat("商品合计金额不能超过 ", MAX_INVOICE_AMOUNT);
+    }
+    return "";
 }
 
 }  // namespace kestrova::invoice

@@ -3,6 +3,9 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "model/invoice_line.h"
 
 // One rule per kind of value the merchant types, shared by every editor. Each check answers the
 // Chinese message of the rule the text breaks, or an empty string when the value may be saved.
@@ -37,5 +40,9 @@ std::string email_error(std::string_view text, bool required = false,
 std::string smtp_port_error(std::string_view text, std::string_view label = "SMTP端口");
 // At most NAME_MAX_CHARS characters.
 std::string name_error(std::string_view text, bool required, std::string_view label);
+
+// The first rule the named lines break (lines without a product name do not count), as
+// "第 {n} 行商品：{message}", or their sum beyond MAX_INVOICE_AMOUNT; empty when all hold.
+std::string lines_error(const std::vector<model::InvoiceLine>& lines);
 
 }  // namespace kestrova::invoice

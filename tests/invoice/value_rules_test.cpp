@@ -72,6 +72,8 @@ std::vector<RuleCase> rule_cases() {
         {"email", email, "buyer@example.com", ""},
         {"email", email, "first.last+tag@mail.example.com.cn", ""},
         {"email", email, "", ""},
+        {"email", email, "财务@云帆.cn", ""},
+        {"email", email, "财务@云帆", "邮箱地址格式不正确，例如 name@example.com"},
         {"email", email, "abc@", "邮箱地址格式不正确，例如 name@example.com"},
         {"email", email, "x@", "邮箱地址格式不正确，例如 name@example.com"},
         {"email", email, "not-an-email", "邮箱地址格式不正确，例如 name@example.com"},
@@ -109,6 +111,24 @@ TEST(ValueRules, OptionalValuesMayStayEmptyButNotBlankNames) {
     EXPECT_EQ(name_error("", false, "规格"), "");
     EXPECT_EQ(email_error("   "), "");
     EXPECT_EQ(email_error("", true), "请输入邮箱");
+}
+
+TEST(ValueRules, LinesNameTheFirstBrokenRuleAndTheirSum) {
+    const auto line = [](std::string name, std::string quantity, std::string price,
+                         std::string amount) {
+        return model::InvoiceLine{.product_name = std::move(name),
+                                  .quantity = std::move(quantity),
+                                  .unit_price = std::move(price),
+                                  .amount = std::move(amount)};
+    };
+    EXPECT_EQ(lines_error({line("咨询服务", "2", "50", "100"), line("", "0", "", "")}), "");
+    EXPECT_EQ(lines_error({line("咨询服务", "2", "50", "100"), line("运费", "0", "5", "5")}),
+              "第 2 行商品：数量必须大于 0");
+    EXPECT_EQ(lines_error({line(std::string(101, 'n'), "1", "1", "1")}),
+              "第 1 行商品：商品名称最多 100 个字");
+    EXPECT_EQ(lines_error({line("甲", "1", "60000000", "60000000"),
+                           line("乙", "1", "60000000", "60000000")}),
+              "商品合计金额不能超过 99999999.99");
 }
 
 }  // namespace
