@@ -20,6 +20,7 @@
 #include "ui/logic/auto_invoice_run.h"
 #include "ui/logic/client_session.h"
 #include "ui/logic/palette.h"
+#include "ui/logic/service_session.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/login_page.h"
 #include "ui/main_shell.h"
@@ -173,6 +174,8 @@ void MerchantClientApp::reload_session() {
     session_ = store_.load_session();
     session_.base_url =
         migrate_legacy_base_url(settings_, session_.base_url, env_.default_base_url);
+    session_ = session_for_configured_service(store_, settings_, std::move(session_),
+                                              env_.default_base_url);
     api_ = build_api();
 }
 

@@ -105,6 +105,7 @@ class InAppUpdateFlow : public ::testing::Test {
     std::unique_ptr<MerchantClientApp> open_window(bool startup_update_checked) {
         AppEnvironment env = environment.make();
         env.run_in_background = nullptr;  // no support contact sync
+        env.default_base_url = sandbox.http_url();  // the service the session was made with
         env.hooks = {};
         install_in_app_update(env, std::make_shared<const InAppUpdateSetup>(setup));
         env.hooks.start_sync_workers = [this](MerchantClientApp&) { ++workers_started; };
