@@ -252,10 +252,10 @@ TEST_F(EmailSettingsTest, ServerWithAnUntrustedCertificateFailsWithAClearText) {
     const auto message = next_message();
     EXPECT_EQ(message.kind, "error");
     EXPECT_EQ(message.title, "检测失败");
-    EXPECT_TRUE(
-        message.text.starts_with("发送邮件异常: 邮件服务器的证书未通过验证：证书不受信任，"
-                                 "或与SMTP服务器地址不符（"))
-        << message.text;
+    // The library's own words stay in the details.
+    EXPECT_EQ(message.text,
+              "发送邮件异常: 邮件服务器的证书未通过验证：证书不受信任，或与SMTP服务器地址不符");
+    EXPECT_TRUE(message.detail.starts_with(message.text + "（")) << message.detail;
     expect_codes_kept_here();
     expect_no_message_left();
 }
