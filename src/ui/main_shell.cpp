@@ -11,6 +11,7 @@
 #include "ui/client_style.h"
 #include "ui/logic/client_session.h"
 #include "ui/logic/palette.h"
+#include "ui/logic/shown_text.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/nav_icons.h"
 
@@ -151,6 +152,16 @@ QWidget* MainShell::build_sidebar() {
     return sidebar;
 }
 
+void MainShell::show_server_state(const ServerState& state) {
+    // The whole reason is the tip; the bar shows its start.
+    const std::string text =
+        state.reason.empty() ? state.text : state.text + " " + elided_text(state.reason);
+    server_state_->setText(to_qstring(text));
+    server_state_->setToolTip(to_qstring(state.reason));
+    server_state_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(QString::fromUtf8(state.ok ? UI_SUCCESS : UI_DANGER)));
+}
+
 QWidget* MainShell::build_status_bar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("status_bar"));
@@ -160,7 +171,9 @@ QWidget* MainShell::build_status_bar() {
     bar->setFixedHeight(STATUS_BAR_HEIGHT);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(16, 0, 16, 0);
-    layout->addWidget(colored_label(QStringLiteral("● 服务器正常"), UI_SUCCESS, bar));
+    server_state_ = colored_label(QString::fromUtf8(SERVER_CONNECTING_TEXT), UI_SUCCESS, bar);
+    server_state_->setObjectName(QStringLiteral("server_state"));
+    layout->addWidget(server_state_);
     layout->addWidget(colored_label(QStringLiteral("|"), UI_BORDER, bar));
     startup_sync_ = colored_label(QStringLiteral("○ 启动自动同步中"), UI_SUCCESS, bar);
     layout->addWidget(startup_sync_);

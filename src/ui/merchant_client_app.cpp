@@ -500,7 +500,9 @@ void MerchantClientApp::request_section_refresh(const std::string& key) {
 
 void MerchantClientApp::process_ui_queue() {
     drain_.emplace();
+    const auto now = env_.steady_now ? env_.steady_now() : ServerConnection::Clock::now();
     for (const auto& message : ui_queue_->take_all()) {
+        server_connection_.observe(message, now);
         // One message's failure (a widget gone with a logout) never stops the drain.
         try {
             handle_message(message);
@@ -510,6 +512,7 @@ void MerchantClientApp::process_ui_queue() {
         }
     }
     finish_drain();
+    if (main_shell_) main_shell_->show_server_state(server_connection_.state(now));
     drain_timer_.start(QUEUE_DRAIN_PERIOD_MS);
 }
 
