@@ -15,6 +15,7 @@
 #include "invoice/value_rules.h"
 #include "ui/client_style.h"
 #include "ui/field_checks.h"
+#include "ui/logic/shown_text.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/review_item_dialog.h"
 #include "ui/settings_flows.h"
@@ -110,7 +111,12 @@ QWidget* RequestEditorDialog::build_header() {
         "开票主体：" + request_.invoice_subject_name,
         "提交时间：" + invoice::format_client_datetime(request_.created_at, true),
     };
-    for (const std::string& text : texts) row->addWidget(new QLabel(to_qstring(text), header));
+    // A long name is cut in the header; its tip shows it whole.
+    for (const std::string& text : texts) {
+        auto* label = new QLabel(to_qstring(elided_text(text)), header);
+        label->setToolTip(to_qstring(text));
+        row->addWidget(label);
+    }
     row->addStretch(1);
     return header;
 }

@@ -101,7 +101,10 @@ class InputRulesTest : public ::testing::Test {
 };
 
 TEST_F(InputRulesTest, RequestEditorRefusesBadTotalsAndAddresses) {
-    model::InvoiceRequest request{.id = "r1", .items = {sample_line()}, .total_amount = "99"};
+    model::InvoiceRequest request{.id = "r1",
+                                  .items = {sample_line()},
+                                  .total_amount = "99",
+                                  .invoice_subject_name = long_name()};
     request.buyer.name = "合肥云帆科技有限公司";
     int saves = 0;
     RequestEditorDialog editor(
@@ -116,6 +119,15 @@ TEST_F(InputRulesTest, RequestEditorRefusesBadTotalsAndAddresses) {
         {"buyer_name", long_name(), "公司名称最多 100 个字"},
     };
     expect_refused(editor, editor.save_button(), rows, [&] { return saves == 0; });
+    // The subject's 5 000 characters do not stretch the dialog: cut, whole in the tip.
+    bool subject_shown = false;
+    for (const QLabel* label : editor.findChildren<QLabel*>()) {
+        if (!label->toolTip().startsWith(QStringLiteral("开票主体："))) continue;
+        subject_shown = true;
+        EXPECT_LE(label->text().size(), 40);
+        EXPECT_EQ(label->toolTip().size(), 5005);
+    }
+    EXPECT_TRUE(subject_shown);
     EXPECT_FALSE(editor.save_and_approve_button()->isHidden());
     EXPECT_TRUE(editor.save_and_approve_button()->isEnabled());
 }
