@@ -160,6 +160,12 @@ void MainShell::show_server_state(const ServerState& state) {
     server_state_->setToolTip(to_qstring(state.reason));
     server_state_->setStyleSheet(
         QStringLiteral("color: %1;").arg(QString::fromUtf8(state.ok ? UI_SUCCESS : UI_DANGER)));
+    // A background failure the bar's state does not already name.
+    const bool named = !state.reason.empty() && state.notice == state.reason;
+    const bool shown = !named && !state.notice.empty();
+    background_failure_->setText(shown ? to_qstring(elided_text(state.notice)) : QString());
+    background_failure_->setToolTip(to_qstring(state.notice));
+    background_failure_->setVisible(shown);
 }
 
 QWidget* MainShell::build_status_bar() {
@@ -174,6 +180,10 @@ QWidget* MainShell::build_status_bar() {
     server_state_ = colored_label(QString::fromUtf8(SERVER_CONNECTING_TEXT), UI_SUCCESS, bar);
     server_state_->setObjectName(QStringLiteral("server_state"));
     layout->addWidget(server_state_);
+    background_failure_ = colored_label(QString(), UI_DANGER, bar);
+    background_failure_->setObjectName(QStringLiteral("background_failure"));
+    background_failure_->hide();
+    layout->addWidget(background_failure_);
     layout->addWidget(colored_label(QStringLiteral("|"), UI_BORDER, bar));
     startup_sync_ = colored_label(QStringLiteral("○ 启动自动同步中"), UI_SUCCESS, bar);
     layout->addWidget(startup_sync_);

@@ -50,6 +50,7 @@ class MainShell final : public QWidget {
     // "● 服务器正常", or since when the service cannot be reached and why.
     void show_server_state(const ServerState& state);
     QLabel* server_state_label() const { return server_state_; }
+    QLabel* background_failure_label() const { return background_failure_; }
 
     QPushButton* nav_button(const std::string& key) const;
     QPushButton* logout_button() const { return logout_; }
@@ -72,6 +73,7 @@ class MainShell final : public QWidget {
     QWidget* announcement_body_ = nullptr;
     QVBoxLayout* announcement_layout_ = nullptr;
     QLabel* server_state_ = nullptr;
+    QLabel* background_failure_ = nullptr;
     QLabel* startup_sync_ = nullptr;
     QLabel* last_sync_ = nullptr;
     QLabel* official_email_ = nullptr;

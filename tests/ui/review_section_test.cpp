@@ -381,6 +381,8 @@ TEST_F(ReviewSectionTest, TheStatusBarFollowsAFrozenAndAReturningService) {
         wait_until([&] { return state->text().startsWith(QStringLiteral("● 无法连接服务器（")); },
                    "the failed refresh"));
     EXPECT_FALSE(has_latin(state->text())) << to_utf8(state->text());
+    const QLabel* notice = app_->main_shell()->background_failure_label();
+    EXPECT_FALSE(has_latin(notice->text())) << to_utf8(notice->text());
     EXPECT_NE(status().find("网络连接失败: "), std::string::npos) << status();
     EXPECT_FALSE(has_latin(to_qstring(status()))) << status();
 

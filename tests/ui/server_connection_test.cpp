@@ -46,6 +46,18 @@ TEST(ServerConnection, AFailureBeforeAnyAnswerCountsFromItselfAndRefusalsAreAnsw
     EXPECT_EQ(state.reason,
               "等待通知异常（会自动重连）: 网络连接失败: 无法连接服务器，请检查网络或稍后重试");
 
+    // Every background failure is the bar's notice until a pass ends well.
+    EXPECT_EQ(state.notice, state.reason);
+    connection.observe(UiMessage{UiMessageKind::refreshed_full}, T0 + seconds(12));
+    connection.observe(
+        UiMessage{UiMessageKind::error, std::string("同步失败: 纳税人识别号格式不正确")},
+        T0 + seconds(13));
+    const ServerState refused = connection.state(T0 + seconds(14));
+    EXPECT_EQ(refused.text, SERVER_OK_TEXT);
+    EXPECT_EQ(refused.notice, "同步失败: 纳税人识别号格式不正确");
+    connection.observe(UiMessage{UiMessageKind::synced}, T0 + seconds(20));
+    EXPECT_EQ(connection.state(T0 + seconds(21)).notice, "");
+
     // The service refusing something is no sign of a lost connection.
     const std::pair<std::string, bool> texts[] = {
         {"同步失败: 纳税人识别号格式不正确", false},

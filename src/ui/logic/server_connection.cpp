@@ -56,8 +56,10 @@ bool is_unreachable_failure(const std::string& text) {
 void ServerConnection::observe(const sync::UiMessage& message, Clock::time_point now) {
     if (is_answer(message.kind)) {
         answered(now);
+        if (message.kind == UiMessageKind::synced) notice_.clear();
     } else if (message.kind == UiMessageKind::error) {
         const std::string text = sync::payload_text(message.payload);
+        notice_ = merchant_text(text);
         if (is_unreachable_failure(text)) unreachable(now, text);
     }
 }
@@ -77,14 +79,14 @@ void ServerConnection::unreachable(Clock::time_point now, const std::string& rea
 
 ServerState ServerConnection::state(Clock::time_point now) const {
     const bool recent_answer = last_answer_ && now - *last_answer_ <= ok_for_;
-    if (!last_failure_ && recent_answer) return {true, SERVER_OK_TEXT, ""};
-    if (!last_failure_ && !last_answer_) return {true, SERVER_CONNECTING_TEXT, ""};
+    if (!last_failure_ && recent_answer) return {true, SERVER_OK_TEXT, "", notice_};
+    if (!last_failure_ && !last_answer_) return {true, SERVER_CONNECTING_TEXT, "", notice_};
     // Failing, or silent for too long: since the last answer (or the first failure).
     const Clock::time_point since = failing_since_.value_or(*last_answer_);
     std::string text =
         "● 无法连接服务器（" + std::to_string(seconds_between(since, now)) + " 秒前起）";
     std::string reason = reason_.empty() ? std::string("服务器长时间无响应") : reason_;
-    return {false, std::move(text), std::move(reason)};
+    return {false, std::move(text), std::move(reason), notice_};
 }
 
 }  // namespace kestrova::ui

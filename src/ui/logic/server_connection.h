@@ -22,6 +22,8 @@ struct ServerState {
     bool ok = true;
     std::string text;    // the status bar's words
     std::string reason;  // why not, in Chinese; empty while ok
+    // The last background failure of any kind (a refusal too), until a sync pass ends well.
+    std::string notice;
 };
 
 class ServerConnection {
@@ -45,6 +47,7 @@ class ServerConnection {
     std::optional<Clock::time_point> failing_since_;
     std::optional<Clock::time_point> last_failure_;
     std::string reason_;
+    std::string notice_;
 };
 
 // Whether a failure text says the service could not be reached (the network, a time-out, no
