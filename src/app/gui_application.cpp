@@ -3,6 +3,7 @@
 #include <QApplication>
 
 #include "core/environment.h"
+#include "ui/qt_translations.h"
 
 namespace kestrova::app {
 namespace {
@@ -30,7 +31,9 @@ QApplication* gui_application() {
     static char program_name[] = "kestrova-client";
     static char* argv[] = {program_name, nullptr};
     // Never destroyed: the process ends without running static destructors over a live toolkit.
-    return new QApplication(argc, argv);
+    auto* application = new QApplication(argc, argv);
+    ui::install_qt_chinese_translations(*application);
+    return application;
 }
 
 }  // namespace kestrova::app

@@ -72,8 +72,8 @@ int run_startup(const std::vector<std::string>& args, StartupCollaborators c) {
         migrate_legacy_data_dir(legacy_frozen_data_dir(c.build), data_dir);
     }
     store::ClientStore store(core::database_path(data_dir));
-    std::string base_url = store.load_session().base_url;
-    if (base_url.empty()) base_url = core::default_client_api_base_url();
+    // The configured service, never a root a saved session remembers from another one.
+    const std::string base_url = core::default_client_api_base_url();
 
     feedback->update("正在检查更新...");
     const auto decision = check_startup_update(store, base_url, c.fetch_update_info, c.build);

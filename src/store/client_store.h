@@ -220,6 +220,9 @@ class ClientStore {
     void sync_tax_regions(const std::vector<model::TaxRegion>& regions) const;
     std::vector<model::TaxRegion> list_cached_tax_regions() const;
     std::string get_cached_tax_url(const std::string& province) const;
+    // The tax-site addresses a service gave (its regions and the saved choice), gone together
+    // with that service's session.
+    void forget_tax_site_addresses() const;
     // Replaces the whole list in one transaction (announcements without id, title or address are
     // skipped); expired announcements are left out when listing.
     void sync_sidebar_announcements(

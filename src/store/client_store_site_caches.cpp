@@ -88,6 +88,14 @@ std::string ClientStore::get_cached_tax_url(const std::string& province) const {
     });
 }
 
+void ClientStore::forget_tax_site_addresses() const {
+    write_transaction(db_path_, "forget_tax_site_addresses", [](StoreConnection& connection) {
+        ensure_table(connection, OnDemandTable::tax_region_cache);
+        connection.execute("DELETE FROM tax_region_cache");
+        connection.execute("DELETE FROM settings WHERE key IN ('tax_province', 'tax_url')");
+    });
+}
+
 void ClientStore::sync_sidebar_announcements(
     const std::vector<SidebarAnnouncement>& announcements) const {
     write_transaction(db_path_, "sync_sidebar_announcements", [&](StoreConnection& connection) {

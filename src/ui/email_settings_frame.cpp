@@ -9,7 +9,9 @@
 #include <QVBoxLayout>
 
 #include "core/text.h"
+#include "invoice/value_rules.h"
 #include "ui/client_style.h"
+#include "ui/field_checks.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/message_presenter.h"
 #include "ui/settings_prompts.h"
@@ -66,6 +68,13 @@ EmailSettingsFrame::EmailSettingsFrame(const SettingsContext& context, QWidget* 
             [this](const QString& choice) { apply_choice(to_utf8(choice)); });
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
     connect(test_, &QPushButton::clicked, this, [this] { test(); });
+    checks_ = new FieldChecks(this);
+    checks_->check(field("email_smtp_port"),
+                   [](std::string_view text) { return invoice::smtp_port_error(text); });
+    checks_->check(field("email_address"), [](std::string_view text) {
+        return invoice::email_error(text, true, "邮箱地址");
+    });
+    checks_->guard({save_});
     load_from_store();
 }
 
@@ -104,6 +113,7 @@ void EmailSettingsFrame::show_fields(const EmailFormFields& fields) {
         entry->setText(to_qstring(values[index]));
         entry->setEnabled(fields.enabled);
     }
+    if (checks_ != nullptr) checks_->refresh();
 }
 
 void EmailSettingsFrame::save() {

@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace kestrova::ui {
 
+class FieldChecks;
+
 // "邮箱设置": the official mailbox or an own one (provider, address, authorisation code, server,
 // port), saved locally (the store keeps the code encrypted and flags the rest for upload) and
 // tested with a mail or the official quota.
@@ -43,6 +45,7 @@ class EmailSettingsFrame final : public QGroupBox {
     QComboBox* provider_;
     QPushButton* save_;
     QPushButton* test_;
+    FieldChecks* checks_ = nullptr;
 };
 
 }  // namespace kestrova::ui

@@ -14,6 +14,7 @@
 #include "ui/client_style.h"
 #include "ui/logic/client_session.h"
 #include "ui/logic/palette.h"
+#include "ui/logic/shown_text.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/message_presenter.h"
 #include "ui/nav_icons.h"
@@ -155,6 +156,22 @@ QWidget* MainShell::build_sidebar() {
     return sidebar;
 }
 
+void MainShell::show_server_state(const ServerState& state) {
+    // The whole reason is the tip; the bar shows its start.
+    const std::string text =
+        state.reason.empty() ? state.text : state.text + " " + elided_text(state.reason);
+    server_state_->setText(to_qstring(text));
+    server_state_->setToolTip(to_qstring(state.reason));
+    server_state_->setStyleSheet(
+        QStringLiteral("color: %1;").arg(QString::fromUtf8(state.ok ? UI_SUCCESS : UI_DANGER)));
+    // A background failure the bar's state does not already name.
+    const bool named = !state.reason.empty() && state.notice == state.reason;
+    const bool shown = !named && !state.notice.empty();
+    background_failure_->setText(shown ? to_qstring(elided_text(state.notice)) : QString());
+    background_failure_->setToolTip(to_qstring(state.notice));
+    background_failure_->setVisible(shown);
+}
+
 QWidget* MainShell::build_status_bar() {
     auto* bar = new QFrame(this);
     bar->setObjectName(QStringLiteral("status_bar"));
@@ -164,7 +181,13 @@ QWidget* MainShell::build_status_bar() {
     bar->setFixedHeight(STATUS_BAR_HEIGHT);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(16, 0, 16, 0);
-    layout->addWidget(colored_label(QStringLiteral("● 服务器正常"), UI_SUCCESS, bar));
+    server_state_ = colored_label(QString::fromUtf8(SERVER_CONNECTING_TEXT), UI_SUCCESS, bar);
+    server_state_->setObjectName(QStringLiteral("server_state"));
+    layout->addWidget(server_state_);
+    background_failure_ = colored_label(QString(), UI_DANGER, bar);
+    background_failure_->setObjectName(QStringLiteral("background_failure"));
+    background_failure_->hide();
+    layout->addWidget(background_failure_);
     layout->addWidget(colored_label(QStringLiteral("|"), UI_BORDER, bar));
     startup_sync_ = colored_label(QStringLiteral("○ 启动自动同步中"), UI_SUCCESS, bar);
     layout->addWidget(startup_sync_);

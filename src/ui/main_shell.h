@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include "ui/client_section.h"
+#include "ui/logic/server_connection.h"
 #include "ui/logic/subject_filter.h"
 
 class QLabel;
@@ -46,6 +47,10 @@ class MainShell final : public QWidget {
     void mark_sync_activity(const std::string& local_hour_minute);
     // The official e-mail part of the status bar (empty for an own mailbox).
     void set_official_email_status(const std::string& text);
+    // "● 服务器正常", or since when the service cannot be reached and why.
+    void show_server_state(const ServerState& state);
+    QLabel* server_state_label() const { return server_state_; }
+    QLabel* background_failure_label() const { return background_failure_; }
 
     QPushButton* nav_button(const std::string& key) const;
     QPushButton* logout_button() const { return logout_; }
@@ -69,6 +74,8 @@ class MainShell final : public QWidget {
     QStackedWidget* section_area_ = nullptr;
     QWidget* announcement_body_ = nullptr;
     QVBoxLayout* announcement_layout_ = nullptr;
+    QLabel* server_state_ = nullptr;
+    QLabel* background_failure_ = nullptr;
     QLabel* startup_sync_ = nullptr;
     QLabel* last_sync_ = nullptr;
     QLabel* official_email_ = nullptr;

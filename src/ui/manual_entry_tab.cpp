@@ -16,8 +16,10 @@
 #include <spdlog/spdlog.h>
 
 #include "core/text.h"
+#include "invoice/value_rules.h"
 #include "store/client_store.h"
 #include "ui/client_style.h"
+#include "ui/field_checks.h"
 #include "ui/logic/ai_recognition.h"
 #include "ui/logic/palette.h"
 #include "ui/logic/style_sheet.h"
@@ -90,6 +92,7 @@ QWidget* ManualEntryTab::build(QWidget* parent) {
     top->addWidget(build_ai_frame(root_), 2);
     layout->addLayout(top);
     layout->addWidget(build_lines_frame(root_), 1);
+    bind_rules();
 
     refresh_local_reference_data();
     start_bootstrap();
@@ -111,6 +114,9 @@ QWidget* ManualEntryTab::build_invoice_frame(QWidget* parent) {
     email_->setEditable(true);
     email_->setInsertPolicy(QComboBox::NoInsert);
     note_ = text_area(frame, NOTE_LINES);
+    buyer_->setObjectName(QStringLiteral("buyer_name"));
+    tax_id_->setObjectName(QStringLiteral("buyer_tax_id"));
+    email_->setObjectName(QStringLiteral("buyer_email"));
     for (QWidget* field :
          std::initializer_list<QWidget*>{subject_, product_, buyer_, tax_id_, email_, note_}) {
         field->setMinimumWidth(width / 2);
@@ -196,6 +202,17 @@ QWidget* ManualEntryTab::build_lines_frame(QWidget* parent) {
     QObject::connect(clear_button, &QPushButton::clicked, frame, [this] { clear(); });
     QObject::connect(save_button_, &QPushButton::clicked, frame, [this] { save(); });
     return frame;
+}
+
+void ManualEntryTab::bind_rules() {
+    checks_ = new FieldChecks(root_);
+    checks_->check(buyer_->lineEdit(), [](std::string_view text) {
+        return invoice::name_error(text, false, "购方名称");
+    });
+    checks_->check(tax_id_, [](std::string_view text) { return invoice::tax_id_error(text); });
+    checks_->check(email_->lineEdit(),
+                   [](std::string_view text) { return invoice::email_error(text); });
+    checks_->guard({save_button_});
 }
 
 void ManualEntryTab::refresh_local_reference_data() {
@@ -413,6 +430,7 @@ void ManualEntryTab::fail_ai(const std::string& message) {
 }
 
 void ManualEntryTab::save() {
+    if (!checks_->refresh()) return;
     const auto draft =
         form_.task_draft({to_utf8(buyer_->currentText()), to_utf8(tax_id_->text()),
                           to_utf8(email_->currentText()), to_utf8(note_->toPlainText())});
@@ -422,7 +440,7 @@ void ManualEntryTab::save() {
     }
     if (!context_.run_in_background) return;
     // One save at a time: a second press while the first runs would create a second task.
-    save_button_->setEnabled(false);
+    checks_->set_busy(true);
     context_.run_in_background(
         [api = section_api(), store = context_.store, creation = task_creation_,
          draft = std::get<api::ManualTaskDraft>(draft), post = dispatcher_.poster(), this] {
@@ -433,7 +451,7 @@ void ManualEntryTab::save() {
                 error = failure.what();
             }
             post([this, error] {
-                save_button_->setEnabled(true);
+                checks_->set_busy(false);
                 if (!error.empty()) {
                     context_.messages->error(root_, "保存失败", error);
                     return;

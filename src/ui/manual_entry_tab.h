@@ -23,6 +23,7 @@ class QTableWidget;
 
 namespace kestrova::ui {
 
+class FieldChecks;
 class ManualItemEditor;
 
 // "手动新增": an invoice task without a buyer request. Subject and default product, the buyer
@@ -70,6 +71,7 @@ class ManualEntryTab final : public ClientSection {
     QWidget* build_invoice_frame(QWidget* parent);
     QWidget* build_ai_frame(QWidget* parent);
     QWidget* build_lines_frame(QWidget* parent);
+    void bind_rules();
     void start_bootstrap();
     void show_reference_data(std::vector<model::InvoiceSubject> subjects,
                              std::vector<model::Product> products,
@@ -107,6 +109,7 @@ class ManualEntryTab final : public ClientSection {
     QTableWidget* lines_ = nullptr;
     QLabel* total_ = nullptr;
     QPushButton* save_button_ = nullptr;
+    FieldChecks* checks_ = nullptr;
     QPointer<ManualItemEditor> editor_;
     // What the section's workers hand back arrives through it, and is dropped once it is gone.
     UiDispatcher dispatcher_;

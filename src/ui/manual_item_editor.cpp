@@ -9,6 +9,7 @@
 
 #include "core/text.h"
 #include "ui/client_style.h"
+#include "ui/field_checks.h"
 #include "ui/logic/manual_entry_rules.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/message_presenter.h"
@@ -68,6 +69,13 @@ ManualItemEditor::ManualItemEditor(const model::InvoiceLine& line,
     connect(unit_price_, &QLineEdit::textEdited, this, [this] { amount_follows(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save_button, &QPushButton::clicked, this, [this] { save(); });
+    checks_ = new FieldChecks(this);
+    check_line_fields(*checks_, {.spec = spec_,
+                                 .unit = unit_,
+                                 .quantity = quantity_,
+                                 .unit_price = unit_price_,
+                                 .amount = amount_});
+    checks_->guard({save_button});
     bind_window_geometry_persistence(this, owned_settings(this, store), "manual_entry.item_editor",
                                      "560x360", 520, 340);
 }
@@ -93,6 +101,7 @@ void ManualItemEditor::amount_follows() {
 }
 
 void ManualItemEditor::save() {
+    if (!checks_->refresh()) return;
     const int index = product_->currentIndex();
     if (index < 0 || index >= static_cast<int>(products_.size())) {
         messages_.warning(this, "请选择商品", "请选择商品。");

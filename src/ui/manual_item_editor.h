@@ -17,6 +17,7 @@ class ClientStore;
 
 namespace kestrova::ui {
 
+class FieldChecks;
 class MessagePresenter;
 
 // "修改商品明细": one line of manual entry, its product chosen from the catalogue. The amount
@@ -44,6 +45,7 @@ class ManualItemEditor final : public QDialog {
     QLineEdit* quantity_ = nullptr;
     QLineEdit* unit_price_ = nullptr;
     QLineEdit* amount_ = nullptr;
+    FieldChecks* checks_ = nullptr;
 };
 
 }  // namespace kestrova::ui

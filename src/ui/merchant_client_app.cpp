@@ -20,6 +20,7 @@
 #include "ui/logic/auto_invoice_run.h"
 #include "ui/logic/client_session.h"
 #include "ui/logic/palette.h"
+#include "ui/logic/service_session.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/login_page.h"
 #include "ui/main_shell.h"
@@ -176,6 +177,8 @@ void MerchantClientApp::reload_session() {
     session_ = store_.load_session();
     session_.base_url =
         migrate_legacy_base_url(settings_, session_.base_url, env_.default_base_url);
+    session_ = session_for_configured_service(store_, settings_, std::move(session_),
+                                              env_.default_base_url);
     api_ = build_api();
 }
 
@@ -500,7 +503,9 @@ void MerchantClientApp::request_section_refresh(const std::string& key) {
 
 void MerchantClientApp::process_ui_queue() {
     drain_.emplace();
+    const auto now = env_.steady_now ? env_.steady_now() : ServerConnection::Clock::now();
     for (const auto& message : ui_queue_->take_all()) {
+        server_connection_.observe(message, now);
         // One message's failure (a widget gone with a logout) never stops the drain.
         try {
             handle_message(message);
@@ -510,6 +515,7 @@ void MerchantClientApp::process_ui_queue() {
         }
     }
     finish_drain();
+    if (main_shell_) main_shell_->show_server_state(server_connection_.state(now));
     drain_timer_.start(QUEUE_DRAIN_PERIOD_MS);
 }
 

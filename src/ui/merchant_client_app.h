@@ -18,6 +18,7 @@
 #include "sync/ui_queue.h"
 #include "ui/client_section.h"
 #include "ui/logic/account_service.h"
+#include "ui/logic/server_connection.h"
 #include "ui/logic/settings_access.h"
 #include "ui/logic/subject_filter.h"
 #include "ui/logic/update_gate.h"
@@ -84,6 +85,8 @@ struct AppEnvironment {
     std::function<bool(const std::filesystem::path&)> open_folder;
     // "HH:MM" of the local time, for the last-sync indicator.
     std::function<std::string()> local_hour_minute;
+    // The clock of the status bar's connection state (the steady clock when empty).
+    std::function<ServerConnection::Clock::time_point()> steady_now;
     std::map<std::string, SectionFactory> sections;
     WindowHooks hooks;
 };
@@ -194,6 +197,7 @@ class MerchantClientApp final : public QWidget {
     QPointer<MainShell> main_shell_;
     QTimer drain_timer_;
     std::optional<DrainEffects> drain_;  // while a drain runs
+    ServerConnection server_connection_;
 };
 
 }  // namespace kestrova::ui

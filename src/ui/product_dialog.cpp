@@ -7,7 +7,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "invoice/decimal.h"
+#include "invoice/value_rules.h"
 #include "ui/client_style.h"
+#include "ui/field_checks.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/settings_widgets.h"
 #include "ui/window_memory.h"
@@ -62,6 +65,22 @@ ProductDialog::ProductDialog(std::optional<model::Product> existing, SettingsAcc
     set_widget_style(save_, styles::PRIMARY_BUTTON);
     layout->addWidget(save_, 0, Qt::AlignRight);
     connect(save_, &QPushButton::clicked, this, [on_save = std::move(on_save)] { on_save(); });
+    checks_ = new FieldChecks(this);
+    checks_->check(field("search_keyword"), [](std::string_view text) {
+        return invoice::name_error(text, false, "税局完整项目名称");
+    });
+    check_line_fields(
+        *checks_, {.product_name = field("name"), .spec = field("spec"), .unit = field("unit")});
+    checks_->check(field("default_quantity"), when_given([](std::string_view text) {
+                       return invoice::quantity_error(text, "默认数量");
+                   }));
+    // A default price of 0 means none: the merchant enters it with each line.
+    checks_->check(field("default_unit_price"), when_given([](std::string_view text) {
+                       const auto price = invoice::decimal_or_none(text);
+                       if (price && price->is_zero()) return std::string();
+                       return invoice::unit_price_error(text, "默认单价");
+                   }));
+    checks_->guard({save_});
     bind_window_geometry_persistence(this, settings, "dialog.product", "560x460", 520, 420);
 }
 
@@ -84,6 +103,6 @@ ProductForm ProductDialog::form() const {
             check_box("allow_price_edit")->isChecked()};
 }
 
-void ProductDialog::set_busy(bool busy) { save_->setEnabled(!busy); }
+void ProductDialog::set_busy(bool busy) { checks_->set_busy(busy); }
 
 }  // namespace kestrova::ui

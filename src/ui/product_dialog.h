@@ -14,6 +14,8 @@ class QPushButton;
 
 namespace kestrova::ui {
 
+class FieldChecks;
+
 class SettingsAccess;
 
 // "新增商品" / "编辑商品": the product's texts and the two edit flags the buyer is allowed.
@@ -33,6 +35,7 @@ class ProductDialog final : public QDialog {
   private:
     std::optional<model::Product> existing_;
     QPushButton* save_;
+    FieldChecks* checks_ = nullptr;
 };
 
 }  // namespace kestrova::ui

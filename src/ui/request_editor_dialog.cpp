@@ -12,7 +12,10 @@
 #include <QVBoxLayout>
 
 #include "invoice/datetime_display.h"
+#include "invoice/value_rules.h"
 #include "ui/client_style.h"
+#include "ui/field_checks.h"
+#include "ui/logic/shown_text.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/review_item_dialog.h"
 #include "ui/settings_flows.h"
@@ -69,14 +72,33 @@ RequestEditorDialog::RequestEditorDialog(model::InvoiceRequest request, Settings
     // At least eight rows; a taller window gives its room to the lines.
     lines_table_->setMaximumHeight(QWIDGETSIZE_MAX);
     layout->addWidget(lines_table_, 1);
+    auto* lines_message = make_rule_message(this, QStringLiteral("editor_lines_error"));
+    layout->addWidget(lines_message);
     layout->addWidget(build_bottom_bar());
     show_lines();
+    bind_rules(lines_message);
 
     connect(lines_table_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         lines_table_->setCurrentItem(item);
         open_item_editor();
     });
     bind_window_geometry_persistence(this, settings_, REQUEST_EDITOR_KEY, "920x700", 860, 620);
+}
+
+void RequestEditorDialog::bind_rules(QLabel* lines_message) {
+    checks_ = new FieldChecks(this);
+    checks_->check(fields_.at("buyer_name"), [](std::string_view text) {
+        return invoice::name_error(text, false, "公司名称");
+    });
+    checks_->check(fields_.at("buyer_tax_id"), [](std::string_view text) {
+        return invoice::tax_id_error(text, false, "税号");
+    });
+    checks_->check(fields_.at("buyer_email"),
+                   [](std::string_view text) { return invoice::email_error(text, false, "邮箱"); });
+    checks_->check(total_,
+                   [](std::string_view text) { return invoice::invoice_amount_error(text); });
+    checks_->check_form([this] { return invoice::lines_error(lines_); }, lines_message);
+    checks_->guard({save_, save_and_approve_});
 }
 
 QWidget* RequestEditorDialog::build_header() {
@@ -89,7 +111,12 @@ QWidget* RequestEditorDialog::build_header() {
         "开票主体：" + request_.invoice_subject_name,
         "提交时间：" + invoice::format_client_datetime(request_.created_at, true),
     };
-    for (const std::string& text : texts) row->addWidget(new QLabel(to_qstring(text), header));
+    // A long name is cut in the header; its tip shows it whole.
+    for (const std::string& text : texts) {
+        auto* label = new QLabel(to_qstring(elided_text(text)), header);
+        label->setToolTip(to_qstring(text));
+        row->addWidget(label);
+    }
     row->addStretch(1);
     return header;
 }
@@ -186,6 +213,7 @@ RequestEditorForm RequestEditorDialog::form() const {
 
 void RequestEditorDialog::total_edited(const QString& text) {
     if (apply_single_line_total(lines_, to_utf8(text))) show_line(0);
+    checks_->refresh();
 }
 
 void RequestEditorDialog::show_total(const std::string& total) {
@@ -194,7 +222,8 @@ void RequestEditorDialog::show_total(const std::string& total) {
 }
 
 void RequestEditorDialog::set_busy(bool busy) {
-    for (QPushButton* button : {save_, save_and_approve_, cancel_}) button->setEnabled(!busy);
+    cancel_->setEnabled(!busy);
+    checks_->set_busy(busy);
 }
 
 void RequestEditorDialog::set_status(const std::string& text) {
@@ -206,14 +235,20 @@ void RequestEditorDialog::open_item_editor() {
     if (current == nullptr) return;
     const int row = lines_table_->indexOfTopLevelItem(current);
     if (row < 0) return;
-    show_record_dialog(item_editor_, new ReviewItemDialog(
-                                         lines_, static_cast<std::size_t>(row), settings_,
-                                         [this, row] { item_saved(row); }, this));
+    auto* editor = new ReviewItemDialog(
+        lines_, static_cast<std::size_t>(row), settings_, [this, row] { item_saved(row); }, this);
+    // The item editor changes the line as it is typed, so a line left broken shows here too.
+    connect(editor, &QDialog::finished, this, [this, row] {
+        show_line(row);
+        checks_->refresh();
+    });
+    show_record_dialog(item_editor_, editor);
 }
 
 void RequestEditorDialog::item_saved(int row) {
     show_line(row);
     if (const std::optional<std::string> total = lines_total(lines_)) show_total(*total);
+    checks_->refresh();
 }
 
 }  // namespace kestrova::ui

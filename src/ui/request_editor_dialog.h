@@ -20,6 +20,7 @@ class QTreeWidget;
 
 namespace kestrova::ui {
 
+class FieldChecks;
 class SettingsAccess;
 
 // "订单信息": the request's buyer fields, total, note and lines, to correct and then save
@@ -36,7 +37,8 @@ class RequestEditorDialog final : public QDialog {
     RequestEditorForm form() const;
     // The total as the save normalised it, written without the single-line rule.
     void show_total(const std::string& total);
-    // While the service saves, the three buttons are disabled.
+    // While the service saves, the three buttons are disabled; 保存 and 保存并审核 also while a
+    // field or a line breaks its rule.
     void set_busy(bool busy);
     void set_status(const std::string& text);
 
@@ -48,6 +50,7 @@ class RequestEditorDialog final : public QDialog {
     QPlainTextEdit* note_field() const { return note_; }
     QTreeWidget* lines_table() const { return lines_table_; }
     QLabel* status_label() const { return status_; }
+    FieldChecks* checks() const { return checks_; }
     QPushButton* edit_line_button() const { return edit_line_; }
     QPushButton* save_button() const { return save_; }
     QPushButton* save_and_approve_button() const { return save_and_approve_; }
@@ -55,6 +58,7 @@ class RequestEditorDialog final : public QDialog {
     ReviewItemDialog* item_editor() const { return item_editor_; }
 
   private:
+    void bind_rules(QLabel* lines_message);
     QWidget* build_header();
     QWidget* build_form();
     QWidget* build_bottom_bar();
@@ -72,6 +76,7 @@ class RequestEditorDialog final : public QDialog {
     QPlainTextEdit* note_ = nullptr;
     QTreeWidget* lines_table_ = nullptr;
     QLabel* status_ = nullptr;
+    FieldChecks* checks_ = nullptr;
     QPushButton* edit_line_ = nullptr;
     QPushButton* save_ = nullptr;
     QPushButton* save_and_approve_ = nullptr;

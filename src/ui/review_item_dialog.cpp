@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ui/client_style.h"
+#include "ui/field_checks.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/settings_widgets.h"
 #include "ui/window_memory.h"
@@ -66,6 +67,11 @@ ReviewItemDialog::ReviewItemDialog(std::vector<InvoiceLine>& lines, std::size_t 
     connect(by_amount_, &QPushButton::clicked, this,
             [this] { show_amounts(ItemRecalculation::by_amount(line())); });
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    auto* checks = new FieldChecks(this);
+    check_line_fields(*checks,
+                      {fields_.at("product_name"), fields_.at("spec"), fields_.at("unit"),
+                       fields_.at("quantity"), fields_.at("unit_price"), fields_.at("amount")});
+    checks->guard({save_});
     bind_window_geometry_persistence(this, settings, ITEM_EDITOR_KEY, "420x320", 360, 260);
 }
 

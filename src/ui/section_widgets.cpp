@@ -99,8 +99,11 @@ void fill_section_table(QTableWidget* table, const std::vector<std::vector<std::
     for (int row = 0; row < static_cast<int>(rows.size()); ++row) {
         const auto& values = rows[static_cast<std::size_t>(row)];
         for (int column = 0; column < static_cast<int>(values.size()); ++column) {
-            auto* item = new QTableWidgetItem(to_qstring(values[static_cast<std::size_t>(column)]));
+            const QString text = to_qstring(values[static_cast<std::size_t>(column)]);
+            auto* item = new QTableWidgetItem(text);
             item->setTextAlignment(Qt::AlignCenter);
+            // A cell too narrow for its text is elided; the tip shows it whole.
+            item->setToolTip(text);
             table->setItem(row, column, item);
         }
     }

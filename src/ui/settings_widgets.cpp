@@ -73,6 +73,8 @@ void fill_settings_table(QTreeWidget* table, const std::vector<TableRow>& rows) 
         for (std::size_t column = 0; column < cells.size(); ++column) {
             const int index = static_cast<int>(column);
             item->setText(index, to_qstring(cells[column]));
+            // A cell too narrow for its text is elided; the tip shows it whole.
+            item->setToolTip(index, to_qstring(cells[column]));
             item->setTextAlignment(index, Qt::AlignCenter);
         }
         if (!focused.empty() && id == focused) table->setCurrentItem(item);

@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "invoice/value_rules.h"
 #include "ui/client_style.h"
+#include "ui/field_checks.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/settings_widgets.h"
 #include "ui/window_memory.h"
@@ -81,6 +83,14 @@ SubjectDialog::SubjectDialog(std::optional<model::InvoiceSubject> existing,
     connect(save_, &QPushButton::clicked, this, [on_save = std::move(on_save)] { on_save(); });
     show_tax_url();
     lock_bank_fields();
+    checks_ = new FieldChecks(this);
+    checks_->check(field("name"), [](std::string_view text) {
+        return invoice::name_error(text, false, "主体名称");
+    });
+    checks_->check(field("tax_id"), [](std::string_view text) {
+        return invoice::tax_id_error(text, false, "税号");
+    });
+    checks_->guard({save_});
     bind_window_geometry_persistence(this, settings, "dialog.subject", "560x420", 520, 360);
 }
 
@@ -95,7 +105,7 @@ SubjectForm SubjectDialog::form() const {
             entry_text(field("contact_phone")), preset_->isChecked()};
 }
 
-void SubjectDialog::set_busy(bool busy) { save_->setEnabled(!busy); }
+void SubjectDialog::set_busy(bool busy) { checks_->set_busy(busy); }
 
 void SubjectDialog::show_tax_url() {
     tax_url_->setText(to_qstring(region_tax_url(regions_, to_utf8(province_->currentText()))));

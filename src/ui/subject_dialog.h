@@ -15,6 +15,8 @@ class QPushButton;
 
 namespace kestrova::ui {
 
+class FieldChecks;
+
 class SettingsAccess;
 
 // "新增开票主体" / "编辑开票主体": the subject's fields, the province among those of the region map
@@ -47,6 +49,7 @@ class SubjectDialog final : public QDialog {
     QLineEdit* tax_url_;
     QCheckBox* preset_;
     QPushButton* save_;
+    FieldChecks* checks_ = nullptr;
 };
 
 }  // namespace kestrova::ui

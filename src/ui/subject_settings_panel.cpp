@@ -12,6 +12,7 @@
 
 #include "ui/client_style.h"
 #include "ui/logic/settings_actions.h"
+#include "ui/logic/shown_text.h"
 #include "ui/message_presenter.h"
 #include "ui/settings_flows.h"
 #include "ui/settings_prompts.h"
@@ -208,8 +209,8 @@ void SubjectSettingsPanel::delete_focused_subject() {
         [this, name = subject->name] {
             refresh_from_local();
             links_.subjects_changed();
-            context_.messages.information(this, "已删除",
-                                          "已删除开票主体「" + name + "」及对应二维码");
+            context_.messages.information(
+                this, "已删除", "已删除开票主体「" + elided_text(name) + "」及对应二维码");
         });
 }
 

@@ -13,7 +13,9 @@
 
 #include <spdlog/spdlog.h>
 
+#include "invoice/value_rules.h"
 #include "ui/client_style.h"
+#include "ui/field_checks.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/logic/tasks_view.h"
 #include "ui/message_presenter.h"
@@ -66,8 +68,27 @@ TaskEditorDialog::TaskEditorDialog(model::InvoiceTask task, TaskEditorContext co
     layout->addLayout(buttons);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(save_, &QPushButton::clicked, this, [this] { save(); });
+    bind_rules();
     bind_window_geometry_persistence(this, context_.settings, "dialog.task_edit", "880x680", 760,
                                      600);
+}
+
+void TaskEditorDialog::bind_rules() {
+    checks_ = new FieldChecks(this);
+    checks_->check(fields_.at("buyer_name"), [](std::string_view text) {
+        return invoice::name_error(text, false, "购方名称");
+    });
+    checks_->check(fields_.at("buyer_tax_id"), [](std::string_view text) {
+        return invoice::tax_id_error(text, false, "购方税号");
+    });
+    checks_->check(fields_.at("buyer_email"), [](std::string_view text) {
+        return invoice::email_error(text, false, "购方邮箱");
+    });
+    checks_->check(fields_.at("total_amount"), [](std::string_view text) {
+        return invoice::invoice_amount_error(text, "金额");
+    });
+    checks_->check_form([this] { return invoice::lines_error(rows_); }, items_message_);
+    checks_->guard({save_});
 }
 
 QWidget* TaskEditorDialog::build_hold_frame(const HeldTaskView& held) {
@@ -143,6 +164,8 @@ QWidget* TaskEditorDialog::build_items() {
     items_->setObjectName(QStringLiteral("task_items"));
     set_visible_table_rows(items_, TASK_EDITOR_ITEM_ROWS);
     layout->addWidget(items_);
+    items_message_ = make_rule_message(frame, QStringLiteral("task_items_error"));
+    layout->addWidget(items_message_);
     auto* buttons = new QHBoxLayout();
     edit_item_ = add_row_button(frame, buttons, "edit_item", "修改选中商品");
     buttons->addStretch(1);
@@ -170,6 +193,7 @@ void TaskEditorDialog::total_edited() {
         rows_.front() = *row;
         show_rows();
     }
+    checks_->refresh();
 }
 
 void TaskEditorDialog::edit_focused_item() {
@@ -184,6 +208,7 @@ void TaskEditorDialog::edit_focused_item() {
     // The task total follows the lines; setText sends no textEdited, so the row stays as saved.
     if (const auto total = rows_total(rows_))
         fields_.at("total_amount")->setText(to_qstring(*total));
+    checks_->refresh();
 }
 
 TaskEditorFields TaskEditorDialog::typed_fields() const {

@@ -11,6 +11,7 @@
 #include "store/client_store.h"
 #include "ui/logic/task_editor.h"
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
@@ -18,6 +19,7 @@ class QTreeWidget;
 
 namespace kestrova::ui {
 
+class FieldChecks;
 class MessagePresenter;
 class SettingsAccess;
 class SettingsPrompts;
@@ -54,6 +56,7 @@ class TaskEditorDialog final : public QDialog {
     void edit_focused_item();
 
   private:
+    void bind_rules();
     QWidget* build_fields();
     QWidget* build_items();
     QWidget* build_hold_frame(const HeldTaskView& held);
@@ -73,6 +76,8 @@ class TaskEditorDialog final : public QDialog {
     std::map<std::string, QLineEdit*> fields_;
     std::map<std::string, QRadioButton*> statuses_;
     QTreeWidget* items_ = nullptr;
+    QLabel* items_message_ = nullptr;
+    FieldChecks* checks_ = nullptr;
     QPushButton* edit_item_ = nullptr;
     QPushButton* save_ = nullptr;
     QLineEdit* held_number_ = nullptr;

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 
 #include "ui/client_style.h"
+#include "ui/field_checks.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/settings_widgets.h"
 #include "ui/window_memory.h"
@@ -56,6 +57,11 @@ TaskItemDialog::TaskItemDialog(const model::InvoiceLine& line, SettingsAccess& s
     connect(amount_button_, &QPushButton::clicked, this, [this] { compute_amount(); });
     connect(price_button_, &QPushButton::clicked, this, [this] { compute_unit_price(); });
     connect(save_button_, &QPushButton::clicked, this, [this] { save(); });
+    auto* checks = new FieldChecks(this);
+    check_line_fields(*checks,
+                      {fields_.at("product_name"), fields_.at("spec"), fields_.at("unit"),
+                       fields_.at("quantity"), fields_.at("unit_price"), fields_.at("amount")});
+    checks->guard({save_button_});
     bind_window_geometry_persistence(this, settings, "dialog.task_item_editor", "420x340", 380,
                                      300);
 }

@@ -17,6 +17,7 @@
 #include "api/api_error.h"
 #include "sync/official_email.h"
 #include "ui/client_style.h"
+#include "ui/logic/run_log_filter.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/logic/subject_filter.h"
 #include "ui/logic/task_messages.h"
@@ -57,9 +58,12 @@ class TasksTab::Ports final : public RunPorts {
         post_([tab = tab_, work = std::move(work)] { work(*tab); });
     }
 
+    // The whole line goes to the log file; the run log shows the merchant's part of it.
     void log(const std::string& line) override {
         spdlog::info("run log: {}", line);
-        post([shown = run_log_line(local_time_(), line)](TasksTab& tab) {
+        const std::optional<std::string> merchant_line = merchant_run_log_line(line);
+        if (!merchant_line) return;
+        post([shown = run_log_line(local_time_(), *merchant_line)](TasksTab& tab) {
             tab.append_log_line(shown);
         });
     }

@@ -24,18 +24,12 @@ class UpdateDialogs : public MessagePresenter {
 class MessageBoxUpdateDialogs final : public UpdateDialogs {
   public:
     bool ask(QWidget* parent, const std::string& title, const std::string& text) override;
-    void warning(QWidget* parent, const std::string& title, const std::string& text) override {
-        boxes_.warning(parent, title, text);
-    }
-    void error(QWidget* parent, const std::string& title, const std::string& text) override {
-        boxes_.error(parent, title, text);
-    }
-    void information(QWidget* parent, const std::string& title, const std::string& text) override {
-        boxes_.information(parent, title, text);
-    }
 
-  private:
-    MessageBoxPresenter boxes_;
+  protected:
+    void show_message(MessageBoxKind kind, QWidget* parent, const std::string& title,
+                      const MerchantMessage& message) override {
+        show_message_box(kind, parent, title, message);
+    }
 };
 
 // "准备更新": a small window above the main window while the update is prepared. Its close

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/service_urls.h"
 #include "core/version.h"
 #include "recording_feedback.h"
 #include "store/client_store.h"
@@ -70,14 +71,15 @@ class StartupSequence : public ::testing::Test {
 };
 
 TEST_F(StartupSequence, NoUpdateOpensTheMainWindowOnTheSameStoreWhileHoldingTheLock) {
+    // A session saved with another service: the version is asked of the configured one.
     store::ClientStore(data_dir / "client.db")
         .save_session("https://saved.test", "u", "", "", "", "", false);
     EXPECT_EQ(start(), 0);
     EXPECT_EQ(events, (std::vector<std::string>{
                           "feedback created", "log " + data_dir.string(), "show 正在启动客户端...",
                           "status 正在读取本地配置...", "status 正在检查更新...",
-                          "fetch https://saved.test", "status 正在打开主窗口...", "close",
-                          "load main window", "main window"}));
+                          "fetch " + core::default_client_api_base_url(),
+                          "status 正在打开主窗口...", "close", "load main window", "main window"}));
     EXPECT_EQ(main_window_db, data_dir / "client.db");
     EXPECT_EQ(main_window_update_checked, true);
     EXPECT_EQ(mutex_calls_while_window_ran, (std::vector<std::string>{"create Local\\T"}));

@@ -110,11 +110,27 @@ TEST_F(CatalogSettingsTest, ProductsRoundTripWithTheServiceRefusingBadValues) {
     EXPECT_EQ(cached_product("软件开发服务").default_unit_price, "99.5");
     EXPECT_FALSE(cached_product("软件开发服务").allow_price_edit);
 
-    // The service refuses a quantity that is not a number: the dialog stays, the cache too.
+    // A quantity that is not a number is refused next to the field and never sent.
     ASSERT_TRUE(testing::focus_row_with(products().table(), "咨询服务"));
     products().edit_button()->click();
     dialog = products().dialog();
+    const std::size_t saves_sent = logged("/api/client/products/save/").size();
     testing::commit_text(dialog->field("default_quantity"), std::string("一个"));
+    EXPECT_FALSE(dialog->save_button()->isEnabled());
+    const auto* quantity_message =
+        dialog->findChild<QLabel*>(QStringLiteral("default_quantity_error"));
+    ASSERT_NE(quantity_message, nullptr);
+    EXPECT_EQ(to_utf8(quantity_message->text()), "默认数量必须是数字");
+    dialog->save_button()->click();
+    settle();
+    EXPECT_EQ(logged("/api/client/products/save/").size(), saves_sent);
+
+    // The service refuses a value: the dialog stays, the cache too.
+    testing::commit_text(dialog->field("default_quantity"), std::string("2"));
+    sandbox_.add_fault({{"kind", "json_error"},
+                        {"path", "/api/client/products/save/"},
+                        {"json", {{"error", "默认数量格式错误"}}},
+                        {"times", 1}});
     dialog->save_button()->click();
     expect_message("error", "保存失败", "默认数量格式错误");
     EXPECT_NE(products().dialog(), nullptr);

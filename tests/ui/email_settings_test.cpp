@@ -3,6 +3,7 @@
 #include <sstream>
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
@@ -106,6 +107,43 @@ class EmailSettingsTest : public testing::SettingsFixture {
     std::shared_ptr<spdlog::sinks::ringbuffer_sink_mt> log_ =
         std::make_shared<spdlog::sinks::ringbuffer_sink_mt>(200);
 };
+
+TEST_F(EmailSettingsTest, ABadPortOrAddressIsRefusedAndNothingIsSaved) {
+    open_window();
+    EXPECT_TRUE(frame().save_button()->isEnabled()) << "the official mailbox needs no fields";
+    choose("自定义");
+    type("email_smtp_server", "smtp.example.com");
+    type("email_address", "shop@example.com");
+    type("email_smtp_port", "465");
+    ASSERT_TRUE(frame().save_button()->isEnabled());
+    const std::string stored_provider = store_.load_email_config().email_provider;
+    const struct {
+        const char* field;
+        const char* value;
+        const char* message;
+    } rows[] = {
+        {"email_smtp_port", "abc", "SMTP端口应为 1 到 65535 之间的整数"},
+        {"email_smtp_port", "70000", "SMTP端口应为 1 到 65535 之间的整数"},
+        {"email_address", "not-an-email", "邮箱地址格式不正确，例如 name@example.com"},
+        {"email_address", "", "请输入邮箱地址"},
+    };
+    for (const auto& row : rows) {
+        const std::string good = shown(row.field);
+        type(row.field, row.value);
+        const auto* message =
+            frame().findChild<QLabel*>(QString::fromUtf8(row.field) + QStringLiteral("_error"));
+        ASSERT_NE(message, nullptr) << row.field;
+        EXPECT_EQ(to_utf8(message->text()), row.message) << row.value;
+        EXPECT_FALSE(message->isHidden()) << row.value;
+        EXPECT_FALSE(frame().save_button()->isEnabled()) << row.value;
+        frame().save_button()->click();
+        EXPECT_EQ(store_.load_email_config().email_provider, stored_provider) << row.value;
+        EXPECT_FALSE(store_.get_pending_email_config_sync().has_value()) << row.value;
+        type(row.field, good);
+        EXPECT_TRUE(frame().save_button()->isEnabled()) << row.value;
+    }
+    expect_no_message_left();
+}
 
 TEST_F(EmailSettingsTest, OwnOfficialOwnLosesNothingAndTheCodeNeverLeaves) {
     open_window();
@@ -215,10 +253,10 @@ TEST_F(EmailSettingsTest, ServerWithAnUntrustedCertificateFailsWithAClearText) {
     const auto message = next_message();
     EXPECT_EQ(message.kind, "error");
     EXPECT_EQ(message.title, "检测失败");
-    EXPECT_TRUE(
-        message.text.starts_with("发送邮件异常: 邮件服务器的证书未通过验证：证书不受信任，"
-                                 "或与SMTP服务器地址不符（"))
-        << message.text;
+    // The library's own words stay in the details.
+    EXPECT_EQ(message.text,
+              "发送邮件异常: 邮件服务器的证书未通过验证：证书不受信任，或与SMTP服务器地址不符");
+    EXPECT_TRUE(message.detail.starts_with(message.text + "（")) << message.detail;
     expect_codes_kept_here();
     expect_no_message_left();
 }

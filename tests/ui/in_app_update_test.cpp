@@ -45,19 +45,11 @@ class ScriptedDialogs final : public UpdateDialogs {
         answers.pop_front();
         return answer;
     }
-    void warning(QWidget* parent, const std::string& title, const std::string& text) override {
-        record("warning", parent, title, text);
-    }
-    void error(QWidget* parent, const std::string& title, const std::string& text) override {
-        record("error", parent, title, text);
-    }
-    void information(QWidget* parent, const std::string& title, const std::string& text) override {
-        record("information", parent, title, text);
-    }
 
-  private:
-    void record(const char* kind, QWidget*, const std::string& title, const std::string& text) {
-        shown.push_back({kind, title, text});
+  protected:
+    void show_message(MessageBoxKind kind, QWidget*, const std::string& title,
+                      const MerchantMessage& message) override {
+        shown.push_back({message_box_kind_name(kind), title, message.text});
     }
 };
 
@@ -106,7 +98,8 @@ class InAppUpdateFlow : public ::testing::Test {
 
     std::unique_ptr<MerchantClientApp> open_window(bool startup_update_checked) {
         AppEnvironment env = environment.make();
-        env.run_in_background = nullptr;  // no support contact sync
+        env.run_in_background = nullptr;            // no support contact sync
+        env.default_base_url = sandbox.http_url();  // the service the session was made with
         env.hooks = {};
         install_in_app_update(env, std::make_shared<const InAppUpdateSetup>(setup));
         env.hooks.start_sync_workers = [this](MerchantClientApp&) { ++workers_started; };

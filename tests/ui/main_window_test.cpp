@@ -378,13 +378,36 @@ TEST_F(MainWindowTest, LegacyServiceRootIsReplacedAtStart) {
     const Case cases[] = {{"http://api.kestrova.cn", fallback},
                           {" http://api.kestrova.cn/ ", fallback},
                           {fallback + "/", fallback + "/"},
-                          {"https://other.example.cn", "https://other.example.cn"}};
+                          // Another service's root never outlives it: the configured one wins.
+                          {"https://other.example.cn", fallback}};
     for (const auto& c : cases) {
         store_.set_setting("base_url", c.saved);
         auto app = open_window();
         EXPECT_EQ(store_.get_setting("base_url"), c.after) << c.saved;
         EXPECT_EQ(app->session().base_url, c.after) << c.saved;
     }
+}
+
+TEST_F(MainWindowTest, ASessionOfAnotherServiceIsDroppedAndTheLoginGoesToTheConfiguredOne) {
+    // The first run's service and tax site are gone; the configured service is the sandbox.
+    store_.save_session("http://127.0.0.1:1", ACCOUNT, PASSWORD, "dev-old", "token-old", "商户",
+                        true);
+    store_.save_tax_config("安徽", "http://127.0.0.1:2/");
+    store_.sync_tax_regions({{.province = "安徽", .tax_url = "http://127.0.0.1:2/"}});
+    auto app = open_window();
+    ASSERT_NE(app->login_page(), nullptr) << "the merchant logs in again";
+    EXPECT_EQ(environment_.workers_requested, 0);
+    EXPECT_EQ(app->session().base_url, sandbox_.http_url());
+    EXPECT_FALSE(store_.load_session().logged_in());
+    EXPECT_EQ(store_.load_tax_config().tax_url, "");
+    EXPECT_TRUE(store_.list_cached_tax_regions().empty());
+
+    app->login_page()->login_button()->click();
+    testing::process_events();
+    ASSERT_NE(app->main_shell(), nullptr);
+    EXPECT_EQ(logged("/api/client/login/").size(), 1U);
+    EXPECT_EQ(store_.load_session().base_url, sandbox_.http_url());
+    EXPECT_TRUE(store_.load_session().logged_in());
 }
 
 TEST_F(MainWindowTest, SupportLineOnTheLoginPageFollowsTheSync) {

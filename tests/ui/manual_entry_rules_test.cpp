@@ -281,7 +281,8 @@ TEST_F(ManualEntryFormTest, AnAiResultIsAppliedOnceAndMarksTheDraftUntilCleared)
     EXPECT_FALSE(form.apply_ai_result("job-1", result));  // the same job never twice
     EXPECT_EQ(form.lines()[0].amount, "5");
 
-    const auto draft = std::get<api::ManualTaskDraft>(form.task_draft({"安徽测试", "T1"}));
+    const auto draft =
+        std::get<api::ManualTaskDraft>(form.task_draft({"安徽测试", "91340100MA2N0XXXXA"}));
     EXPECT_EQ(draft.source, "client_ai");
     EXPECT_EQ(draft.ai_log_id, "job-1");
 
@@ -289,8 +290,9 @@ TEST_F(ManualEntryFormTest, AnAiResultIsAppliedOnceAndMarksTheDraftUntilCleared)
     EXPECT_EQ(form.applied_ai_job_id(), "");
     EXPECT_EQ(form.lines().size(), 1u);
     EXPECT_EQ(form.lines()[0].product_id, "p2");
-    EXPECT_EQ(std::get<api::ManualTaskDraft>(form.task_draft({"安徽测试", "T1"})).source,
-              "client_manual");
+    EXPECT_EQ(
+        std::get<api::ManualTaskDraft>(form.task_draft({"安徽测试", "91340100MA2N0XXXXA"})).source,
+        "client_manual");
 }
 
 }  // namespace

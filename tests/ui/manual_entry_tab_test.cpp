@@ -169,6 +169,44 @@ TEST_F(ManualEntryTabTest, ASavedEntryBecomesAWaitingTaskOnTheServiceAndInTheSto
     EXPECT_EQ(entry.lines_table()->rowCount(), 1);
 }
 
+TEST_F(ManualEntryTabTest, ABadTaxIdOrPriceIsRefusedAndNothingIsSent) {
+    ManualEntryTab& entry = open_section();
+    fill_buyer(entry, "安徽测试科技有限公司", "123");
+    const auto* message = entry.root()->findChild<QLabel*>(QStringLiteral("buyer_tax_id_error"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_EQ(text_of(message), "纳税人识别号应为 15、17、18 或 20 位数字或大写字母");
+    EXPECT_FALSE(message->isHidden());
+    EXPECT_FALSE(entry.save_button()->isEnabled());
+    entry.save();
+    testing::commit_text(entry.email_box()->lineEdit(), std::string("abc@"));
+    const auto* email_message =
+        entry.root()->findChild<QLabel*>(QStringLiteral("buyer_email_error"));
+    ASSERT_NE(email_message, nullptr);
+    EXPECT_EQ(text_of(email_message), "邮箱格式不正确，例如 name@example.com");
+    testing::commit_text(entry.email_box()->lineEdit(), std::string());
+    testing::commit_text(entry.tax_id_edit(), std::string("91340100MA2N0XXXXA"));
+    EXPECT_TRUE(message->isHidden());
+    EXPECT_TRUE(entry.save_button()->isEnabled());
+
+    // 单价 abc in the line editor: refused there, the line keeps its price.
+    const std::string price_before = cell(entry.lines_table(), 0, 4);
+    entry.lines_table()->selectRow(0);
+    button(entry.root(), "修改选中行")->click();
+    ManualItemEditor* editor = entry.item_editor();
+    ASSERT_NE(editor, nullptr);
+    testing::commit_text(editor->field("unit_price"), std::string("abc"));
+    const auto* price_message = editor->findChild<QLabel*>(QStringLiteral("unit_price_error"));
+    ASSERT_NE(price_message, nullptr);
+    EXPECT_EQ(text_of(price_message), "单价必须是数字");
+    EXPECT_FALSE(editor->findChild<QPushButton*>(QStringLiteral("item_save"))->isEnabled());
+    editor->save();
+    EXPECT_EQ(entry.item_editor(), editor) << "the editor stays open";
+    editor->reject();
+    EXPECT_EQ(cell(entry.lines_table(), 0, 4), price_before);
+    EXPECT_TRUE(created_bodies().empty());
+    EXPECT_TRUE(harness.messages.shown.empty());
+}
+
 TEST_F(ManualEntryTabTest, TypedBuyerNamesAreCompletedFromTheDirectory) {
     ManualEntryTab& entry = open_section();
     testing::commit_text(entry.buyer_box()->lineEdit(), std::string("安"));

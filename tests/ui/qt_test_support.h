@@ -50,21 +50,19 @@ struct ShownMessage {
     std::string kind;  // "warning", "error" or "information"
     std::string title;
     std::string text;
+    std::string detail = {};  // the technical text the box keeps as its details
 };
 
 class RecordingPresenter final : public MessagePresenter {
   public:
-    void warning(QWidget*, const std::string& title, const std::string& text) override {
-        shown.push_back({"warning", title, text});
-    }
-    void error(QWidget*, const std::string& title, const std::string& text) override {
-        shown.push_back({"error", title, text});
-    }
-    void information(QWidget*, const std::string& title, const std::string& text) override {
-        shown.push_back({"information", title, text});
-    }
     const ShownMessage& last() const { return shown.back(); }
     std::vector<ShownMessage> shown;
+
+  protected:
+    void show_message(MessageBoxKind kind, QWidget*, const std::string& title,
+                      const MerchantMessage& message) override {
+        shown.push_back({message_box_kind_name(kind), title, message.text, message.detail});
+    }
 };
 
 // Answers the prompts from queues filled by the test (an empty queue cancels) and records them.

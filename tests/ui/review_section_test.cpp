@@ -9,6 +9,7 @@
 #include "review_test_support.h"
 #include "ui/client_style.h"
 #include "ui/logic/review_ticks.h"
+#include "ui/main_shell.h"
 #include "ui/review_table.h"
 #include "ui/subject_filter_bar.h"
 
@@ -339,6 +340,56 @@ TEST_F(ReviewSectionTest, ADrainReloadsOnceAndShowsItsMessagesInOrder) {
     drain({{UiMessageKind::requests_deleted, UiRecord{{"count", "2"}}}});
     EXPECT_EQ(status(), "已删除 2 个待审核订单。");
     expect_no_message_left();
+}
+
+TEST_F(ReviewSectionTest, TheStatusBarFollowsAFrozenAndAReturningService) {
+    submit("甲公司", "100");
+    open_window();
+    ASSERT_TRUE(wait_for_rows(1));
+    wait_for_quiet_engine();
+    app_->process_ui_queue();
+    const QLabel* state = app_->main_shell()->server_state_label();
+    EXPECT_EQ(to_utf8(state->text()), "● 服务器正常");
+    const auto has_latin = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) {
+            return (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                   (c >= QLatin1Char('A') && c <= QLatin1Char('Z'));
+        });
+    };
+
+    // Frozen: the pass hangs without an answer; once no answer came for long, the bar says so.
+    sandbox_.add_fault({{"kind", "hold"}, {"path", "*"}});
+    view().sync_now();
+    ASSERT_TRUE(wait_until([&] { return sandbox_.control("GET", "faults/held").at("held") >= 1; },
+                           "the held refresh"));
+    steady_time_ += std::chrono::seconds(SERVER_OK_SECONDS - 1);
+    app_->process_ui_queue();
+    EXPECT_EQ(to_utf8(state->text()), "● 服务器正常");
+    steady_time_ += std::chrono::seconds(51 - SERVER_OK_SECONDS + 1);
+    app_->process_ui_queue();
+    EXPECT_EQ(to_utf8(state->text()), "● 无法连接服务器（51 秒前起） 服务器长时间无响应");
+
+    // It answers again: the bar comes back by itself.
+    sandbox_.control("POST", "faults/clear", json::object());
+    ASSERT_TRUE(wait_until([&] { return to_utf8(state->text()) == "● 服务器正常"; },
+                           "the answer after the freeze"));
+
+    // Unreachable: the failure reaches the bar in Chinese, the section's line as well.
+    sandbox_.add_fault({{"kind", "close"}, {"path", "*"}});
+    view().sync_now();
+    ASSERT_TRUE(
+        wait_until([&] { return state->text().startsWith(QStringLiteral("● 无法连接服务器（")); },
+                   "the failed refresh"));
+    EXPECT_FALSE(has_latin(state->text())) << to_utf8(state->text());
+    const QLabel* notice = app_->main_shell()->background_failure_label();
+    EXPECT_FALSE(has_latin(notice->text())) << to_utf8(notice->text());
+    EXPECT_NE(status().find("网络连接失败: "), std::string::npos) << status();
+    EXPECT_FALSE(has_latin(to_qstring(status()))) << status();
+
+    sandbox_.control("POST", "faults/clear", json::object());
+    view().sync_now();
+    ASSERT_TRUE(wait_until([&] { return to_utf8(state->text()) == "● 服务器正常"; },
+                           "the answer after the failure"));
 }
 
 }  // namespace

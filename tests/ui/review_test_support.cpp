@@ -64,6 +64,7 @@ void ReviewFixture::open_window() {
     AppEnvironment env = environment_.make();
     env.default_base_url = sandbox_.http_url();
     env.run_in_background = {};
+    env.steady_now = [this] { return steady_time_; };
     app::SyncWiring::install(wiring_, env.hooks);
     install_review_section(
         env, {&environment_.messages, &prompts_, [this] { return wiring_->engine(); }});

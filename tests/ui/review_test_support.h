@@ -82,6 +82,8 @@ class ReviewFixture : public ::testing::Test {
     std::string subject_id_;
     std::string product_id_;
     std::unique_ptr<MerchantClientApp> app_;
+    // The status bar's clock, moved by the test.
+    ServerConnection::Clock::time_point steady_time_ = ServerConnection::Clock::now();
 
   private:
     MessageReader messages_{environment_.messages};

@@ -8,10 +8,12 @@
 
 #include <gtest/gtest.h>
 
+#include "core/text.h"
 #include "ui/logic/account_forms.h"
 #include "ui/logic/catalog_settings.h"
 #include "ui/logic/email_settings.h"
 #include "ui/logic/settings_pages.h"
+#include "ui/logic/shown_text.h"
 #include "ui/logic/subject_settings.h"
 #include "ui/validation_text.h"
 
@@ -447,6 +449,22 @@ TEST(QrCodeSettingsTest, RowsPromptsAndFileNames) {
     EXPECT_TRUE(looks_like_png(std::string("\x89PNG\r\n\x1a\n\x00\x00", 10)));
     EXPECT_FALSE(looks_like_png("<html>not found</html>"));
     EXPECT_FALSE(looks_like_png(""));
+}
+
+TEST(LongNames, DeleteDialogsShowTheirStartOnly) {
+    std::string long_name;
+    for (int i = 0; i < 5000; ++i) long_name += "名";
+    const std::string shown = elided_text(long_name);
+    EXPECT_EQ(core::utf8_length(shown), SHOWN_NAME_CHARS);
+    EXPECT_TRUE(shown.ends_with("…"));
+    EXPECT_EQ(elided_text("  咨询服务  "), "咨询服务");
+    EXPECT_EQ(elided_text(std::string(SHOWN_NAME_CHARS, 'a')), std::string(SHOWN_NAME_CHARS, 'a'));
+    for (const std::string& question :
+         {product_delete_question(long_name), subject_delete_prompt(long_name),
+          qrcode_delete_prompt(long_name)}) {
+        EXPECT_NE(question.find(shown), std::string::npos);
+        EXPECT_LT(core::utf8_length(question), SHOWN_NAME_CHARS + 60) << question.substr(0, 60);
+    }
 }
 
 }  // namespace

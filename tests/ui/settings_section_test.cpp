@@ -2,6 +2,7 @@
 // subjects and the default subject, the sync page's import, the profile and the password change.
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -175,9 +176,18 @@ TEST_F(SettingsSectionTest, RequiredFieldsPresetBoxAndARefusalChangeNothing) {
     warning = next_message();
     EXPECT_EQ(warning.text, "开户银行不能为空");
 
-    // The service refuses the tax number: nothing changes here, the dialog stays open.
+    // A tax number that is none is refused here, next to the field, and never sent.
     dialog->preset_box()->setChecked(true);
     testing::commit_text(dialog->field("tax_id"), std::string("不是税号"));
+    EXPECT_FALSE(dialog->save_button()->isEnabled());
+    QLabel* tax_id_message = dialog->findChild<QLabel*>(QStringLiteral("tax_id_error"));
+    ASSERT_NE(tax_id_message, nullptr);
+    EXPECT_EQ(to_utf8(tax_id_message->text()), "税号应为 15、17、18 或 20 位数字或大写字母");
+    EXPECT_FALSE(tax_id_message->isHidden());
+
+    // The service refuses the missing tax number: nothing changes here, the dialog stays open.
+    testing::commit_text(dialog->field("tax_id"), std::string());
+    EXPECT_TRUE(tax_id_message->isHidden());
     save_and_wait(*dialog);
     const auto refusal = next_message();
     EXPECT_EQ(refusal.kind, "error");

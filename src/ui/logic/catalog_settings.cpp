@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "invoice/decimal_display.h"
 #include "ui/logic/account_forms.h"
+#include "ui/logic/shown_text.h"
 
 namespace kestrova::ui {
 
@@ -82,7 +83,7 @@ model::Product build_product_payload(const ProductForm& form,
 }
 
 std::string product_delete_question(const std::string& name) {
-    return "确认删除商品「" + name + "」？";
+    return "确认删除商品「" + elided_text(name) + "」？";
 }
 
 std::vector<std::string> qrcode_table_row(const model::QrCode& qrcode) {
@@ -129,7 +130,7 @@ model::QrCode build_qrcode_payload(const QrCodeForm& form,
 }
 
 std::string qrcode_delete_prompt(const std::string& name) {
-    return "删除「" + name + "」不可恢复。\n请输入“确认”后继续：";
+    return "删除「" + elided_text(name) + "」不可恢复。\n请输入“确认”后继续：";
 }
 
 std::string qrcode_png_file_name(const std::string& name) {

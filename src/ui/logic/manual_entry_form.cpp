@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/text.h"
+#include "invoice/value_rules.h"
 
 namespace kestrova::ui {
 namespace {
@@ -131,6 +132,11 @@ std::variant<api::ManualTaskDraft, FormWarning> ManualEntryForm::task_draft(
     if (buyer_tax_id.empty()) return FormWarning{INCOMPLETE, "请填写纳税人识别号。"};
     NormalizedEntryItems items = normalize_manual_entry_items(lines_);
     if (!items.error.empty()) return FormWarning{INCOMPLETE, items.error};
+    for (const std::string& problem :
+         {invoice::name_error(buyer_name, true, "购方名称"), invoice::tax_id_error(buyer_tax_id),
+          invoice::email_error(fields.buyer_email), invoice::lines_error(lines_)}) {
+        if (!problem.empty()) return FormWarning{INCOMPLETE, problem + "。"};
+    }
     const bool from_ai = !applied_ai_job_id_.empty();
     return api::ManualTaskDraft{.invoice_subject_id = subject_id_,
                                 .default_product_id = default_product_id_,

@@ -1,6 +1,7 @@
 #include "ui/logic/review_messages.h"
 
 #include "api/api_error.h"
+#include "ui/logic/merchant_errors.h"
 
 namespace kestrova::ui {
 
@@ -91,7 +92,8 @@ ReviewMessageOutcome review_message_outcome(const sync::UiMessage& message,
             return outcome;
         }
         case UiMessageKind::error: {
-            ReviewMessageOutcome outcome = reload_with(sync::payload_text(message.payload));
+            ReviewMessageOutcome outcome =
+                reload_with(merchant_text(sync::payload_text(message.payload)));
             outcome.reload = context.approvals_waiting;
             return outcome;
         }

@@ -4,6 +4,7 @@
 
 #include "core/text.h"
 #include "ui/logic/account_forms.h"
+#include "ui/logic/shown_text.h"
 
 namespace kestrova::ui {
 
@@ -94,7 +95,8 @@ model::InvoiceSubject build_subject_payload(const SubjectForm& form,
 }
 
 std::string subject_delete_prompt(const std::string& name) {
-    return "删除「" + name + "」后，该主体对应的二维码也会同步删除。\n请输入“确认”后继续：";
+    return "删除「" + elided_text(name) +
+           "」后，该主体对应的二维码也会同步删除。\n请输入“确认”后继续：";
 }
 
 }  // namespace kestrova::ui
