@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,30 +15,46 @@ namespace kestrova::taxsite {
 // Prompts after "发票开具" that may be confirmed automatically.
 const std::vector<std::string>& invoice_submit_confirm_keywords();
 
-// The form read back from the page; texts are empty where an input is missing.
-struct FormState {
+// One detail row read back from the page; texts are empty where an input is missing.
+struct LineState {
     std::string project_name;
     std::string spec;
     std::string unit;
     std::string quantity;
-    std::string unit_price;
+    std::string unit_price;  // derived by the site
     std::string amount;
-    std::string tax_rate;
-    std::string tax_amount;
-    bool popup_visible = false;         // the project-name suggestions are still open
+    std::string tax_rate;    // set by the site with the picked catalogue item
+    std::string tax_amount;  // derived by the site
+
+    bool operator==(const LineState&) const = default;
+};
+
+// The form read back from the page.
+struct FormState {
+    std::vector<LineState> lines;  // the detail rows in order
+    std::string total_amount;      // the tax-inclusive total ("价税合计"), empty when not shown
+    bool popup_visible = false;    // the project-name suggestions are still open
     std::vector<std::string> messages;  // visible validation messages
+
+    bool operator==(const FormState&) const = default;
 };
 
 struct BuyerState {
     std::string client_name;
     std::string tax_id;
+
+    bool operator==(const BuyerState&) const = default;
 };
 
 struct FormCheck {
     bool ok = false;
     std::vector<std::string> errors;
+    BuyerState buyer;
     FormState state;
 };
+
+// The gap between the two reads of the final check that must agree before "发票开具" is pressed.
+inline constexpr std::chrono::milliseconds STABLE_READ_GAP{300};
 
 // The prompt check after submission: status "absent", "matched" or "unmatched".
 struct SubmitPrompt {
@@ -61,7 +78,12 @@ bool select_project_name_option(SiteSession& site, cdp::Element& project_name_in
                                 const std::string& project_name, const std::string& search_keyword,
                                 double wait_timeout = 10.0, int attempts = 2);
 
-// The errors of a form read back against what was meant, in their order (see the error texts).
+// The errors of a form read back against what was meant, in their order: the buyer, then per row
+// ("第 {n} 行...") the project name picked from the catalogue, spec, unit, quantity, amount, the
+// tax rate the pick set, and the unit price and tax the site derived (each consistent with
+// quantity, amount and rate within the site's rounding); the row count, the total, open
+// suggestions and any message the page shows. Each names the field, what was found and what was
+// expected.
 std::vector<std::string> validation_errors(const RpaData& data, const std::string& project_name,
                                            const std::string& search_keyword,
                                            const BuyerState& buyer, const FormState& form);

@@ -11,37 +11,29 @@ namespace {
 
 using cdp::Locator;
 
-std::string shown(const std::string& value) { return value.empty() ? "<空>" : value; }
-
-// An empty expectation always matches; numbers compare by value ("8480" equals "8480.00"), other
-// texts as texts.
-bool same_decimal(const std::string& actual, const std::string& expected) {
-    if (expected.empty()) return true;
-    const auto a = invoice::Decimal::parse(actual);
-    const auto e = invoice::Decimal::parse(expected);
-    if (a && e) return *a == *e;
-    return actual == expected;
-}
-
-void compare_text(std::vector<std::string>& errors, const char* what, const std::string& actual,
-                  const std::string& expected) {
-    if (!expected.empty() && actual != expected) {
-        errors.push_back(std::string(what) + "不匹配：当前 " + shown(actual) + "，预期 " +
-                         expected);
-    }
+std::string text_of(const nlohmann::json& record, const char* key) {
+    const auto found = record.find(key);
+    return found != record.end() && found->is_string() ? found->get<std::string>() : "";
 }
 
 FormState read_form_state(SiteSession& site) {
     const auto state = site.script("return M.form.formState();");
     FormState form;
-    form.project_name = state.value("project_name", std::string());
-    form.spec = state.value("spec", std::string());
-    form.unit = state.value("unit", std::string());
-    form.quantity = state.value("quantity", std::string());
-    form.unit_price = state.value("unit_price", std::string());
-    form.amount = state.value("amount", std::string());
-    form.tax_rate = state.value("tax_rate", std::string());
-    form.tax_amount = state.value("tax_amount", std::string());
+    if (!state.is_object()) return form;
+    for (const auto& line : state.value("lines", nlohmann::json::array())) {
+        if (!line.is_object()) continue;
+        form.lines.push_back({
+            .project_name = text_of(line, "project_name"),
+            .spec = text_of(line, "spec"),
+            .unit = text_of(line, "unit"),
+            .quantity = text_of(line, "quantity"),
+            .unit_price = text_of(line, "unit_price"),
+            .amount = text_of(line, "amount"),
+            .tax_rate = text_of(line, "tax_rate"),
+            .tax_amount = text_of(line, "tax_amount"),
+        });
+    }
+    form.total_amount = text_of(state, "total_amount");
     form.popup_visible = state.value("popup_visible", false);
     for (const auto& message : state.value("messages", nlohmann::json::array())) {
         if (message.is_string()) form.messages.push_back(message.get<std::string>());
@@ -61,13 +53,25 @@ bool has_error(const std::vector<std::string>& errors, std::string_view part) {
     return false;
 }
 
-// The validation every 0.3 s until it passes or the time-out ends; the last result.
+// The validation every 0.3 s until it passes on two reads STABLE_READ_GAP apart that agree, or
+// the time-out ends; the last result. One passing read proves little: the site may still be
+// reacting to the last key (a tax rate about to be dropped, a warning about to show).
 FormCheck poll_validation(SiteSession& site, const RpaData& data, const std::string& project_name,
                           const std::string& keyword, double seconds) {
     const auto start = std::chrono::steady_clock::now();
     while (true) {
         auto check = validate_invoice_detail_before_submit(site, data, project_name, keyword);
-        if (check.ok || seconds_since(start) >= seconds) return check;
+        if (check.ok) {
+            site.pace().settle(STABLE_READ_GAP);
+            auto again = validate_invoice_detail_before_submit(site, data, project_name, keyword);
+            if (again.ok && again.buyer == check.buyer && again.state == check.state) return again;
+            if (again.ok) {
+                again.ok = false;
+                again.errors.push_back("表单在两次读取之间发生变化，税局页面仍在更新");
+            }
+            check = std::move(again);
+        }
+        if (seconds_since(start) >= seconds) return check;
         site.watch_login();
         site.pace().poll(0.3);
     }
@@ -80,9 +84,9 @@ void report_errors(SiteSession& site, const char* headline,
 }
 
 // A row input written through the page, the way the site's binding takes typing.
-bool set_row_input(SiteSession& site, int index, const std::string& value) {
-    return site.script("return M.form.setRowInput(args[0], args[1]);",
-                       nlohmann::json::array({index, value})) == true;
+bool set_row_input(SiteSession& site, int row, int index, const std::string& value) {
+    return site.script("return M.form.setRowInput(args[0], args[1], args[2]);",
+                       nlohmann::json::array({row, index, value})) == true;
 }
 
 // Every repair whose error is present, in order; answers whether any was done.
@@ -132,7 +136,7 @@ bool repair(SiteSession& site, const RpaData& data, cdp::Element* project_name_i
     };
     for (const auto& row_repair : row_repairs) {
         if (!has_error(errors, row_repair.error)) continue;
-        if (set_row_input(site, row_repair.index, row_repair.value)) site.say(row_repair.done);
+        if (set_row_input(site, 0, row_repair.index, row_repair.value)) site.say(row_repair.done);
         row_written = repaired = true;
     }
     if (row_written) site.pace().sleep(1.0);
@@ -146,43 +150,13 @@ const std::vector<std::string>& invoice_submit_confirm_keywords() {
     return keywords;
 }
 
-std::vector<std::string> validation_errors(const RpaData& data, const std::string& project_name,
-                                           const std::string& search_keyword,
-                                           const BuyerState& buyer, const FormState& form) {
-    std::vector<std::string> errors;
-    const auto n = normalize_form_text;
-    compare_text(errors, "购方名称", n(buyer.client_name), n(data.client_name));
-    compare_text(errors, "购方纳税人识别号", n(buyer.tax_id), n(data.tax_id));
-    const std::string keyword = n(search_keyword);
-    compare_text(errors, "项目名称", n(form.project_name),
-                 keyword.empty() ? n(project_name) : keyword);
-    if (form.popup_visible) errors.push_back("项目名称候选弹层仍未关闭");
-    compare_text(errors, "单位", n(form.unit), n(data.danwei));
-    if (!same_decimal(n(form.quantity), n(data.shuliang))) {
-        errors.push_back("数量不匹配：当前 " + shown(n(form.quantity)) + "，预期 " +
-                         n(data.shuliang));
-    }
-    if (!same_decimal(n(form.amount), n(data.jine))) {
-        errors.push_back("金额小计不匹配：当前 " + shown(n(form.amount)) + "，预期 " +
-                         n(data.jine));
-    }
-    if (!form.messages.empty()) {
-        std::string joined;
-        for (std::size_t i = 0; i < form.messages.size() && i < 3; ++i) {
-            joined += (i == 0 ? "" : "；") + form.messages[i];
-        }
-        errors.push_back("页面存在校验提示：" + joined);
-    }
-    return errors;
-}
-
 FormCheck validate_invoice_detail_before_submit(SiteSession& site, const RpaData& data,
                                                 const std::string& project_name,
                                                 const std::string& search_keyword) {
     FormCheck check;
     check.state = read_form_state(site);
-    check.errors =
-        validation_errors(data, project_name, search_keyword, read_buyer_state(site), check.state);
+    check.buyer = read_buyer_state(site);
+    check.errors = validation_errors(data, project_name, search_keyword, check.buyer, check.state);
     check.ok = check.errors.empty();
     return check;
 }
