@@ -63,14 +63,21 @@ struct SubmitPrompt {
     bool clicked = false;
 };
 
-// Fills the form from the data; unless submit_after_fill is false, checks it, repairs what
-// differs and presses "发票开具". Never throws except StopRequested (a stop seen before the
-// submission) and LoginPageShown; every other failure is a false answer with its line written.
+// The answer of fill_invoice_form: done, or why not, naming the step and what was wrong (field,
+// expected, found) for the run log and the task's reason.
+struct FormFill {
+    bool ok = false;
+    std::string reason;
+};
+
+// Fills the form from the data, every goods line in its own row ("增行" for each after the first),
+// and the remark; unless submit_after_fill is false, checks it, repairs what differs and presses
+// "发票开具". Never throws except StopRequested (a stop seen before the submission) and
+// LoginPageShown; every other failure is a false answer with its line written and its reason.
 // The session is marked submitted just before "发票开具" is pressed; when its before-submit
 // callback fails, the form is not submitted (a false answer).
-bool fill_invoice_form(SiteSession& site, const RpaData& data,
-                       const MerchantConfig* merchant_config,
-                       const std::function<bool()>& should_stop, bool submit_after_fill = true);
+FormFill fill_invoice_form(SiteSession& site, const RpaData& data,
+                           const std::function<bool()>& should_stop, bool submit_after_fill = true);
 
 // Types the project name and picks the option whose text is exactly the search keyword (else the
 // project name). Whether the pick took effect is judged by the final check only.
@@ -84,27 +91,28 @@ bool select_project_name_option(SiteSession& site, cdp::Element& project_name_in
 // quantity, amount and rate within the site's rounding); the row count, the total, open
 // suggestions and any message the page shows. Each names the field, what was found and what was
 // expected.
-std::vector<std::string> validation_errors(const RpaData& data, const std::string& project_name,
-                                           const std::string& search_keyword,
-                                           const BuyerState& buyer, const FormState& form);
+std::vector<std::string> validation_errors(const RpaData& data, const BuyerState& buyer,
+                                           const FormState& form);
 
-FormCheck validate_invoice_detail_before_submit(SiteSession& site, const RpaData& data,
-                                                const std::string& project_name,
-                                                const std::string& search_keyword);
+FormCheck validate_invoice_detail_before_submit(SiteSession& site, const RpaData& data);
 
 // One look for the prompt after "发票开具"; a prompt with a keyword is confirmed.
 SubmitPrompt check_invoice_submit_confirm_prompt(
     SiteSession& site,
     const std::vector<std::string>& keywords = invoice_submit_confirm_keywords());
 
+// The option text a line's pick must show: its search keyword, else its project name (normalised).
+std::string expected_project_text(const RpaLine& line);
+
 // U+3000 as a blank, then trimmed: how the form's texts are compared.
 std::string normalize_form_text(const std::string& text);
 
 namespace detail {
 // The final check, the repairs and the press of "发票开具"; part of fill_invoice_form.
-bool check_and_submit(SiteSession& site, const RpaData& data, cdp::Element* project_name_input,
-                      const std::string& project_name, const std::string& search_keyword,
-                      const std::function<bool()>& should_stop);
+// project_name_inputs: the rows' project-name inputs in order, for the repair of a pick.
+FormFill check_and_submit(SiteSession& site, const RpaData& data,
+                          std::vector<cdp::Element>& project_name_inputs,
+                          const std::function<bool()>& should_stop);
 }  // namespace detail
 
 }  // namespace kestrova::taxsite

@@ -1,5 +1,7 @@
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "cdp/errors.h"
 #include "core/text.h"
 #include "invoice/decimal.h"
@@ -56,14 +58,13 @@ bool has_error(const std::vector<std::string>& errors, std::string_view part) {
 // The validation every 0.3 s until it passes on two reads STABLE_READ_GAP apart that agree, or
 // the time-out ends; the last result. One passing read proves little: the site may still be
 // reacting to the last key (a tax rate about to be dropped, a warning about to show).
-FormCheck poll_validation(SiteSession& site, const RpaData& data, const std::string& project_name,
-                          const std::string& keyword, double seconds) {
+FormCheck poll_validation(SiteSession& site, const RpaData& data, double seconds) {
     const auto start = std::chrono::steady_clock::now();
     while (true) {
-        auto check = validate_invoice_detail_before_submit(site, data, project_name, keyword);
+        auto check = validate_invoice_detail_before_submit(site, data);
         if (check.ok) {
             site.pace().settle(STABLE_READ_GAP);
-            auto again = validate_invoice_detail_before_submit(site, data, project_name, keyword);
+            auto again = validate_invoice_detail_before_submit(site, data);
             if (again.ok && again.buyer == check.buyer && again.state == check.state) return again;
             if (again.ok) {
                 again.ok = false;
@@ -89,11 +90,8 @@ bool set_row_input(SiteSession& site, int row, int index, const std::string& val
                        nlohmann::json::array({row, index, value})) == true;
 }
 
-// Every repair whose error is present, in order; answers whether any was done.
-bool repair(SiteSession& site, const RpaData& data, cdp::Element* project_name_input,
-            const std::string& project_name, const std::string& keyword,
-            const std::vector<std::string>& errors) {
-    bool repaired = false;
+void repair_buyer(SiteSession& site, const RpaData& data, const std::vector<std::string>& errors,
+                  bool& repaired) {
     if (has_error(errors, "购方名称不匹配")) {
         try {
             auto names = site.find_all(Locator::attribute_equals("placeholder", "请输入"));
@@ -118,29 +116,52 @@ bool repair(SiteSession& site, const RpaData& data, cdp::Element* project_name_i
                      error.what());
         }
     }
-    if ((has_error(errors, "项目名称") || has_error(errors, "候选弹层")) &&
-        project_name_input != nullptr) {
-        select_project_name_option(site, *project_name_input, project_name, keyword, 10.0, 1);
-        repaired = true;
-    }
+}
+
+// Every repair whose error is present, buyer first, then row by row; answers whether any was
+// done.
+bool repair(SiteSession& site, const RpaData& data, std::vector<cdp::Element>& project_name_inputs,
+            const std::vector<std::string>& errors) {
+    bool repaired = false;
+    repair_buyer(site, data, errors, repaired);
     bool row_written = false;
-    const struct {
-        const char* error;
-        int index;
-        std::string value;
-        const char* done;
-    } row_repairs[] = {
-        {"单位不匹配", 2, data.danwei, "✅ 已重新录入单位"},
-        {"数量不匹配", 3, data.shuliang.empty() ? "1" : data.shuliang, "✅ 已重新录入数量"},
-        {"金额小计不匹配", 5, data.jine, "✅ 已重新录入含税金额小计"},
-    };
-    for (const auto& row_repair : row_repairs) {
-        if (!has_error(errors, row_repair.error)) continue;
-        if (set_row_input(site, 0, row_repair.index, row_repair.value)) site.say(row_repair.done);
-        row_written = repaired = true;
+    for (std::size_t row = 0; row < data.shangpin_list.size(); ++row) {
+        const auto& line = data.shangpin_list[row];
+        const std::string on_row = fmt::format("第 {} 行", row + 1);
+        const bool last = row + 1 == data.shangpin_list.size();
+        if ((has_error(errors, on_row + "项目名称") || (last && has_error(errors, "候选弹层"))) &&
+            row < project_name_inputs.size()) {
+            select_project_name_option(site, project_name_inputs[row], line.project_name,
+                                       line.shousuo_guanjianci, 10.0, 1);
+            repaired = true;
+        }
+        const struct {
+            const char* error;
+            int index;
+            std::string value;
+            const char* done;
+        } row_repairs[] = {
+            {"单位不匹配", 2, line.danwei, "✅ 已重新录入单位"},
+            {"数量不匹配", 3, line.shuliang.empty() ? "1" : line.shuliang, "✅ 已重新录入数量"},
+            {"金额小计不匹配", 5, line.jine, "✅ 已重新录入含税金额小计"},
+        };
+        for (const auto& row_repair : row_repairs) {
+            if (!has_error(errors, on_row + row_repair.error)) continue;
+            if (set_row_input(site, static_cast<int>(row), row_repair.index, row_repair.value)) {
+                site.say(row_repair.done);
+            }
+            row_written = repaired = true;
+        }
     }
     if (row_written) site.pace().sleep(1.0);
     return repaired;
+}
+
+// The reason of a check that did not pass: its errors in one line.
+std::string check_reason(const std::vector<std::string>& errors) {
+    std::string reason = "开票前校验未通过：";
+    for (std::size_t i = 0; i < errors.size(); ++i) reason += (i == 0 ? "" : "；") + errors[i];
+    return reason;
 }
 
 }  // namespace
@@ -150,13 +171,11 @@ const std::vector<std::string>& invoice_submit_confirm_keywords() {
     return keywords;
 }
 
-FormCheck validate_invoice_detail_before_submit(SiteSession& site, const RpaData& data,
-                                                const std::string& project_name,
-                                                const std::string& search_keyword) {
+FormCheck validate_invoice_detail_before_submit(SiteSession& site, const RpaData& data) {
     FormCheck check;
     check.state = read_form_state(site);
     check.buyer = read_buyer_state(site);
-    check.errors = validation_errors(data, project_name, search_keyword, check.buyer, check.state);
+    check.errors = validation_errors(data, check.buyer, check.state);
     check.ok = check.errors.empty();
     return check;
 }
@@ -176,20 +195,20 @@ SubmitPrompt check_invoice_submit_confirm_prompt(SiteSession& site,
 
 namespace detail {
 
-bool check_and_submit(SiteSession& site, const RpaData& data, cdp::Element* project_name_input,
-                      const std::string& project_name, const std::string& search_keyword,
-                      const std::function<bool()>& should_stop) {
-    auto check = poll_validation(site, data, project_name, search_keyword, 5.0);
+FormFill check_and_submit(SiteSession& site, const RpaData& data,
+                          std::vector<cdp::Element>& project_name_inputs,
+                          const std::function<bool()>& should_stop) {
+    auto check = poll_validation(site, data, 5.0);
     if (!check.ok) {
         report_errors(site, "⚠️ 发票开具前校验未通过，按字段类型尝试修复",
                       check.errors);
-        if (repair(site, data, project_name_input, project_name, search_keyword, check.errors)) {
-            check = poll_validation(site, data, project_name, search_keyword, 5.0);
+        if (repair(site, data, project_name_inputs, check.errors)) {
+            check = poll_validation(site, data, 5.0);
         }
     }
     if (!check.ok) {
         report_errors(site, "❌ 发票开具前最终校验失败，已停止点击【发票开具】", check.errors);
-        return false;
+        return {false, check_reason(check.errors)};
     }
     site.say("✅ 发票开具前最终校验通过");
     if (should_stop && should_stop()) {
@@ -199,24 +218,24 @@ bool check_and_submit(SiteSession& site, const RpaData& data, cdp::Element* proj
     auto submit = site.find(Locator::text_equals("发票开具"), 3.0);
     if (!submit) {
         site.say("⚠️ 未找到'发票开具'按钮");
-        return false;
+        return {false, "未找到'发票开具'按钮"};
     }
     // From the press on, the invoice may exist on the site whatever happens next.
     try {
         site.mark_submitted();
     } catch (const std::exception& error) {
         site.say(std::string("❌ 未能记录即将开具的状态，已停止点击【发票开具】: ") + error.what());
-        return false;
+        return {false, std::string("未能记录即将开具的状态: ") + error.what()};
     }
     try {
         submit->click();
     } catch (const std::exception& error) {
         site.say(std::string("⚠️ 点击'发票开具'按钮时发生异常: ") + error.what());
-        return false;
+        return {false, std::string("点击'发票开具'按钮时发生异常: ") + error.what()};
     }
     site.say("✅ 成功点击'发票开具'按钮");
     site.pace().human_delay(2.0, 3.0);
-    return true;
+    return {true, ""};
 }
 
 }  // namespace detail

@@ -13,15 +13,6 @@ namespace {
 
 using invoice::Decimal;
 
-// One detail row as it is meant to read.
-struct ExpectedLine {
-    std::string project_name;  // the exact catalogue option picked
-    std::string spec;
-    std::string unit;
-    std::string quantity;
-    std::string amount;
-};
-
 std::string shown(const std::string& value) { return value.empty() ? "<空>" : value; }
 
 std::optional<Decimal> positive(const std::string& text) {
@@ -114,15 +105,16 @@ void check_derived(LineChecker& check, const LineState& line, const Decimal& qua
     }
 }
 
-void check_line(std::vector<std::string>& errors, std::size_t row, const ExpectedLine& expected,
+void check_line(std::vector<std::string>& errors, std::size_t row, const RpaLine& expected,
                 const LineState& read) {
     const auto n = normalize_form_text;
     LineChecker check(errors, row);
-    check.same_text("项目名称", n(read.project_name), expected.project_name);
-    check.same_text("规格型号", n(read.spec), expected.spec);
-    check.same_text("单位", n(read.unit), expected.unit);
-    check.same_number("数量", n(read.quantity), expected.quantity);
-    check.same_number("金额小计", n(read.amount), expected.amount);
+    check.same_text("项目名称", n(read.project_name), expected_project_text(expected));
+    check.same_text("规格型号", n(read.spec), n(expected.guige_xinghao));
+    check.same_text("单位", n(read.unit), n(expected.danwei));
+    check.same_number("数量", n(read.quantity),
+                      n(expected.shuliang).empty() ? "1" : n(expected.shuliang));
+    check.same_number("金额小计", n(read.amount), n(expected.jine));
     const auto quantity = positive(n(read.quantity));
     const auto amount = positive(n(read.amount));
     if (quantity && amount) {
@@ -143,25 +135,22 @@ void compare_buyer(std::vector<std::string>& errors, const char* what, const std
 
 }  // namespace
 
-std::vector<std::string> validation_errors(const RpaData& data, const std::string& project_name,
-                                           const std::string& search_keyword,
-                                           const BuyerState& buyer, const FormState& form) {
+std::string expected_project_text(const RpaLine& line) {
+    const std::string keyword = normalize_form_text(line.shousuo_guanjianci);
+    return keyword.empty() ? normalize_form_text(line.project_name) : keyword;
+}
+
+std::vector<std::string> validation_errors(const RpaData& data, const BuyerState& buyer,
+                                           const FormState& form) {
     std::vector<std::string> errors;
     const auto n = normalize_form_text;
     compare_buyer(errors, "购方名称", n(buyer.client_name), n(data.client_name));
     compare_buyer(errors, "购方纳税人识别号", n(buyer.tax_id), n(data.tax_id));
 
-    const std::string keyword = n(search_keyword);
-    const std::vector<ExpectedLine> expected = {{
-        .project_name = keyword.empty() ? n(project_name) : keyword,
-        .spec = n(data.guige_xinghao),
-        .unit = n(data.danwei),
-        .quantity = n(data.shuliang).empty() ? "1" : n(data.shuliang),
-        .amount = n(data.jine),
-    }};
+    const auto& expected = data.shangpin_list;
     Decimal total;
     for (std::size_t row = 0; row < expected.size(); ++row) {
-        if (const auto amount = invoice::decimal_or_none(expected[row].amount))
+        if (const auto amount = invoice::decimal_or_none(n(expected[row].jine)))
             total = total + *amount;
         if (row < form.lines.size()) check_line(errors, row, expected[row], form.lines[row]);
     }

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <functional>
 #include <tuple>
 
@@ -8,15 +9,21 @@
 namespace kestrova::taxsite {
 namespace {
 
+RpaLine vegetables() {
+    return {.project_name = "蔬菜",
+            .shousuo_guanjianci = "*蔬菜*蔬菜",
+            .guige_xinghao = "",
+            .danwei = "千克",
+            .shuliang = "160",
+            .danjia = "0.32",
+            .jine = "51.85"};
+}
+
 RpaData expected_form() {
     RpaData data;
     data.client_name = "测试购方";
     data.tax_id = "91310000MA1MY0001A";
-    data.project_name = "蔬菜";
-    data.danwei = "千克";
-    data.shuliang = "160";
-    data.danjia = "0.32";
-    data.jine = "51.85";
+    data.shangpin_list = {vegetables()};
     return data;
 }
 
@@ -93,8 +100,7 @@ TEST(FormValidation, ErrorsInTheirOrder) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(validation_errors(expected_form(), "蔬菜", "*蔬菜*蔬菜", c.buyer, c.form),
-                  c.errors);
+        EXPECT_EQ(validation_errors(expected_form(), c.buyer, c.form), c.errors);
     }
 }
 
@@ -156,7 +162,7 @@ TEST(FormValidation, EveryFieldIsReadBackAndCompared) {
         SCOPED_TRACE(c.field);
         auto form = matching_form();
         c.change(form);
-        EXPECT_EQ(validation_errors(expected_form(), "蔬菜", "*蔬菜*蔬菜", right, form), c.reasons);
+        EXPECT_EQ(validation_errors(expected_form(), right, form), c.reasons);
     }
 }
 
@@ -174,7 +180,7 @@ TEST(FormValidation, DerivedValuesPassWithinTheSitesRounding) {
         form.lines[0].unit_price = price;
         form.lines[0].tax_rate = rate;
         form.lines[0].tax_amount = tax;
-        EXPECT_TRUE(validation_errors(expected_form(), "蔬菜", "*蔬菜*蔬菜", right, form).empty());
+        EXPECT_TRUE(validation_errors(expected_form(), right, form).empty());
     }
 }
 
@@ -183,14 +189,55 @@ TEST(FormValidation, WhatTheTaskLeavesOpen) {
     data.tax_id.clear();
     FormState form = matching_form();
     // A buyer without a number takes whatever number the site filled in.
-    EXPECT_TRUE(validation_errors(data, "蔬菜", "*蔬菜*蔬菜", {"测试购方", "ANY"}, form).empty());
+    EXPECT_TRUE(validation_errors(data, {"测试购方", "ANY"}, form).empty());
     // Without a search keyword the project name is what must show.
+    data.shangpin_list[0].shousuo_guanjianci.clear();
     form.lines[0].project_name = "蔬菜";
-    EXPECT_TRUE(validation_errors(data, "蔬菜", "", {"测试购方", ""}, form).empty());
+    EXPECT_TRUE(validation_errors(data, {"测试购方", ""}, form).empty());
     // An amount the task does not give is never taken for matching.
-    data.jine = "";
-    EXPECT_FALSE(validation_errors(data, "蔬菜", "", {"测试购方", ""}, form).empty());
+    data.shangpin_list[0].jine = "";
+    EXPECT_FALSE(validation_errors(data, {"测试购方", ""}, form).empty());
     EXPECT_EQ(normalize_form_text("\u3000 a\u3000b "), "a b");
+}
+
+// Several rows: each is compared with its own line, and the total with their sum.
+TEST(FormValidation, EveryRowAgainstItsOwnLine) {
+    RpaData data = expected_form();
+    data.shangpin_list.push_back({.project_name = "苹果",
+                                  .shousuo_guanjianci = "*水果*苹果",
+                                  .guige_xinghao = "",
+                                  .danwei = "箱",
+                                  .shuliang = "2",
+                                  .danjia = "",
+                                  .jine = "100"});
+    FormState form = matching_form();
+    LineState apples{.project_name = "*水果*苹果",
+                     .spec = "",
+                     .unit = "箱",
+                     .quantity = "2",
+                     .unit_price = "50",
+                     .amount = "100.00",
+                     .tax_rate = "9%",
+                     .tax_amount = "8.26"};
+    form.lines.push_back(apples);
+    form.total_amount = "151.85";
+    const BuyerState right{"测试购方", "91310000MA1MY0001A"};
+    EXPECT_EQ(validation_errors(data, right, form), std::vector<std::string>{});
+
+    // Rows swapped: both rows are wrong, each by its own row number.
+    std::swap(form.lines[0], form.lines[1]);
+    const auto errors = validation_errors(data, right, form);
+    ASSERT_GE(errors.size(), 2U);
+    EXPECT_EQ(errors[0], "第 1 行项目名称不匹配：当前 *水果*苹果，预期 *蔬菜*蔬菜");
+    EXPECT_NE(std::find(errors.begin(), errors.end(),
+                        "第 2 行项目名称不匹配：当前 *蔬菜*蔬菜，预期 *水果*苹果"),
+              errors.end());
+
+    // The total of the first row only.
+    std::swap(form.lines[0], form.lines[1]);
+    form.total_amount = "51.85";
+    EXPECT_EQ(validation_errors(data, right, form),
+              std::vector<std::string>{"价税合计不匹配：当前 51.85，预期 151.85"});
 }
 
 }  // namespace

@@ -210,5 +210,5 @@
     return named ? 'yes' : 'no';
   }
 
-  return { rowInputs, formState, buyerState, findOption, clickOption, setRowInput, submitPrompt, sellerNamed };
+  return { rows, rowInputs, formState, buyerState, findOption, clickOption, setRowInput, submitPrompt, sellerNamed };
 })
