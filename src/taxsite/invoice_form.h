@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -33,7 +34,9 @@ struct LineState {
 struct FormState {
     std::vector<LineState> lines;  // the detail rows in order
     std::string total_amount;      // the tax-inclusive total ("价税合计"), empty when not shown
-    bool popup_visible = false;    // the project-name suggestions are still open
+    bool remark_found = false;     // the page has a remark field ("备注")
+    std::string remark;
+    bool popup_visible = false;         // the project-name suggestions are still open
     std::vector<std::string> messages;  // visible validation messages
 
     bool operator==(const FormState&) const = default;
@@ -88,9 +91,9 @@ bool select_project_name_option(SiteSession& site, cdp::Element& project_name_in
 // The errors of a form read back against what was meant, in their order: the buyer, then per row
 // ("第 {n} 行...") the project name picked from the catalogue, spec, unit, quantity, amount, the
 // tax rate the pick set, and the unit price and tax the site derived (each consistent with
-// quantity, amount and rate within the site's rounding); the row count, the total, open
-// suggestions and any message the page shows. Each names the field, what was found and what was
-// expected.
+// quantity, amount and rate within the site's rounding); the row count, the total, the remark
+// (empty when the task has none), open suggestions and any message the page shows. Each names the
+// field, what was found and what was expected.
 std::vector<std::string> validation_errors(const RpaData& data, const BuyerState& buyer,
                                            const FormState& form);
 
@@ -108,6 +111,13 @@ std::string expected_project_text(const RpaLine& line);
 std::string normalize_form_text(const std::string& text);
 
 namespace detail {
+// Types the task's remark into the form's remark field ("备注"); nothing when the task has none.
+// The reason when the field cannot be found or typed into.
+std::optional<std::string> fill_remark(SiteSession& site, const std::string& note);
+// Types the task's remark into the form's remark field ("备注"); nothing when the task has none.
+// The reason when the field cannot be found or typed into.
+std::optional<std::string> fill_remark(SiteSession& site, const std::string& note);
+
 // The final check, the repairs and the press of "发票开具"; part of fill_invoice_form.
 // project_name_inputs: the rows' project-name inputs in order, for the repair of a pick.
 FormFill check_and_submit(SiteSession& site, const RpaData& data,

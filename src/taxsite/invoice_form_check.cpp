@@ -36,6 +36,8 @@ FormState read_form_state(SiteSession& site) {
         });
     }
     form.total_amount = text_of(state, "total_amount");
+    form.remark_found = state.value("remark_found", false);
+    form.remark = text_of(state, "remark");
     form.popup_visible = state.value("popup_visible", false);
     for (const auto& message : state.value("messages", nlohmann::json::array())) {
         if (message.is_string()) form.messages.push_back(message.get<std::string>());
@@ -124,6 +126,14 @@ bool repair(SiteSession& site, const RpaData& data, std::vector<cdp::Element>& p
             const std::vector<std::string>& errors) {
     bool repaired = false;
     repair_buyer(site, data, errors, repaired);
+    if (has_error(errors, "备注不匹配")) {
+        if (const auto failed = detail::fill_remark(site, data.note)) {
+            site.say("⚠️ 重新录入备注失败: " + *failed);
+        } else {
+            site.say("✅ 已重新录入备注");
+            repaired = true;
+        }
+    }
     bool row_written = false;
     for (std::size_t row = 0; row < data.shangpin_list.size(); ++row) {
         const auto& line = data.shangpin_list[row];

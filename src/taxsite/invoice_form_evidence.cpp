@@ -2,6 +2,7 @@
 
 #include <fmt/format.h>
 
+#include "core/text.h"
 #include "invoice/decimal.h"
 #include "taxsite/invoice_form.h"
 
@@ -163,6 +164,13 @@ std::vector<std::string> validation_errors(const RpaData& data, const BuyerState
         errors.push_back(fmt::format(
             "价税合计不匹配：当前 {}，预期 {}", shown(n(form.total_amount)),
             total.quantize(one_cent(), invoice::Rounding::half_even).to_plain_string()));
+    }
+    const std::string note = n(core::replace_all(data.note, "\r\n", "\n"));
+    if (!form.remark_found && !note.empty()) {
+        errors.push_back("备注不匹配：当前 <未找到备注输入框>，预期 " + note);
+    } else if (const std::string remark = n(core::replace_all(form.remark, "\r\n", "\n"));
+               remark != note) {
+        errors.push_back("备注不匹配：当前 " + shown(remark) + "，预期 " + shown(note));
     }
     if (form.popup_visible) errors.push_back("项目名称候选弹层仍未关闭");
     if (!form.messages.empty()) {

@@ -286,6 +286,26 @@ std::string normalize_form_text(const std::string& text) {
     return core::trim(core::replace_all(text, "\u3000", " "));
 }
 
+namespace detail {
+
+std::optional<std::string> fill_remark(SiteSession& site, const std::string& note) {
+    if (normalize_form_text(note).empty()) return std::nullopt;
+    site.say("✍️ 填写备注：" + note);
+    try {
+        auto label = site.find(Locator::text_equals("备注"), 3.0);
+        auto field = label ? label->following(Locator::tag("textarea"), 0, std::chrono::seconds(2))
+                           : std::nullopt;
+        if (!field) return "未找到'备注'输入框，无法填写备注";
+        field->type(note, true);
+    } catch (const cdp::CdpError& error) {
+        return std::string("填写备注失败: ") + error.what();
+    }
+    site.pace().human_delay(0.5, 1.0);
+    return std::nullopt;
+}
+
+}  // namespace detail
+
 bool select_project_name_option(SiteSession& site, cdp::Element& project_name_input,
                                 const std::string& project_name, const std::string& search_keyword,
                                 double wait_timeout, int attempts) {
@@ -345,7 +365,7 @@ bool select_project_name_option(SiteSession& site, cdp::Element& project_name_in
 FormFill fill_invoice_form(SiteSession& site, const RpaData& data,
                            const std::function<bool()>& should_stop, bool submit_after_fill) {
     site.say("\n🚀 [模块] 开始【填写发票表单】...");
-    const auto failed = [](std::string reason) { return FormFill{false, std::move(reason)}; };
+    const auto failed_with = [](std::string reason) { return FormFill{false, std::move(reason)}; };
     try {
         fill_buyer(site, data);
         fill_seller_bank(site, data);
@@ -363,23 +383,28 @@ FormFill fill_invoice_form(SiteSession& site, const RpaData& data,
             if (row > 0) {
                 if (auto refused = add_row(site, row)) {
                     site.say("❌ " + *refused);
-                    return failed(*refused);
+                    return failed_with(*refused);
                 }
             }
             auto project_input = project_name_input(site, row);
-            if (!project_input) return failed("未找到第 " + number + " 行项目名称输入框");
+            if (!project_input) return failed_with("未找到第 " + number + " 行项目名称输入框");
             if (!select_project_name_option(site, *project_input, line.project_name,
                                             line.shousuo_guanjianci, 10.0, 2)) {
                 site.say("❌ 未能选择项目名称候选项，停止本单开票");
-                return failed("未能选择第 " + number + " 行项目名称候选项：预期 " +
-                              normalize_form_text(line.shousuo_guanjianci.empty()
-                                                      ? line.project_name
-                                                      : line.shousuo_guanjianci));
+                return failed_with("未能选择第 " + number + " 行项目名称候选项：预期 " +
+                                   normalize_form_text(line.shousuo_guanjianci.empty()
+                                                           ? line.project_name
+                                                           : line.shousuo_guanjianci));
             }
             if (!fill_detail_row(site, line, row)) {
-                return failed("第 " + number + " 行项目明细填写失败");
+                return failed_with("第 " + number + " 行项目明细填写失败");
             }
             project_inputs.push_back(std::move(*project_input));
+        }
+
+        if (auto failed = detail::fill_remark(site, data.note)) {
+            site.say("❌ " + *failed);
+            return failed_with(*failed);
         }
 
         if (!submit_after_fill) {
@@ -393,7 +418,7 @@ FormFill fill_invoice_form(SiteSession& site, const RpaData& data,
         return {true, ""};
     } catch (const std::exception& error) {
         site.say(std::string("❌ 自动填写表单时出现逻辑错误或元素未找到：") + error.what());
-        return failed(std::string("填写表单时出现异常：") + error.what());
+        return failed_with(std::string("填写表单时出现异常：") + error.what());
     }
 }
 

@@ -45,6 +45,7 @@ FormState matching_form() {
     FormState form;
     form.lines = {matching_line()};
     form.total_amount = "51.85";
+    form.remark_found = true;
     return form;
 }
 
@@ -157,6 +158,9 @@ TEST(FormValidation, EveryFieldIsReadBackAndCompared) {
          [](FormState& f) { f.lines.push_back(LineState{}); },
          {"明细行数不匹配：当前 2，预期 1"}},
         {"no row", [](FormState& f) { f.lines.clear(); }, {"明细行数不匹配：当前 0，预期 1"}},
+        {"a remark the task does not have",
+         [](FormState& f) { f.remark = "旧备注"; },
+         {"备注不匹配：当前 旧备注，预期 <空>"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.field);
@@ -198,6 +202,46 @@ TEST(FormValidation, WhatTheTaskLeavesOpen) {
     data.shangpin_list[0].jine = "";
     EXPECT_FALSE(validation_errors(data, {"测试购方", ""}, form).empty());
     EXPECT_EQ(normalize_form_text("\u3000 a\u3000b "), "a b");
+}
+
+TEST(FormValidation, TheRemarkReadsAsTheTasksNote) {
+    struct Case {
+        const char* name;
+        bool found;
+        std::string remark;
+        std::vector<std::string> errors;
+    };
+    RpaData data = expected_form();
+    data.note = "合同编号：HT-2026-0005\r\n项目地址：合肥";
+    const BuyerState right{"测试购方", "91310000MA1MY0001A"};
+    for (const auto& c : std::vector<Case>{
+             {"as typed, the browser's line breaks",
+              true,
+              "合同编号：HT-2026-0005\n项目地址：合肥 ",
+              {}},
+             {"left empty",
+              true,
+              "",
+              {"备注不匹配：当前 <空>，预期 合同编号：HT-2026-0005\n项目地址：合肥"}},
+             {"cut by the site",
+              true,
+              "合同编号：HT-2026",
+              {"备注不匹配：当前 合同编号：HT-2026，预期 合同编号：HT-2026-0005\n项目地址：合肥"}},
+             {"no field on the page",
+              false,
+              "",
+              {"备注不匹配：当前 <未找到备注输入框>，预期 合同编号：HT-2026-0005\n项目地址：合肥"}},
+         }) {
+        SCOPED_TRACE(c.name);
+        auto form = matching_form();
+        form.remark_found = c.found;
+        form.remark = c.remark;
+        EXPECT_EQ(validation_errors(data, right, form), c.errors);
+    }
+    // A task without a remark accepts a page without the field.
+    auto form = matching_form();
+    form.remark_found = false;
+    EXPECT_TRUE(validation_errors(expected_form(), right, form).empty());
 }
 
 // Several rows: each is compared with its own line, and the total with their sum.

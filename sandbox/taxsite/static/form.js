@@ -474,6 +474,7 @@ const ResultPage = (() => {
         row("购方名称", invoice.buyer_name),
         row("开票日期", invoice.issued_at.slice(0, 10)),
         row("价税合计", "¥" + invoice.total_amount),
+        ...(invoice.note ? [row("备注", invoice.note)] : []),
         h("div.result-actions", {},
           UI.button("发票下载PDF", guarded(() => download(invoice.invoice_number, state)), "primary"),
           UI.button("继续开票", () => go("/blue-invoice-makeout/invoice-makeout"))));

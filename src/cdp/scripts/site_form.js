@@ -126,10 +126,24 @@
     return match ? match[1].replace(/,/g, '') : '';
   }
 
+  // The remark field: the first visible textarea after the visible label that reads "备注".
+  function remarkField() {
+    const body = document.body;
+    if (!body) return null;
+    const label = all(body, 'label, span, div, th, td')
+      .find((el) => !el.children.length && K.collapse(textOf(el)) === '备注' && K.isVisible(el));
+    if (!label) return null;
+    return all(body, 'textarea').find((el) => K.isVisible(el) &&
+      (label.compareDocumentPosition(el) & Node.DOCUMENT_POSITION_FOLLOWING)) || null;
+  }
+
   function formState() {
+    const remark = remarkField();
     return {
       lines: rows().map(lineState),
       total_amount: totalAmount(),
+      remark_found: !!remark,
+      remark: valueOf(remark),
       popup_visible: all(document, '.auto-complete__list').some(K.isVisible),
       messages: all(document, MESSAGES).filter(K.isVisible).map((el) => K.collapse(textOf(el))).filter(Boolean),
     };
