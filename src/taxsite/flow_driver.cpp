@@ -328,7 +328,7 @@ TaxSiteFlowResult run_tax_site_flow(const std::shared_ptr<cdp::Tab>& page,
                                     const LineSink& log_callback, std::stop_token stop_event,
                                     bool check_bank_account_prompt,
                                     const TaxSiteFlowOptions& options) {
-    if (const auto refused = validate_task_amount_consistency(task); !refused.empty()) {
+    if (const auto refused = task_refusal_reason(task); !refused.empty()) {
         throw TaxSiteFlowError(refused);
     }
     if (!page) throw TaxSiteFlowError("浏览器未打开");
