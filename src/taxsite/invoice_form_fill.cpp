@@ -392,9 +392,7 @@ FormFill fill_invoice_form(SiteSession& site, const RpaData& data,
                                             line.shousuo_guanjianci, 10.0, 2)) {
                 site.say("❌ 未能选择项目名称候选项，停止本单开票");
                 return failed_with("未能选择第 " + number + " 行项目名称候选项：预期 " +
-                                   normalize_form_text(line.shousuo_guanjianci.empty()
-                                                           ? line.project_name
-                                                           : line.shousuo_guanjianci));
+                                   expected_project_text(line));
             }
             if (!fill_detail_row(site, line, row)) {
                 return failed_with("第 " + number + " 行项目明细填写失败");
