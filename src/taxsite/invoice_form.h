@@ -119,6 +119,13 @@ std::optional<std::string> fill_remark(SiteSession& site, const std::string& not
 std::optional<std::string> fill_remark(SiteSession& site, const std::string& note);
 
 // The final check, the repairs and the press of "发票开具"; part of fill_invoice_form.
+// Reads until one read passes and a second read STABLE_READ_GAP later (slept on the pace's clock)
+// agrees with it; else, once expired() answers true after a read, the last read (not ok). One
+// passing read proves little: the site may still be reacting to the last key (a tax rate about to
+// be dropped, a warning about to show). Between reads that did not settle, a poll of 0.3 s.
+FormCheck settled_check(Pace& pace, const std::function<FormCheck()>& read,
+                        const std::function<bool()>& expired);
+
 // project_name_inputs: the rows' project-name inputs in order, for the repair of a pick.
 FormFill check_and_submit(SiteSession& site, const RpaData& data,
                           std::vector<cdp::Element>& project_name_inputs,

@@ -57,27 +57,16 @@ bool has_error(const std::vector<std::string>& errors, std::string_view part) {
     return false;
 }
 
-// The validation every 0.3 s until it passes on two reads STABLE_READ_GAP apart that agree, or
-// the time-out ends; the last result. One passing read proves little: the site may still be
-// reacting to the last key (a tax rate about to be dropped, a warning about to show).
+// The validation every 0.3 s until it settles (detail::settled_check) or the time-out ends.
 FormCheck poll_validation(SiteSession& site, const RpaData& data, double seconds) {
     const auto start = std::chrono::steady_clock::now();
-    while (true) {
-        auto check = validate_invoice_detail_before_submit(site, data);
-        if (check.ok) {
-            site.pace().settle(STABLE_READ_GAP);
-            auto again = validate_invoice_detail_before_submit(site, data);
-            if (again.ok && again.buyer == check.buyer && again.state == check.state) return again;
-            if (again.ok) {
-                again.ok = false;
-                again.errors.push_back("表单在两次读取之间发生变化，税局页面仍在更新");
-            }
-            check = std::move(again);
-        }
-        if (seconds_since(start) >= seconds) return check;
-        site.watch_login();
-        site.pace().poll(0.3);
-    }
+    return detail::settled_check(
+        site.pace(), [&] { return validate_invoice_detail_before_submit(site, data); },
+        [&] {
+            if (seconds_since(start) >= seconds) return true;
+            site.watch_login();
+            return false;
+        });
 }
 
 void report_errors(SiteSession& site, const char* headline,
@@ -204,6 +193,25 @@ SubmitPrompt check_invoice_submit_confirm_prompt(SiteSession& site,
 }
 
 namespace detail {
+
+FormCheck settled_check(Pace& pace, const std::function<FormCheck()>& read,
+                        const std::function<bool()>& expired) {
+    while (true) {
+        auto check = read();
+        if (check.ok) {
+            pace.settle(STABLE_READ_GAP);
+            auto again = read();
+            if (again.ok && again.buyer == check.buyer && again.state == check.state) return again;
+            if (again.ok) {
+                again.ok = false;
+                again.errors.push_back("表单在两次读取之间发生变化，税局页面仍在更新");
+            }
+            check = std::move(again);
+        }
+        if (expired()) return check;
+        pace.poll(0.3);
+    }
+}
 
 FormFill check_and_submit(SiteSession& site, const RpaData& data,
                           std::vector<cdp::Element>& project_name_inputs,
