@@ -1,8 +1,9 @@
 """Buyers who keep scanning the demo merchant's QR codes: a new invoice request now and then.
 
 The producer runs on its own thread and creates, every min_seconds to max_seconds (20 to 60 by
-default), one request for the account: one of its invoice subjects, one of its products, a buyer
-from a list of plausible companies, a quantity and an amount that agree with each other. It is
+default), one request for the account: one of its invoice subjects, one line of one of its
+products (now and then two or three lines), a buyer from a list of plausible companies, and on
+each line a quantity and an amount that agree with each other. It is
 switched on and off (and its pace changed) through the control interface:
     GET  /__sandbox__/buyer_requests   {"enabled", "min_seconds", "max_seconds", "produced", "username"}
     POST /__sandbox__/buyer_requests   {"enabled": false} and/or {"min_seconds": S, "max_seconds": S}
@@ -34,6 +35,8 @@ BUYERS = [
     ("西安长安文旅发展有限公司", "91610100MA6CA0011L", "caiwu@changan.example.com"),
     ("青岛海之蓝水产有限公司", "91370200MA3HL0012M", "finance@haizhilan.example.com"),
 ]
+# How many lines a request has: mostly one, sometimes two or three.
+LINE_COUNTS = [1, 1, 1, 1, 1, 2, 2, 3]
 NOTES = ["", "", "", "", "合同编号：HT-2026-0{:03d}", "项目：年度服务 第{}期", "请尽快开具，谢谢"]
 
 
@@ -66,10 +69,11 @@ def new_request_fields(account, rng):
     if not subjects or not products:
         return None
     name, tax_id, email = rng.choice(BUYERS)
-    line = invoice_line(rng.choice(products), rng)
+    lines = [invoice_line(rng.choice(products), rng) for _ in range(rng.choice(LINE_COUNTS))]
+    total = sum(Decimal(line["amount"]) for line in lines)
     note = rng.choice(NOTES).format(rng.randint(1, 12))
     buyer = {"name": name, "tax_id": tax_id, "email": email, "phone": ""}
-    return rng.choice(subjects)["public_id"], buyer, line["amount"], [line], note
+    return rng.choice(subjects)["public_id"], buyer, str(money(total)), lines, note
 
 
 class BuyerRequestProducer:

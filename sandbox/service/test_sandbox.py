@@ -311,23 +311,29 @@ class BuyerRequestContents(unittest.TestCase):
         producer = buyer_requests.BuyerRequestProducer(sandbox.state, "demo", rng=random.Random(7))
         products = {product["public_id"]: product for product in account["products"].values()}
         seen_products = set()
+        line_counts = set()
         for _ in range(200):
             request = producer.produce_one()
             self.assertEqual(request["invoice_subject"]["name"], "合肥启明信息技术有限公司")
             self.assertRegex(request["buyer"]["tax_id"], r"^[0-9A-Z]{18}$")
             self.assertTrue(request["buyer"]["name"].endswith("有限公司"))
             self.assertIn("@", request["buyer"]["email"])
-            (line,) = request["items"]
-            product = products[line["product_id"]]
-            seen_products.add(product["name"])
-            self.assertEqual((line["product_name"], line["search_keyword"], line["unit"]),
-                             (product["name"], product["search_keyword"], product["unit"]))
-            self.assertEqual(Decimal(line["quantity"]) * Decimal(line["unit_price"]), Decimal(line["amount"]))
-            self.assertEqual(line["amount"], request["total_amount"])
-            self.assertRegex(line["amount"], r"^[1-9][0-9]*\.[0-9]{2}$")
-            if product["default_unit_price"]:
-                self.assertEqual(Decimal(line["unit_price"]), Decimal(product["default_unit_price"]))
+            line_counts.add(len(request["items"]))
+            for line in request["items"]:
+                product = products[line["product_id"]]
+                seen_products.add(product["name"])
+                self.assertEqual((line["product_name"], line["search_keyword"], line["unit"]),
+                                 (product["name"], product["search_keyword"], product["unit"]))
+                self.assertEqual(Decimal(line["quantity"]) * Decimal(line["unit_price"]), Decimal(line["amount"]))
+                self.assertRegex(line["amount"], r"^[1-9][0-9]*\.[0-9]{2}$")
+                if product["default_unit_price"]:
+                    self.assertEqual(Decimal(line["unit_price"]), Decimal(product["default_unit_price"]))
+            self.assertEqual(sum(Decimal(line["amount"]) for line in request["items"]),
+                             Decimal(request["total_amount"]))
+            self.assertRegex(request["total_amount"], r"^[1-9][0-9]*\.[0-9]{2}$")
         self.assertEqual(seen_products, {"软件开发服务", "咨询服务"})
+        # Mostly one line, sometimes two or three.
+        self.assertEqual(line_counts, {1, 2, 3})
         self.assertEqual(producer.settings()["produced"], 200)
         self.assertEqual(len(account["requests"]), 202)
 

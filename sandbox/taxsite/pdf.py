@@ -43,6 +43,8 @@ def _content(invoice):
         cjk(f"{line['project_name']}  {line['spec']}  {line['unit']}  数量 {line['quantity']}  "
             f"金额 {line['amount']}  税率 {line['tax_rate_text']}  税额 {line['tax_amount']}")
     cjk("价税合计（小写）：¥" + invoice["total_amount"])
+    if invoice.get("note"):
+        cjk("备注：" + " ".join(invoice["note"].split()))
     ascii("Total: " + invoice["total_amount"] + "  Tax: " + invoice["total_tax"])
     return "\n".join(lines).encode("ascii")
 

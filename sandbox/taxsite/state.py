@@ -31,6 +31,7 @@ SWITCHES = {
     "form_glitch": ("none", ("none", "amount_cleared", "buyer_suffixed")),  # one wrong field per form
     "expire_session_after_downloads": (0, int), # every session ends after this many PDFs (0: never)
     "expire_session_on_issue": (False, bool),   # every session ends as soon as an invoice is issued
+    "max_rows": (20, int),                      # "增行" adds detail rows up to this many
     "delay_scale": (1.0, float),                # multiplies every small page delay
     "auto_login": (False, bool),                # a page opened without a session starts one
 }
@@ -287,6 +288,8 @@ class SiteState:
         lines_in = form.get("lines")
         if not isinstance(lines_in, list) or not lines_in:
             raise InvoiceRejected("请至少填写一行项目明细")
+        if len(lines_in) > max(1, self.switches["max_rows"]):
+            raise InvoiceRejected(f"单张发票最多开具 {self.switches['max_rows']} 行明细")
         lines = []
         for raw in lines_in:
             if not isinstance(raw, dict):

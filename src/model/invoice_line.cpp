@@ -9,6 +9,7 @@ using reading::raw_text;
 
 template <typename Json>
 Json line_json(const InvoiceLine& line) {
+    if (line.malformed) return Json(nullptr);
     return Json{
         {"product_id", line.product_id},
         {"product_name", line.product_name},
@@ -34,7 +35,10 @@ void to_json(nlohmann::ordered_json& json, const InvoiceLine& line) {
 void from_json(const nlohmann::json& json, InvoiceLine& line) {
     line = InvoiceLine{};
     line.unit.clear();
-    if (!json.is_object()) return;
+    if (!json.is_object()) {
+        line.malformed = true;
+        return;
+    }
     line.product_id = raw_text(json, "product_id");
     line.product_name = raw_text(json, "product_name");
     line.search_keyword = raw_text(json, "search_keyword");
@@ -51,6 +55,13 @@ std::vector<InvoiceLine> invoice_lines_from_json(const nlohmann::json& items) {
     for (const nlohmann::json& item : items) {
         if (item.is_object()) lines.push_back(item.get<InvoiceLine>());
     }
+    return lines;
+}
+
+std::vector<InvoiceLine> invoice_lines_keeping_places(const nlohmann::json& items) {
+    std::vector<InvoiceLine> lines;
+    if (!items.is_array()) return lines;
+    for (const nlohmann::json& item : items) lines.push_back(item.get<InvoiceLine>());
     return lines;
 }
 

@@ -32,7 +32,10 @@ void from_json(const nlohmann::json& json, InvoiceTask& task) {
     task.buyer_email = raw_text(json, "buyer_email");
     task.total_amount = raw_text(json, "total_amount");
     task.note = raw_text(json, "note");
-    task.items = reading::records_of<InvoiceLine>(json, "items");
+    // A line that is not a record keeps its place: the task must be refused, not issued without it.
+    if (json.is_object() && json.contains("items")) {
+        task.items = invoice_lines_keeping_places(json.at("items"));
+    }
     const nlohmann::json& subject = reading::object_member(json, "invoice_subject");
     task.invoice_subject_id = reading::first_trimmed(subject, {"id", "public_id"});
     task.invoice_subject_name = raw_text(subject, "name");

@@ -25,7 +25,8 @@ bool is_terminal_task_status(std::string_view status);
 // Read from the service's form: `task_id`, `status` and the subject id trimmed, every other text
 // as the service wrote it (absent or null gives ""); the subject from the `invoice_subject`
 // object (its `id`, else `public_id`; anything but an object counts as empty), `bank_info_preset`
-// with truthy; the PDF path from `local_pdf_path`, else `local_path`.
+// with truthy; the PDF path from `local_pdf_path`, else `local_path`. Items that are not objects
+// stay in their place as malformed lines.
 struct InvoiceTask {
     std::string task_id{};
     std::string buyer_name{};

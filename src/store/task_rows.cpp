@@ -19,7 +19,7 @@ namespace {
 
 std::vector<model::InvoiceLine> parse_items(const std::string& items_json) {
     if (core::trim(items_json).empty()) return {};
-    return model::invoice_lines_from_json(core::parse_bounded_json(items_json));
+    return model::invoice_lines_keeping_places(core::parse_bounded_json(items_json));
 }
 
 }  // namespace

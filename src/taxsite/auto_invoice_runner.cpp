@@ -154,8 +154,7 @@ AutoInvoiceRunner::TaskEnd AutoInvoiceRunner::attempt(const model::InvoiceTask& 
         log(prefix + "跳过：用户手动停止");
         return TaskEnd::done;
     }
-    if (const std::string amount_error = validate_task_amount_consistency(task);
-        !amount_error.empty()) {
+    if (const std::string amount_error = task_refusal_reason(task); !amount_error.empty()) {
         put_back(id, amount_error);
         log(prefix + "跳过：" + amount_error);
         return TaskEnd::done;

@@ -13,6 +13,7 @@
 #include "taxsite/invoice_download.h"
 #include "taxsite/invoice_form.h"
 #include "taxsite/navigation.h"
+#include "taxsite/task_checks.h"
 #include "taxsite/task_mapping.h"
 
 namespace kestrova::taxsite {
@@ -142,8 +143,9 @@ class FlowRun {
                 break;
         }
         return step("填写发票表单", [&] {
-            return fill_invoice_form(site_, data_, &config_,
-                                     [this] { return pace_.stop_requested(); });
+            auto fill = fill_invoice_form(site_, data_, [this] { return pace_.stop_requested(); });
+            fill_failure_ = fill.reason;
+            return fill.ok;
         });
     }
 
@@ -185,7 +187,8 @@ class FlowRun {
     [[noreturn]] void form_failed() {
         site_.abort_if_logged_out();
         log("表单填写流程未完成，当前 " + page_text());
-        throw TaxSiteFlowError(FORM_FAILED_REASON);
+        if (fill_failure_.empty()) throw TaxSiteFlowError(FORM_FAILED_REASON);
+        throw TaxSiteFlowError(std::string(FORM_FAILED_REASON) + "：" + fill_failure_);
     }
 
     // "yes", "no" or "unknown" (a page without the seller block, where the form is taken as it is).
@@ -301,6 +304,7 @@ class FlowRun {
     std::string prefix_;
     RpaData data_;
     MerchantConfig config_;
+    std::string fill_failure_;  // why the fill step did not complete, for the task's reason
     std::vector<std::string> lines_;
     std::string invoice_number_;
     Pace pace_;
@@ -324,7 +328,9 @@ TaxSiteFlowResult run_tax_site_flow(const std::shared_ptr<cdp::Tab>& page,
                                     const LineSink& log_callback, std::stop_token stop_event,
                                     bool check_bank_account_prompt,
                                     const TaxSiteFlowOptions& options) {
-    if (task.items.size() > 1) throw TaxSiteFlowError(MULTI_LINE_TASK_REASON);
+    if (const auto refused = task_refusal_reason(task); !refused.empty()) {
+        throw TaxSiteFlowError(refused);
+    }
     if (!page) throw TaxSiteFlowError("浏览器未打开");
     return FlowRun(page, task, pdf_dir, log_callback, std::move(stop_event),
                    check_bank_account_prompt, options)

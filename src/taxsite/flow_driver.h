@@ -41,8 +41,9 @@ struct TaxSiteFlowOptions {
 // - InvoiceMayHaveBeenIssued: the form was submitted and then something failed; hold the task;
 // - TaxSiteLoginExpired: the tab is on the login page and nothing was submitted; stop the run;
 // - TaxSiteStopped: the stop came before the submission;
-// - TaxSiteFlowError: nothing was submitted (a multi-line task is refused before the site is
-//   touched; "发票表单填写失败" and the other texts of the flow);
+// - TaxSiteFlowError: nothing was submitted (a task the site cannot take is refused before the
+//   site is touched; "发票表单填写失败", followed by the fill's reason when it gave one, and the
+//   other texts of the flow);
 // - other std::exception: an unexpected error before the submission (its text is the reason).
 // Failures other than stops leave a failure record when options.data_dir is set.
 TaxSiteFlowResult run_tax_site_flow(const std::shared_ptr<cdp::Tab>& page,

@@ -1,5 +1,7 @@
 #include <optional>
 
+#include <fmt/format.h>
+
 #include "cdp/errors.h"
 #include "core/text.h"
 #include "invoice/decimal.h"
@@ -11,37 +13,31 @@ namespace {
 
 using cdp::Locator;
 
-std::string shown(const std::string& value) { return value.empty() ? "<空>" : value; }
-
-// An empty expectation always matches; numbers compare by value ("8480" equals "8480.00"), other
-// texts as texts.
-bool same_decimal(const std::string& actual, const std::string& expected) {
-    if (expected.empty()) return true;
-    const auto a = invoice::Decimal::parse(actual);
-    const auto e = invoice::Decimal::parse(expected);
-    if (a && e) return *a == *e;
-    return actual == expected;
-}
-
-void compare_text(std::vector<std::string>& errors, const char* what, const std::string& actual,
-                  const std::string& expected) {
-    if (!expected.empty() && actual != expected) {
-        errors.push_back(std::string(what) + "不匹配：当前 " + shown(actual) + "，预期 " +
-                         expected);
-    }
+std::string text_of(const nlohmann::json& record, const char* key) {
+    const auto found = record.find(key);
+    return found != record.end() && found->is_string() ? found->get<std::string>() : "";
 }
 
 FormState read_form_state(SiteSession& site) {
     const auto state = site.script("return M.form.formState();");
     FormState form;
-    form.project_name = state.value("project_name", std::string());
-    form.spec = state.value("spec", std::string());
-    form.unit = state.value("unit", std::string());
-    form.quantity = state.value("quantity", std::string());
-    form.unit_price = state.value("unit_price", std::string());
-    form.amount = state.value("amount", std::string());
-    form.tax_rate = state.value("tax_rate", std::string());
-    form.tax_amount = state.value("tax_amount", std::string());
+    if (!state.is_object()) return form;
+    for (const auto& line : state.value("lines", nlohmann::json::array())) {
+        if (!line.is_object()) continue;
+        form.lines.push_back({
+            .project_name = text_of(line, "project_name"),
+            .spec = text_of(line, "spec"),
+            .unit = text_of(line, "unit"),
+            .quantity = text_of(line, "quantity"),
+            .unit_price = text_of(line, "unit_price"),
+            .amount = text_of(line, "amount"),
+            .tax_rate = text_of(line, "tax_rate"),
+            .tax_amount = text_of(line, "tax_amount"),
+        });
+    }
+    form.total_amount = text_of(state, "total_amount");
+    form.remark_found = state.value("remark_found", false);
+    form.remark = text_of(state, "remark");
     form.popup_visible = state.value("popup_visible", false);
     for (const auto& message : state.value("messages", nlohmann::json::array())) {
         if (message.is_string()) form.messages.push_back(message.get<std::string>());
@@ -61,16 +57,16 @@ bool has_error(const std::vector<std::string>& errors, std::string_view part) {
     return false;
 }
 
-// The validation every 0.3 s until it passes or the time-out ends; the last result.
-FormCheck poll_validation(SiteSession& site, const RpaData& data, const std::string& project_name,
-                          const std::string& keyword, double seconds) {
+// The validation every 0.3 s until it settles (detail::settled_check) or the time-out ends.
+FormCheck poll_validation(SiteSession& site, const RpaData& data, double seconds) {
     const auto start = std::chrono::steady_clock::now();
-    while (true) {
-        auto check = validate_invoice_detail_before_submit(site, data, project_name, keyword);
-        if (check.ok || seconds_since(start) >= seconds) return check;
-        site.watch_login();
-        site.pace().poll(0.3);
-    }
+    return detail::settled_check(
+        site.pace(), [&] { return validate_invoice_detail_before_submit(site, data); },
+        [&] {
+            if (seconds_since(start) >= seconds) return true;
+            site.watch_login();
+            return false;
+        });
 }
 
 void report_errors(SiteSession& site, const char* headline,
@@ -80,16 +76,13 @@ void report_errors(SiteSession& site, const char* headline,
 }
 
 // A row input written through the page, the way the site's binding takes typing.
-bool set_row_input(SiteSession& site, int index, const std::string& value) {
-    return site.script("return M.form.setRowInput(args[0], args[1]);",
-                       nlohmann::json::array({index, value})) == true;
+bool set_row_input(SiteSession& site, int row, int index, const std::string& value) {
+    return site.script("return M.form.setRowInput(args[0], args[1], args[2]);",
+                       nlohmann::json::array({row, index, value})) == true;
 }
 
-// Every repair whose error is present, in order; answers whether any was done.
-bool repair(SiteSession& site, const RpaData& data, cdp::Element* project_name_input,
-            const std::string& project_name, const std::string& keyword,
-            const std::vector<std::string>& errors) {
-    bool repaired = false;
+void repair_buyer(SiteSession& site, const RpaData& data, const std::vector<std::string>& errors,
+                  bool& repaired) {
     if (has_error(errors, "购方名称不匹配")) {
         try {
             auto names = site.find_all(Locator::attribute_equals("placeholder", "请输入"));
@@ -114,29 +107,60 @@ bool repair(SiteSession& site, const RpaData& data, cdp::Element* project_name_i
                      error.what());
         }
     }
-    if ((has_error(errors, "项目名称") || has_error(errors, "候选弹层")) &&
-        project_name_input != nullptr) {
-        select_project_name_option(site, *project_name_input, project_name, keyword, 10.0, 1);
-        repaired = true;
+}
+
+// Every repair whose error is present, buyer first, then row by row; answers whether any was
+// done.
+bool repair(SiteSession& site, const RpaData& data, std::vector<cdp::Element>& project_name_inputs,
+            const std::vector<std::string>& errors) {
+    bool repaired = false;
+    repair_buyer(site, data, errors, repaired);
+    if (has_error(errors, "备注不匹配")) {
+        if (const auto failed = detail::fill_remark(site, data.note)) {
+            site.say("⚠️ 重新录入备注失败: " + *failed);
+        } else {
+            site.say("✅ 已重新录入备注");
+            repaired = true;
+        }
     }
     bool row_written = false;
-    const struct {
-        const char* error;
-        int index;
-        std::string value;
-        const char* done;
-    } row_repairs[] = {
-        {"单位不匹配", 2, data.danwei, "✅ 已重新录入单位"},
-        {"数量不匹配", 3, data.shuliang.empty() ? "1" : data.shuliang, "✅ 已重新录入数量"},
-        {"金额小计不匹配", 5, data.jine, "✅ 已重新录入含税金额小计"},
-    };
-    for (const auto& row_repair : row_repairs) {
-        if (!has_error(errors, row_repair.error)) continue;
-        if (set_row_input(site, row_repair.index, row_repair.value)) site.say(row_repair.done);
-        row_written = repaired = true;
+    for (std::size_t row = 0; row < data.shangpin_list.size(); ++row) {
+        const auto& line = data.shangpin_list[row];
+        const std::string on_row = fmt::format("第 {} 行", row + 1);
+        const bool last = row + 1 == data.shangpin_list.size();
+        if ((has_error(errors, on_row + "项目名称") || (last && has_error(errors, "候选弹层"))) &&
+            row < project_name_inputs.size()) {
+            select_project_name_option(site, project_name_inputs[row], line.project_name,
+                                       line.shousuo_guanjianci, 10.0, 1);
+            repaired = true;
+        }
+        const struct {
+            const char* error;
+            int index;
+            std::string value;
+            const char* done;
+        } row_repairs[] = {
+            {"单位不匹配", 2, line.danwei, "✅ 已重新录入单位"},
+            {"数量不匹配", 3, line.shuliang.empty() ? "1" : line.shuliang, "✅ 已重新录入数量"},
+            {"金额小计不匹配", 5, line.jine, "✅ 已重新录入含税金额小计"},
+        };
+        for (const auto& row_repair : row_repairs) {
+            if (!has_error(errors, on_row + row_repair.error)) continue;
+            if (set_row_input(site, static_cast<int>(row), row_repair.index, row_repair.value)) {
+                site.say(row_repair.done);
+            }
+            row_written = repaired = true;
+        }
     }
     if (row_written) site.pace().sleep(1.0);
     return repaired;
+}
+
+// The reason of a check that did not pass: its errors in one line.
+std::string check_reason(const std::vector<std::string>& errors) {
+    std::string reason = "开票前校验未通过：";
+    for (std::size_t i = 0; i < errors.size(); ++i) reason += (i == 0 ? "" : "；") + errors[i];
+    return reason;
 }
 
 }  // namespace
@@ -146,43 +170,11 @@ const std::vector<std::string>& invoice_submit_confirm_keywords() {
     return keywords;
 }
 
-std::vector<std::string> validation_errors(const RpaData& data, const std::string& project_name,
-                                           const std::string& search_keyword,
-                                           const BuyerState& buyer, const FormState& form) {
-    std::vector<std::string> errors;
-    const auto n = normalize_form_text;
-    compare_text(errors, "购方名称", n(buyer.client_name), n(data.client_name));
-    compare_text(errors, "购方纳税人识别号", n(buyer.tax_id), n(data.tax_id));
-    const std::string keyword = n(search_keyword);
-    compare_text(errors, "项目名称", n(form.project_name),
-                 keyword.empty() ? n(project_name) : keyword);
-    if (form.popup_visible) errors.push_back("项目名称候选弹层仍未关闭");
-    compare_text(errors, "单位", n(form.unit), n(data.danwei));
-    if (!same_decimal(n(form.quantity), n(data.shuliang))) {
-        errors.push_back("数量不匹配：当前 " + shown(n(form.quantity)) + "，预期 " +
-                         n(data.shuliang));
-    }
-    if (!same_decimal(n(form.amount), n(data.jine))) {
-        errors.push_back("金额小计不匹配：当前 " + shown(n(form.amount)) + "，预期 " +
-                         n(data.jine));
-    }
-    if (!form.messages.empty()) {
-        std::string joined;
-        for (std::size_t i = 0; i < form.messages.size() && i < 3; ++i) {
-            joined += (i == 0 ? "" : "；") + form.messages[i];
-        }
-        errors.push_back("页面存在校验提示：" + joined);
-    }
-    return errors;
-}
-
-FormCheck validate_invoice_detail_before_submit(SiteSession& site, const RpaData& data,
-                                                const std::string& project_name,
-                                                const std::string& search_keyword) {
+FormCheck validate_invoice_detail_before_submit(SiteSession& site, const RpaData& data) {
     FormCheck check;
     check.state = read_form_state(site);
-    check.errors =
-        validation_errors(data, project_name, search_keyword, read_buyer_state(site), check.state);
+    check.buyer = read_buyer_state(site);
+    check.errors = validation_errors(data, check.buyer, check.state);
     check.ok = check.errors.empty();
     return check;
 }
@@ -202,20 +194,39 @@ SubmitPrompt check_invoice_submit_confirm_prompt(SiteSession& site,
 
 namespace detail {
 
-bool check_and_submit(SiteSession& site, const RpaData& data, cdp::Element* project_name_input,
-                      const std::string& project_name, const std::string& search_keyword,
-                      const std::function<bool()>& should_stop) {
-    auto check = poll_validation(site, data, project_name, search_keyword, 5.0);
+FormCheck settled_check(Pace& pace, const std::function<FormCheck()>& read,
+                        const std::function<bool()>& expired) {
+    while (true) {
+        auto check = read();
+        if (check.ok) {
+            pace.settle(STABLE_READ_GAP);
+            auto again = read();
+            if (again.ok && again.buyer == check.buyer && again.state == check.state) return again;
+            if (again.ok) {
+                again.ok = false;
+                again.errors.push_back("表单在两次读取之间发生变化，税局页面仍在更新");
+            }
+            check = std::move(again);
+        }
+        if (expired()) return check;
+        pace.poll(0.3);
+    }
+}
+
+FormFill check_and_submit(SiteSession& site, const RpaData& data,
+                          std::vector<cdp::Element>& project_name_inputs,
+                          const std::function<bool()>& should_stop) {
+    auto check = poll_validation(site, data, 5.0);
     if (!check.ok) {
         report_errors(site, "⚠️ 发票开具前校验未通过，按字段类型尝试修复",
                       check.errors);
-        if (repair(site, data, project_name_input, project_name, search_keyword, check.errors)) {
-            check = poll_validation(site, data, project_name, search_keyword, 5.0);
+        if (repair(site, data, project_name_inputs, check.errors)) {
+            check = poll_validation(site, data, 5.0);
         }
     }
     if (!check.ok) {
         report_errors(site, "❌ 发票开具前最终校验失败，已停止点击【发票开具】", check.errors);
-        return false;
+        return {false, check_reason(check.errors)};
     }
     site.say("✅ 发票开具前最终校验通过");
     if (should_stop && should_stop()) {
@@ -225,24 +236,24 @@ bool check_and_submit(SiteSession& site, const RpaData& data, cdp::Element* proj
     auto submit = site.find(Locator::text_equals("发票开具"), 3.0);
     if (!submit) {
         site.say("⚠️ 未找到'发票开具'按钮");
-        return false;
+        return {false, "未找到'发票开具'按钮"};
     }
     // From the press on, the invoice may exist on the site whatever happens next.
     try {
         site.mark_submitted();
     } catch (const std::exception& error) {
         site.say(std::string("❌ 未能记录即将开具的状态，已停止点击【发票开具】: ") + error.what());
-        return false;
+        return {false, std::string("未能记录即将开具的状态: ") + error.what()};
     }
     try {
         submit->click();
     } catch (const std::exception& error) {
         site.say(std::string("⚠️ 点击'发票开具'按钮时发生异常: ") + error.what());
-        return false;
+        return {false, std::string("点击'发票开具'按钮时发生异常: ") + error.what()};
     }
     site.say("✅ 成功点击'发票开具'按钮");
     site.pace().human_delay(2.0, 3.0);
-    return true;
+    return {true, ""};
 }
 
 }  // namespace detail

@@ -15,13 +15,6 @@ namespace {
 
 using cdp::Locator;
 
-constexpr const char* DEFAULT_SEARCH_KEYWORD = "金属制品";
-
-std::string search_keyword_of(const MerchantConfig* config) {
-    if (config == nullptr || config->shangpin_list.empty()) return DEFAULT_SEARCH_KEYWORD;
-    return config->shangpin_list.front().shousuo_guanjianci;
-}
-
 void fill_buyer(SiteSession& site, const RpaData& data) {
     auto& pace = site.pace();
     site.say("✍️ 输入企业名称：" + data.client_name);
@@ -126,8 +119,9 @@ void scroll_to_totals(SiteSession& site) {
     }
 }
 
-// The project-name input: after the "项目名称" header, the row number 1, then its input.
-std::optional<cdp::Element> project_name_input(SiteSession& site) {
+// The project-name input of a row: after the "项目名称" header, the row's number, then its input.
+std::optional<cdp::Element> project_name_input(SiteSession& site, std::size_t row) {
+    const std::string number = std::to_string(row + 1);
     site.say("🔍 查找项目名称输入框...");
     try {
         auto header = site.find(Locator::text_contains("项目名称"), 3.0);
@@ -136,16 +130,16 @@ std::optional<cdp::Element> project_name_input(SiteSession& site) {
             return std::nullopt;
         }
         auto row_number =
-            header->following(Locator::text_contains("1"), 0, std::chrono::seconds(3));
+            header->following(Locator::text_equals(number), 0, std::chrono::seconds(3));
         if (!row_number) {
-            site.say("⚠️ 找到了表头，但未定位到明细行序号 1");
+            site.say("⚠️ 找到了表头，但未定位到明细行序号 " + number);
             return std::nullopt;
         }
         auto input = row_number->following(Locator::tag("input"), 0, std::chrono::seconds(3));
         if (!input)
             input = row_number->following(Locator::tag("textarea"), 0, std::chrono::seconds(2));
         if (!input)
-            site.say("⚠️ 找到了明细行序号 1，但没找到它后面的输入框");
+            site.say("⚠️ 找到了明细行序号 " + number + "，但没找到它后面的输入框");
         return input;
     } catch (const std::exception& error) {
         site.say(std::string("⚠️ 项目名称定位发生异常: ") + error.what());
@@ -153,9 +147,47 @@ std::optional<cdp::Element> project_name_input(SiteSession& site) {
     }
 }
 
+int row_count(SiteSession& site) {
+    const auto count = site.script("return M.form.rows().length;");
+    return count.is_number_integer() ? count.get<int>() : 0;
+}
+
+std::string page_messages(SiteSession& site) {
+    std::string joined;
+    const auto state = site.script("return M.form.formState();");
+    for (const auto& message : state.value("messages", nlohmann::json::array())) {
+        if (message.is_string())
+            joined += (joined.empty() ? "" : "；") + message.get<std::string>();
+    }
+    return joined;
+}
+
+// "增行" the way the site adds a row; the reason when the row does not show up.
+std::optional<std::string> add_row(SiteSession& site, std::size_t row) {
+    const std::string number = std::to_string(row + 1);
+    site.say("➕ 点击'增行'添加第 " + number + " 行明细...");
+    auto button = site.find(Locator::text_equals("增行"), 3.0);
+    if (!button) return "未找到'增行'按钮，无法添加第 " + number + " 行明细";
+    click_native_or_script(*button);
+    // The site may say why it adds no row in a message that does not stay: keep the last one seen.
+    std::string said;
+    const auto start = std::chrono::steady_clock::now();
+    while (row_count(site) <= static_cast<int>(row)) {
+        if (auto shown = page_messages(site); !shown.empty()) said = std::move(shown);
+        if (seconds_since(start) >= 5.0) {
+            return "点击'增行'后未出现第 " + number + " 行明细" +
+                   (said.empty() ? std::string("（可能已达到税局单张发票的明细行数上限）")
+                                 : "：" + said);
+        }
+        site.watch_login();
+        site.pace().poll(0.2);
+    }
+    return std::nullopt;
+}
+
 // The detail row by keyboard after the spec field: Tab, unit, Tab, quantity, Tab, Tab, amount,
 // Tab. The unit price is left to the site, which derives it from quantity and amount.
-bool fill_detail_row(SiteSession& site, const RpaData& data) {
+bool fill_detail_row(SiteSession& site, const RpaLine& data, std::size_t row) {
     auto& pace = site.pace();
     auto& tab = site.tab();
     try {
@@ -166,9 +198,11 @@ bool fill_detail_row(SiteSession& site, const RpaData& data) {
             site.say("⚠️ 未找到'开票信息'区域");
             return false;
         }
-        auto row_number = section->following(Locator::text_equals("1"), 0, std::chrono::seconds(3));
+        const std::string number = std::to_string(row + 1);
+        auto row_number =
+            section->following(Locator::text_equals(number), 0, std::chrono::seconds(3));
         if (!row_number) {
-            site.say("⚠️ 未找到明细行序号 1");
+            site.say("⚠️ 未找到明细行序号 " + number);
             return false;
         }
         auto inputs = row_number->all_following(Locator::tag("input"));
@@ -256,6 +290,26 @@ std::string normalize_form_text(const std::string& text) {
     return core::trim(core::replace_all(text, "\u3000", " "));
 }
 
+namespace detail {
+
+std::optional<std::string> fill_remark(SiteSession& site, const std::string& note) {
+    if (normalize_form_text(note).empty()) return std::nullopt;
+    site.say("✍️ 填写备注：" + note);
+    try {
+        auto label = site.find(Locator::text_equals("备注"), 3.0);
+        auto field = label ? label->following(Locator::tag("textarea"), 0, std::chrono::seconds(2))
+                           : std::nullopt;
+        if (!field) return "未找到'备注'输入框，无法填写备注";
+        field->type(note, true);
+    } catch (const cdp::CdpError& error) {
+        return std::string("填写备注失败: ") + error.what();
+    }
+    site.pace().human_delay(0.5, 1.0);
+    return std::nullopt;
+}
+
+}  // namespace detail
+
 bool select_project_name_option(SiteSession& site, cdp::Element& project_name_input,
                                 const std::string& project_name, const std::string& search_keyword,
                                 double wait_timeout, int attempts) {
@@ -312,45 +366,61 @@ bool select_project_name_option(SiteSession& site, cdp::Element& project_name_in
     return false;
 }
 
-bool fill_invoice_form(SiteSession& site, const RpaData& data,
-                       const MerchantConfig* merchant_config,
-                       const std::function<bool()>& should_stop, bool submit_after_fill) {
-    const std::string keyword = search_keyword_of(merchant_config);
+FormFill fill_invoice_form(SiteSession& site, const RpaData& data,
+                           const std::function<bool()>& should_stop, bool submit_after_fill) {
     site.say("\n🚀 [模块] 开始【填写发票表单】...");
-    site.say("[配置] 使用商品搜索关键词: " + keyword);
+    const auto failed_with = [](std::string reason) { return FormFill{false, std::move(reason)}; };
     try {
         fill_buyer(site, data);
         fill_seller_bank(site, data);
         scroll_to_totals(site);
 
-        auto project_input = project_name_input(site);
-        if (!project_input) return false;
-        std::string project_name = core::trim(data.project_name);
-        if (project_name.empty() && merchant_config != nullptr &&
-            !merchant_config->shangpin_list.empty()) {
-            project_name = merchant_config->shangpin_list.front().shangpin_jiancheng;
-            site.say("[提示] 任务中未指定项目名称，使用商户配置中的商品名称: " + project_name);
+        const auto& lines = data.shangpin_list;
+        std::vector<cdp::Element> project_inputs;
+        for (std::size_t row = 0; row < lines.size(); ++row) {
+            const auto& line = lines[row];
+            const std::string number = std::to_string(row + 1);
+            if (lines.size() > 1) {
+                site.say(fmt::format("📋 填写第 {} 行明细（共 {} 行）", row + 1, lines.size()));
+            }
+            site.say("[配置] 使用商品搜索关键词: " + line.shousuo_guanjianci);
+            if (row > 0) {
+                if (auto refused = add_row(site, row)) {
+                    site.say("❌ " + *refused);
+                    return failed_with(*refused);
+                }
+            }
+            auto project_input = project_name_input(site, row);
+            if (!project_input) return failed_with("未找到第 " + number + " 行项目名称输入框");
+            if (!select_project_name_option(site, *project_input, line.project_name,
+                                            line.shousuo_guanjianci, 10.0, 2)) {
+                site.say("❌ 未能选择项目名称候选项，停止本单开票");
+                return failed_with("未能选择第 " + number + " 行项目名称候选项：预期 " +
+                                   expected_project_text(line));
+            }
+            if (!fill_detail_row(site, line, row)) {
+                return failed_with("第 " + number + " 行项目明细填写失败");
+            }
+            project_inputs.push_back(std::move(*project_input));
         }
-        if (!select_project_name_option(site, *project_input, project_name, keyword, 10.0, 2)) {
-            site.say("❌ 未能选择项目名称候选项，停止本单开票");
-            return false;
+
+        if (auto failed = detail::fill_remark(site, data.note)) {
+            site.say("❌ " + *failed);
+            return failed_with(*failed);
         }
-        if (!fill_detail_row(site, data)) return false;
 
         if (!submit_after_fill) {
             site.say("🧪 测试填写模式：已跳过点击'发票开具'按钮");
         } else {
             site.say("🔍 开票前校验项目明细并准备点击'发票开具'按钮...");
-            if (!detail::check_and_submit(site, data, &*project_input, project_name, keyword,
-                                          should_stop)) {
-                return false;
-            }
+            auto submitted = detail::check_and_submit(site, data, project_inputs, should_stop);
+            if (!submitted.ok) return submitted;
         }
         site.say("\n🎉 发票表单全部填写完毕！等待确认...");
-        return true;
+        return {true, ""};
     } catch (const std::exception& error) {
         site.say(std::string("❌ 自动填写表单时出现逻辑错误或元素未找到：") + error.what());
-        return false;
+        return failed_with(std::string("填写表单时出现异常：") + error.what());
     }
 }
 

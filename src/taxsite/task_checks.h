@@ -16,6 +16,17 @@ namespace kestrova::taxsite {
 // whose total is not a number or that has no lines is not checked.
 std::string validate_task_amount_consistency(const model::InvoiceTask& task);
 
+// Empty when the tax site can take the task, else why not, before anything touches the site: the
+// amount consistency above, a task without items, then per item (numbered from 1) what the site's
+// form refuses: an amount that is not positive or has more than two decimals, a quantity that is
+// not a positive number, no product name to search the catalogue with, or an amount that the
+// quantity cannot reach with a unit price the site can show. Each reason names the item, the field
+// and the value.
+std::string task_refusal_reason(const model::InvoiceTask& task);
+
+// The places of the unit price the site derives and shows.
+inline constexpr int SITE_UNIT_PRICE_PLACES = 13;
+
 // The cached invoice subject of that (trimmed) name, or nothing.
 using SubjectByName = std::function<std::optional<model::InvoiceSubject>(const std::string&)>;
 

@@ -8,13 +8,20 @@ namespace kestrova::taxsite {
 
 namespace {
 
-const model::InvoiceLine& first_item(const model::InvoiceTask& task) {
-    static const model::InvoiceLine none{.unit = ""};
-    return task.items.empty() ? none : task.items.front();
-}
-
 std::string or_else(const std::string& value, const std::string& fallback) {
     return value.empty() ? fallback : value;
+}
+
+RpaLine line_of(const model::InvoiceLine& item, const std::string& total_amount) {
+    return {
+        .project_name = item.product_name,
+        .shousuo_guanjianci = or_else(item.search_keyword, item.product_name),
+        .guige_xinghao = item.spec,
+        .danwei = or_else(item.unit, model::DEFAULT_UNIT),
+        .shuliang = format_rpa_quantity(item.quantity),
+        .danjia = or_else(item.unit_price, total_amount),
+        .jine = or_else(item.amount, total_amount),
+    };
 }
 
 }  // namespace
@@ -27,37 +34,29 @@ std::string format_rpa_quantity(std::string_view value) {
 }
 
 RpaData task_to_rpa_data(const model::InvoiceTask& task) {
-    const auto& item = first_item(task);
-    return {
+    RpaData data{
         .renwu_id = task.task_id,
         .client_name = task.buyer_name,
         .tax_id = task.buyer_tax_id,
         .email = task.buyer_email,
-        .project_name = item.product_name,
-        .guige_xinghao = item.spec,
-        .danwei = or_else(item.unit, model::DEFAULT_UNIT),
-        .shuliang = format_rpa_quantity(item.quantity),
-        .danjia = or_else(item.unit_price, task.total_amount),
-        .jine = or_else(item.amount, task.total_amount),
+        .shangpin_list = {},
         .merchant_name = task.invoice_subject_name,
         .merchant_bank_name = task.invoice_subject_bank_name,
         .merchant_bank_account = task.invoice_subject_bank_account,
         .merchant_bank_info_preset = task.invoice_subject_bank_info_preset,
         .note = task.note,
     };
+    // A single line may leave its amounts to the task's total; several lines each have their own.
+    const std::string fallback = task.items.size() == 1 ? task.total_amount : "";
+    for (const auto& item : task.items) data.shangpin_list.push_back(line_of(item, fallback));
+    if (data.shangpin_list.empty()) {
+        data.shangpin_list.push_back(line_of(model::InvoiceLine{.unit = ""}, task.total_amount));
+    }
+    return data;
 }
 
 MerchantConfig task_to_merchant_config(const model::InvoiceTask& task) {
-    const auto& item = first_item(task);
-    return {
-        .shanghu_ming = task.invoice_subject_name,
-        .shangpin_list = {{
-            .shangpin_jiancheng = item.product_name,
-            .shousuo_guanjianci = or_else(item.search_keyword, item.product_name),
-            .guige_xinghao = item.spec,
-            .danwei = or_else(item.unit, model::DEFAULT_UNIT),
-        }},
-    };
+    return {.shanghu_ming = task.invoice_subject_name};
 }
 
 std::string invoice_number_from_path(const std::string& pdf_path) {

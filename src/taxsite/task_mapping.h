@@ -9,43 +9,41 @@
 // The two small records the tax-site steps read instead of the task itself.
 namespace kestrova::taxsite {
 
-// The form data of one invoice: buyer, the one goods line and the seller's bank fields.
+// One goods line of the invoice form, in the order of the task's items.
+struct RpaLine {
+    std::string project_name;        // typed into the row's project field to search the catalogue
+    std::string shousuo_guanjianci;  // the exact text of the site's catalogue option to pick
+    std::string guige_xinghao;
+    std::string danwei;
+    std::string shuliang;
+    std::string danjia;  // never typed: the site derives the unit price from quantity and amount
+    std::string jine;    // tax-inclusive
+
+    bool operator==(const RpaLine&) const = default;
+};
+
+// The form data of one invoice: the buyer, every goods line, the seller's bank fields and the
+// remark.
 struct RpaData {
     std::string renwu_id;
     std::string client_name;
     std::string tax_id;
     std::string email;
-    std::string project_name;
-    std::string guige_xinghao;
-    std::string danwei;
-    std::string shuliang;
-    std::string danjia;
-    std::string jine;
+    std::vector<RpaLine> shangpin_list;  // at least one line
     std::string merchant_name;
     std::string merchant_bank_name;
     std::string merchant_bank_account;
     bool merchant_bank_info_preset = false;
-    std::string note;
+    std::string note;  // the remark (备注)
 };
 
-struct MerchantProduct {
-    std::string shangpin_jiancheng;
-    std::string shousuo_guanjianci;  // the exact text of the site's catalogue option to pick
-    std::string guige_xinghao;
-    std::string danwei;
-};
-
-// The invoice subject and its product.
+// The invoice subject whose form the invoice is issued on.
 struct MerchantConfig {
     std::string shanghu_ming;
-    std::vector<MerchantProduct> shangpin_list;
 };
 
-// The reason a task with more than one goods line is refused before the site is touched: the
-// form takes one line, and entering only the first would issue it as the whole invoice.
-inline constexpr const char* MULTI_LINE_TASK_REASON =
-    "该任务包含多条商品明细，暂不支持自动开具，请在税局手工开具";
-
+// One line per task item; a task without items gives one line of the whole total, without a
+// project name (which the form refuses to search for).
 RpaData task_to_rpa_data(const model::InvoiceTask& task);
 MerchantConfig task_to_merchant_config(const model::InvoiceTask& task);
 

@@ -10,7 +10,8 @@ section, opens the browser and runs auto-invoicing from the tasks section. What 
 read from the sandboxes, the mail folder and the client's logs. One line per check; the exit
 status is 1 when any check failed.
 
-Roads: "road" (nothing goes wrong), "service_down" (the service fails the result upload),
+Roads: "road" (nothing goes wrong), "multi_line" (a request of three lines with a remark),
+"service_down" (the service fails the result upload),
 "mail_refused" (the mail server refuses the login), "browser_closed" (the browser ends before
 the invoice is submitted), "session_expired" (the tax site's login ends during the run).
 """
@@ -32,6 +33,14 @@ MAIL_ADDRESS = "demo@mail.kestrova.test"
 MAIL_CODE = "road-mail-code-5Jq8"
 BUYER = {"name": "上海明远贸易有限公司", "tax_id": "91310000MA1MY0001A", "email": "finance@mingyuan.example.com"}
 AMOUNT = "1280.00"
+# The one line of the plain road; the multi-line road's three lines and remark.
+SOFTWARE = {"product_name": "软件开发服务", "search_keyword": "*信息技术服务*软件开发服务", "unit": "项"}
+CONSULTING = {"product_name": "咨询服务", "search_keyword": "*现代服务*咨询服务", "unit": "次"}
+THREE_LINES = [dict(SOFTWARE, product=0, quantity="1", unit_price="1280.00", amount="1280.00"),
+               dict(CONSULTING, product=1, quantity="3", unit_price="500", amount="1500.00"),
+               dict(SOFTWARE, product=0, spec="运维", quantity="2", unit_price="99.99", amount="199.98")]
+THREE_LINES_TOTAL = "2979.98"
+REMARK = "合同编号：HT-2026-0005"
 SESSION_NOTICE = "税局登录已失效，请在浏览器中重新登录后再开始"
 # The tax site's page delays scaled as in its own tests; the hall's tiles, when a road closes the
 # browser or ends the session before them, wait long enough for that to happen first.
@@ -52,6 +61,8 @@ class Road:
         self.peers = []
         self.client = None
         self.task_id = ""
+        self.expected_lines = []
+        self.expected_total = AMOUNT
         self.phases = []
         self.last_mark = time.monotonic()
 
@@ -63,17 +74,23 @@ class Road:
 
     # --- the peers and the client ------------------------------------------------------------
 
-    def start(self, mail_login=None):
+    def start(self, mail_login=None, lines=None, total=AMOUNT, note=""):
+        """Peers, the client logged in and the buyer's request approved; lines as in THREE_LINES,
+        each naming its product by its index among the demo's products."""
         self.site = self.peer(TaxSite(self.folder))
         self.site.switches(delay_scale=SITE_DELAY_SCALE)
         self.mail = self.peer(MailServer(self.folder, mail_login))
         self.service = self.peer(Service(self.folder, self.site.url))
         ids = self.service.control("POST", "demo_account")
+        lines = lines or [dict(SOFTWARE, product=0, quantity="1", unit_price=AMOUNT, amount=AMOUNT)]
+        items = [{"product_id": ids["products"][line["product"]], "spec": line.get("spec", ""),
+                  **{key: value for key, value in line.items() if key not in ("product", "spec")}}
+                 for line in lines]
+        self.expected_lines = items
+        self.expected_total = total
         self.service.control("POST", "buyer_request", {
-            "username": "demo", "subject_id": ids["subjects"][0], "buyer": BUYER, "total_amount": AMOUNT,
-            "items": [{"product_id": ids["products"][0], "product_name": "软件开发服务",
-                       "search_keyword": "*信息技术服务*软件开发服务", "unit": "项", "quantity": "1",
-                       "unit_price": AMOUNT, "amount": AMOUNT}]})
+            "username": "demo", "subject_id": ids["subjects"][0], "buyer": BUYER, "total_amount": total,
+            "items": items, "note": note})
         trust = self.folder / "trust.pem"
         trust.write_text(pathlib.Path("/etc/ssl/certs/ca-certificates.crt").read_text()
                          + pathlib.Path(self.mail.ca_file).read_text())
@@ -131,8 +148,13 @@ class Road:
         invoice = invoices[0]
         self.check("the invoice names the buyer and the amount",
                    (invoice["buyer_name"], invoice["buyer_tax_id"], Decimal(str(invoice["total_amount"])))
-                   == (BUYER["name"], BUYER["tax_id"], Decimal(AMOUNT)),
+                   == (BUYER["name"], BUYER["tax_id"], Decimal(self.expected_total)),
                    f"{invoice['buyer_name']} {invoice['buyer_tax_id']} {invoice['total_amount']}")
+        issued = [(line["project_name"], line["spec"], line["unit"], Decimal(line["quantity"]),
+                   Decimal(line["amount"])) for line in invoice["lines"]]
+        asked = [(line["search_keyword"], line["spec"], line["unit"], Decimal(line["quantity"]),
+                  Decimal(line["amount"])) for line in self.expected_lines]
+        self.check("every line is on the invoice as the request asked", issued == asked, f"{issued}")
         return invoice
 
     def check_service_complete(self, invoice, timeout=30):
@@ -184,6 +206,19 @@ def road(r):
     r.run()
     invoice = r.check_issued_once()
     if invoice:
+        r.check_service_complete(invoice)
+        r.check_mail(invoice)
+
+
+def multi_line(r):
+    r.start(lines=THREE_LINES, total=THREE_LINES_TOTAL, note=REMARK)
+    names = " / ".join(line["product_name"] for line in THREE_LINES)
+    rows = r.client.do("report")["task_rows"]
+    r.check("the tasks section shows the three lines", any(names in row for row in rows), f"{rows}")
+    r.run()
+    invoice = r.check_issued_once()
+    if invoice:
+        r.check("the invoice carries the remark", invoice["note"] == REMARK, invoice["note"])
         r.check_service_complete(invoice)
         r.check_mail(invoice)
 
@@ -252,7 +287,7 @@ def session_expired(r):
     r.check("the task still waits", bool(tasks) and tasks[0].get("status") == "pending", f"{tasks}")
 
 
-ROADS = {"road": road, "service_down": service_down, "mail_refused": mail_refused,
+ROADS = {"road": road, "multi_line": multi_line, "service_down": service_down, "mail_refused": mail_refused,
          "browser_closed": browser_closed, "session_expired": session_expired}
 
 

@@ -17,6 +17,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTreeWidget>
 
 #include "ui/logic/browser_opening.h"
 #include "ui/login_page.h"
@@ -255,14 +256,27 @@ nlohmann::json RoadRemote::report(const Arguments&) {
                          {"held", task.held()}});
     }
     nlohmann::json run_log = nlohmann::json::array();
+    // The tasks table as the merchant sees it: each row's column texts.
+    nlohmann::json task_rows = nlohmann::json::array();
     if (auto* tasks_section = dynamic_cast<ui::TasksSection*>(
             app_.main_shell() ? app_.main_shell()->section("tasks") : nullptr)) {
         for (const QString& line :
              tasks_section->tab()->run_log()->toPlainText().split(QLatin1Char('\n'))) {
             run_log.push_back(text_of(line));
         }
+        const QTreeWidget& table = *tasks_section->tab()->task_table();
+        for (int row = 0; row < table.topLevelItemCount(); ++row) {
+            nlohmann::json cells = nlohmann::json::array();
+            for (int column = 0; column < table.columnCount(); ++column) {
+                cells.push_back(text_of(table.topLevelItem(row)->text(column)));
+            }
+            task_rows.push_back(std::move(cells));
+        }
     }
-    return done({{"tasks", tasks}, {"message_boxes", message_boxes_}, {"run_log", run_log}});
+    return done({{"tasks", tasks},
+                 {"task_rows", task_rows},
+                 {"message_boxes", message_boxes_},
+                 {"run_log", run_log}});
 }
 
 nlohmann::json RoadRemote::quit(const Arguments&) {

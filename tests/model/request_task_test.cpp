@@ -115,6 +115,24 @@ TEST(InvoiceTaskRecord, ReadsTheServicesFormAndWritesItBack) {
     EXPECT_EQ(json("no task").get<InvoiceTask>(), InvoiceTask{});
 }
 
+// A task's item that is not a record stays in its place as a malformed line and is written back
+// as null, so that it survives a round trip; a request drops it.
+TEST(InvoiceTaskRecord, ItemsThatAreNotRecordsKeepTheirPlace) {
+    const json source = {
+        {"task_id", "t-1"},
+        {"items", json::array({{{"product_name", "服务"}}, "第二行", 3, nullptr})}};
+    const auto task = source.get<InvoiceTask>();
+    ASSERT_EQ(task.items.size(), 4U);
+    EXPECT_EQ(task.items[0].product_name, "服务");
+    EXPECT_FALSE(task.items[0].malformed);
+    for (std::size_t i = 1; i < 4; ++i) EXPECT_TRUE(task.items[i].malformed) << i;
+    const json written = task;
+    EXPECT_EQ(written["items"][1], nullptr);
+    EXPECT_EQ(written.get<InvoiceTask>().items, task.items);
+    EXPECT_TRUE((json{{"task_id", "t-2"}}.get<InvoiceTask>().items.empty()));
+    EXPECT_EQ(invoice_lines_from_json(source["items"]).size(), 1U);
+}
+
 TEST(TaskEventFeedRecord, EventsAndTheCursorAsSent) {
     const TaskEventFeed feed = json{
         {"events",

@@ -83,6 +83,25 @@ TEST(ClientStoreTasks, NewTasksTakeServiceValuesAndSyncStateByFinality) {
     for (const InvoiceTask& task : pending) EXPECT_NE(task.task_id, "t-done");
 }
 
+// A line that is not a record keeps its place through the store, so that the task is refused
+// instead of being issued without it.
+TEST(ClientStoreTasks, AnItemThatIsNotARecordKeepsItsPlace) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    json task = service_task("t-odd-line", "pending");
+    task["items"].push_back("第二行");
+    task["items"].push_back({{"product_name", "运费"}, {"amount", "5.00"}});
+    store.upsert_invoice_task(as_task(task));
+    const auto pending = store.list_pending_tasks();
+    ASSERT_EQ(pending.size(), 1U);
+    const auto& items = pending[0].items;
+    ASSERT_EQ(items.size(), 3U);
+    EXPECT_FALSE(items[0].malformed);
+    EXPECT_TRUE(items[1].malformed);
+    EXPECT_EQ(items[2].product_name, "运费");
+    EXPECT_FALSE(items[2].malformed);
+}
+
 // How a service copy meets each local state: the table of the merge rules.
 enum class Local {
     fresh,
@@ -408,9 +427,13 @@ TEST(ClientStoreTasks, BadServiceRecordsAreRefusedOrNormalised) {
 
     store.upsert_invoice_task(as_task(
         {{"task_id", "t-bad"}, {"items", json::array({1, "x", {{"product_name", "只留对象"}}})}}));
+    // Lines that are not objects keep their places, so that the task is refused, not issued short.
     task = task_of(store, "t-bad");
-    ASSERT_EQ(task.items.size(), 1U);
-    EXPECT_EQ(task.items[0].product_name, "只留对象");
+    ASSERT_EQ(task.items.size(), 3U);
+    EXPECT_TRUE(task.items[0].malformed);
+    EXPECT_TRUE(task.items[1].malformed);
+    EXPECT_EQ(task.items[2].product_name, "只留对象");
+    EXPECT_FALSE(task.items[2].malformed);
 }
 
 TEST(ClientStoreTasks, BatchMergeSkipsBadRecordsAndKeepsTheRest) {

@@ -53,7 +53,7 @@ TEST_F(FlowFaults, SuggestionsThatVanishAreTriedTwiceAndTheFormIsLeftUnsubmitted
     open_form();
     const auto error = outcome_of<TaxSiteFlowError>();
     ASSERT_TRUE(error);
-    EXPECT_STREQ(error->what(), "发票表单填写失败");
+    EXPECT_STREQ(error->what(), "发票表单填写失败：未能选择第 1 行项目名称候选项：预期 *蔬菜*蔬菜");
     int retries = 0;
     for (const auto& line : lines)
         retries += core::contains(line, "等待后项目名称候选项消失") ? 1 : 0;

@@ -25,24 +25,57 @@ TEST(TaskMapping, RpaDataAndMerchantConfigOfAOneLineTask) {
     EXPECT_EQ(data.client_name, "测试购方");
     EXPECT_EQ(data.tax_id, "91310000MA1MY0001A");
     EXPECT_EQ(data.email, "buyer@example.com");
-    EXPECT_EQ(data.project_name, "蔬菜");
-    EXPECT_EQ(data.guige_xinghao, "500g");
-    EXPECT_EQ(data.danwei, "千克");
-    EXPECT_EQ(data.shuliang, "160");
-    EXPECT_EQ(data.danjia, "0.32");
-    EXPECT_EQ(data.jine, "51.85");
+    EXPECT_EQ(data.shangpin_list, (std::vector<RpaLine>{{.project_name = "蔬菜",
+                                                         .shousuo_guanjianci = "*蔬菜*蔬菜",
+                                                         .guige_xinghao = "500g",
+                                                         .danwei = "千克",
+                                                         .shuliang = "160",
+                                                         .danjia = "0.32",
+                                                         .jine = "51.85"}}));
     // Bank texts go to the form exactly as the task has them.
     EXPECT_EQ(data.merchant_bank_name, "现金");
     EXPECT_EQ(data.merchant_bank_account, "0");
     EXPECT_FALSE(data.merchant_bank_info_preset);
     EXPECT_EQ(data.note, "备注");
 
-    const auto config = task_to_merchant_config(vegetables_task());
-    EXPECT_EQ(config.shanghu_ming, "安徽青禾农产品有限公司");
-    ASSERT_EQ(config.shangpin_list.size(), 1U);
-    EXPECT_EQ(config.shangpin_list[0].shangpin_jiancheng, "蔬菜");
-    EXPECT_EQ(config.shangpin_list[0].shousuo_guanjianci, "*蔬菜*蔬菜");
-    EXPECT_EQ(config.shangpin_list[0].danwei, "千克");
+    EXPECT_EQ(task_to_merchant_config(vegetables_task()).shanghu_ming, "安徽青禾农产品有限公司");
+}
+
+// Every item becomes its own line, in order; a line without amounts does not borrow the task's
+// total when there are others beside it.
+TEST(TaskMapping, EveryItemIsALine) {
+    auto task = vegetables_task();
+    task.total_amount = "151.85";
+    task.items.push_back({.product_name = "苹果",
+                          .search_keyword = "",
+                          .spec = "",
+                          .unit = "",
+                          .quantity = "2.5000",
+                          .unit_price = "",
+                          .amount = ""});
+    task.items.push_back({.product_name = "大米",
+                          .search_keyword = "*谷物*大米",
+                          .unit = "袋",
+                          .quantity = "",
+                          .unit_price = "100",
+                          .amount = "100.00"});
+    const auto lines = task_to_rpa_data(task).shangpin_list;
+    ASSERT_EQ(lines.size(), 3U);
+    EXPECT_EQ(lines[0].project_name, "蔬菜");
+    EXPECT_EQ(lines[1], (RpaLine{.project_name = "苹果",
+                                 .shousuo_guanjianci = "苹果",
+                                 .guige_xinghao = "",
+                                 .danwei = "项",
+                                 .shuliang = "2.5",
+                                 .danjia = "",
+                                 .jine = ""}));
+    EXPECT_EQ(lines[2], (RpaLine{.project_name = "大米",
+                                 .shousuo_guanjianci = "*谷物*大米",
+                                 .guige_xinghao = "",
+                                 .danwei = "袋",
+                                 .shuliang = "1",
+                                 .danjia = "100",
+                                 .jine = "100.00"}));
 }
 
 TEST(TaskMapping, MissingPartsFallBack) {
@@ -52,17 +85,22 @@ TEST(TaskMapping, MissingPartsFallBack) {
     task.invoice_subject_bank_account.clear();
     task.items[0].search_keyword.clear();
     task.items[0].unit.clear();
+    task.items[0].amount.clear();
     EXPECT_TRUE(task_to_rpa_data(task).merchant_bank_info_preset);
-    EXPECT_EQ(task_to_rpa_data(task).danwei, "项");
-    EXPECT_EQ(task_to_merchant_config(task).shangpin_list[0].shousuo_guanjianci, "蔬菜");
+    const auto line = task_to_rpa_data(task).shangpin_list.at(0);
+    EXPECT_EQ(line.danwei, "项");
+    EXPECT_EQ(line.shousuo_guanjianci, "蔬菜");
+    // The one line of a task may leave its amount to the task's total.
+    EXPECT_EQ(line.jine, "51.85");
 
     task.items.clear();
     const auto data = task_to_rpa_data(task);
-    EXPECT_EQ(data.project_name, "");
-    EXPECT_EQ(data.danwei, "项");
-    EXPECT_EQ(data.shuliang, "1");
-    EXPECT_EQ(data.danjia, "51.85");
-    EXPECT_EQ(data.jine, "51.85");
+    ASSERT_EQ(data.shangpin_list.size(), 1U);
+    EXPECT_EQ(data.shangpin_list[0].project_name, "");
+    EXPECT_EQ(data.shangpin_list[0].danwei, "项");
+    EXPECT_EQ(data.shangpin_list[0].shuliang, "1");
+    EXPECT_EQ(data.shangpin_list[0].danjia, "51.85");
+    EXPECT_EQ(data.shangpin_list[0].jine, "51.85");
 }
 
 TEST(TaskMapping, QuantitiesWithoutRedundantZeros) {
@@ -95,8 +133,8 @@ TEST(TaskMapping, InvoiceNumberFromTheFileName) {
     }
 }
 
-// A task with several lines is refused before anything touches the site: no tab is even needed.
-TEST(TaskMapping, MultiLineTasksAreRefusedBeforeTheSiteIsTouched) {
+// A task the site cannot take is refused before anything touches the site: no tab is even needed.
+TEST(TaskMapping, TasksTheSiteCannotTakeAreRefusedBeforeTheSiteIsTouched) {
     auto task = vegetables_task();
     task.items.push_back(task.items[0]);
     std::vector<std::string> lines;
@@ -105,7 +143,7 @@ TEST(TaskMapping, MultiLineTasksAreRefusedBeforeTheSiteIsTouched) {
                           [&](const std::string& line) { lines.push_back(line); }, {});
         FAIL() << "refused nothing";
     } catch (const TaxSiteFlowError& error) {
-        EXPECT_STREQ(error.what(), "该任务包含多条商品明细，暂不支持自动开具，请在税局手工开具");
+        EXPECT_STREQ(error.what(), "商品明细金额合计 103.70 与任务总金额 51.85 不一致");
     }
     EXPECT_TRUE(lines.empty());
 }

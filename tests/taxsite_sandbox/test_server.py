@@ -146,6 +146,7 @@ class ServerTest(unittest.TestCase):
             ("empty amount", form(lines=[dict(GOOD_LINE, amount="")]), "金额"),
             ("no lines", form(lines=[]), "项目明细"),
             ("not an object", ["x"], "格式"),
+            ("more rows than the site takes", form(lines=[GOOD_LINE] * 21), "最多开具 20 行"),
         ]
         for name, body, message in cases:
             with self.subTest(name):
@@ -165,6 +166,10 @@ class ServerTest(unittest.TestCase):
         self.assertTrue(pdf.rstrip().endswith(b"%%EOF"))
         self.assertIn(b"Invoice number: " + number.encode(), pdf)
         self.assertIn(b"Total: 51.85", pdf)
+        remark = "备注：合同编号：HT-2026-0005"
+        noted = self.api("POST", "invoices", form(note="合同编号：HT-2026-0005"))[2]["invoice"]["invoice_number"]
+        self.assertIn(remark.encode("utf-16-be").hex().upper().encode(), self.api("GET", f"invoices/{noted}/pdf")[2])
+        self.assertNotIn("备注：".encode("utf-16-be").hex().upper().encode(), pdf)
         # Every cross-reference entry points at its object.
         xref_at = int(re.search(rb"startxref\n(\d+)", pdf).group(1))
         entries = re.findall(rb"(\d{10}) 00000 n", pdf[xref_at:])

@@ -40,19 +40,23 @@ const MakeoutForm = (() => {
     return String(Math.round(Number(rate) * 10000) / 100) + "%";
   }
 
+  const centsOf = (text) => {
+    if (!/^\d+(\.\d{1,2})?$/.test(text)) return null;
+    const [whole, frac = ""] = text.split(".");
+    return BigInt(whole) * 100n + BigInt((frac + "00").slice(0, 2));
+  };
+  const moneyText = (v) => (v / 100n).toString() + "." + (v % 100n).toString().padStart(2, "0");
+
   // Half-up cents arithmetic for the tax the site shows; the server recomputes exactly.
   function derive(amountText, quantityText, rate) {
-    if (!/^\d+(\.\d{1,2})?$/.test(amountText)) return null;
-    const [whole, frac = ""] = amountText.split(".");
-    const cents = BigInt(whole) * 100n + BigInt((frac + "00").slice(0, 2));
+    const cents = centsOf(amountText);
+    if (cents === null) return null;
     const percent = BigInt(Math.round(Number(rate) * 100));
     const net = (cents * 200n + (100n + percent)) / (2n * (100n + percent));
-    const tax = cents - net;
     const quantity = Number(quantityText || "1");
     if (!(quantity > 0)) return null;
     const price = (Number(cents) / 100 / quantity).toFixed(13).replace(/\.?0+$/, "");
-    const money = (v) => (v / 100n).toString() + "." + (v % 100n).toString().padStart(2, "0");
-    return { price, tax: money(tax) };
+    return { price, tax: moneyText(cents - net) };
   }
 
   function page() {
@@ -63,7 +67,7 @@ const MakeoutForm = (() => {
     const m = {
       ticketType: "", buyerName: "", buyerTaxId: "", buyerBank: "", buyerAccount: "",
       sellerBank: held ? identity.bank_name : "", sellerAccount: held ? identity.bank_account : "",
-      project: "", item: null, spec: "", unit: "", quantity: "", amount: "", note: "",
+      note: "",
     };
     const ex = { buyerName: extra(), buyerTaxId: extra(), line: extra() };
 
@@ -124,98 +128,129 @@ const MakeoutForm = (() => {
       field("销方开户银行", wrapInput(bound(m, "sellerBank"))),
       field("银行账号", wrapInput(bound(m, "sellerAccount"))));
 
-    // --- detail row ---------------------------------------------------------------------------
-    const project = bound(m, "project", { class: "blueinvoice-input hwhyslwfwmc_0", placeholder: "请输入项目名称" });
-    const spec = bound(m, "spec", { placeholder: "" });
-    const unit = bound(m, "unit", { placeholder: "" });
-    const quantity = bound(m, "quantity", { placeholder: "" });
-    const price = h("input.t-input__inner", { readonly: true });
-    const amount = bound(m, "amount", { placeholder: "" });
-    const rate = h("input.t-input__inner", { readonly: true });
-    const tax = h("input.t-input__inner", { readonly: true });
+    // --- detail rows --------------------------------------------------------------------------
+    // One row per goods line; "增行" adds one, up to the site's maximum. Every row has its own
+    // catalogue pick, and the unit price and tax are derived per row; the total sums the rows.
     const total = h("span.total-value", {}, "");
+    const tbody = h("tbody");
+    const rows = [];
     let list = null;
-    let projectTimer = null;
-    const closeList = () => { if (list) list.remove(); list = null; };
+    let listOwner = null;
+    const closeList = () => { if (list) list.remove(); list = null; listOwner = null; };
 
-    function recompute() {
-      later(200, () => {
-        const d = m.item && sw.tax_rate_derived ? derive(m.amount.trim(), m.quantity.trim(), m.item.rate) : null;
-        price.value = d ? d.price : "";
-        tax.value = d ? d.tax : "";
-        total.textContent = d ? "（小写）¥" + m.amount.trim() : "";
-      });
+    function showTotal() {
+      const cents = rows.map((r) => r.derived ? centsOf(r.m.amount.trim()) : null);
+      total.textContent = cents.every((c) => c !== null) ? "（小写）¥" + moneyText(cents.reduce((a, c) => a + c, 0n)) : "";
     }
 
-    function pickItem(item) {
-      clearTimeout(projectTimer);
-      closeList();
-      project.value = item.text; // the component writes its own model; no new search
-      m.project = item.text;
-      m.item = item;
-      later(200, () => {
-        if (m.item !== item) return;
-        if (sw.tax_rate_derived) {
-          rate.value = rateText(item.rate);
-          showExtra(ex.line, "");
-        } else {
-          showExtra(ex.line, "税率/征收率未带出");
+    function makeRow() {
+      const r = { m: { project: "", item: null, spec: "", unit: "", quantity: "", amount: "" }, derived: false, timer: null };
+      const project = bound(r.m, "project", { class: "blueinvoice-input hwhyslwfwmc_" + rows.length, placeholder: "请输入项目名称" });
+      const spec = bound(r.m, "spec", { placeholder: "" });
+      const unit = bound(r.m, "unit", { placeholder: "" });
+      const quantity = bound(r.m, "quantity", { placeholder: "" });
+      const price = h("input.t-input__inner", { readonly: true });
+      const amount = bound(r.m, "amount", { placeholder: "" });
+      const rate = h("input.t-input__inner", { readonly: true });
+      const tax = h("input.t-input__inner", { readonly: true });
+
+      function recompute() {
+        later(200, () => {
+          const d = r.m.item && sw.tax_rate_derived ? derive(r.m.amount.trim(), r.m.quantity.trim(), r.m.item.rate) : null;
+          price.value = d ? d.price : "";
+          tax.value = d ? d.tax : "";
+          r.derived = !!d;
+          showTotal();
+        });
+      }
+
+      function pickItem(item) {
+        clearTimeout(r.timer);
+        closeList();
+        project.value = item.text; // the component writes its own model; no new search
+        r.m.project = item.text;
+        r.m.item = item;
+        later(200, () => {
+          if (r.m.item !== item) return;
+          if (sw.tax_rate_derived) {
+            rate.value = rateText(item.rate);
+            showExtra(ex.line, "");
+          } else {
+            showExtra(ex.line, "税率/征收率未带出");
+          }
+          recompute();
+        });
+      }
+
+      function showList(items) {
+        closeList();
+        const box = project.getBoundingClientRect();
+        list = h("div.auto-complete__list", {
+          style: `left:${box.left + scrollX}px;top:${box.bottom + scrollY + 2}px;min-width:${box.width}px`,
+        }, items.map((item) => h("div.auto-complete__item", { onclick: () => pickItem(item) },
+          h("span.code", {}, item.text))));
+        listOwner = project;
+        document.body.append(list);
+        if (sw.suggest === "vanish") {
+          const mine = list;
+          later(sw.suggest_vanish_ms, () => { if (list === mine) closeList(); });
+        }
+      }
+
+      project.addEventListener("input", () => {
+        r.m.item = null;
+        r.derived = false;
+        rate.value = "";
+        price.value = "";
+        tax.value = "";
+        showTotal();
+        clearTimeout(r.timer);
+        closeList();
+        const q = r.m.project;
+        if (!q.trim() || sw.suggest === "never") return;
+        r.timer = later(sw.suggest === "slow" ? sw.suggest_delay_ms : 300, guarded(async () => {
+          const { items } = await api("GET", "/api/catalogue?q=" + encodeURIComponent(q));
+          if (q === r.m.project && items.length && project.isConnected) showList(items);
+        }));
+      });
+      UI.onOutsidePress(project, (e) => {
+        if (list && listOwner === project && !UI.within(e.target, list, project)) closeList();
+      });
+      quantity.addEventListener("change", recompute);
+      // A site that drops the amount the first time it is committed.
+      let amountGlitch = sw.form_glitch === "amount_cleared" && rows.length === 0;
+      amount.addEventListener("change", () => {
+        if (amountGlitch && r.m.amount.trim()) {
+          amountGlitch = false;
+          queueMicrotask(() => setBound(amount, ""));
+          return;
         }
         recompute();
       });
+
+      const cell = (control) => h("td", {}, wrapInput(control));
+      r.el = h("tr.detail-row", {},
+        h("td.row-no", {}, String(rows.length + 1)),
+        cell(project), cell(spec), cell(unit), cell(quantity), cell(price), cell(amount), cell(rate), cell(tax));
+      rows.push(r);
+      tbody.append(r.el);
+      showTotal();
+      return r;
     }
 
-    function showList(items) {
-      closeList();
-      const box = project.getBoundingClientRect();
-      list = h("div.auto-complete__list", {
-        style: `left:${box.left + scrollX}px;top:${box.bottom + scrollY + 2}px;min-width:${box.width}px`,
-      }, items.map((item) => h("div.auto-complete__item", { onclick: () => pickItem(item) },
-        h("span.code", {}, item.text))));
-      document.body.append(list);
-      if (sw.suggest === "vanish") {
-        const mine = list;
-        later(sw.suggest_vanish_ms, () => { if (list === mine) closeList(); });
-      }
-    }
-
-    project.addEventListener("input", () => {
-      m.item = null;
-      rate.value = "";
-      price.value = "";
-      tax.value = "";
-      total.textContent = "";
-      clearTimeout(projectTimer);
-      closeList();
-      const q = m.project;
-      if (!q.trim() || sw.suggest === "never") return;
-      projectTimer = later(sw.suggest === "slow" ? sw.suggest_delay_ms : 300, guarded(async () => {
-        const { items } = await api("GET", "/api/catalogue?q=" + encodeURIComponent(q));
-        if (q === m.project && items.length) showList(items);
-      }));
-    });
-    UI.onOutsidePress(project, (e) => {
-      if (list && !UI.within(e.target, list, project)) closeList();
-    });
-    quantity.addEventListener("change", recompute);
-    // A site that drops the amount the first time it is committed.
-    let amountGlitch = sw.form_glitch === "amount_cleared";
-    amount.addEventListener("change", () => {
-      if (amountGlitch && m.amount.trim()) {
-        amountGlitch = false;
-        queueMicrotask(() => setBound(amount, ""));
+    function addRow() {
+      if (rows.length >= sw.max_rows) {
+        toast(`单张发票最多开具 ${sw.max_rows} 行明细`, "error");
         return;
       }
-      recompute();
-    });
+      later(100, makeRow);
+    }
 
-    const cell = (control) => h("td", {}, control ? wrapInput(control) : null);
+    makeRow();
     const table = h("table.invoice-detail", {},
       h("thead", {}, h("tr", {}, ["序号", "项目名称", "规格型号", "单位", "数量", "单价(含税)",
         "金额(含税)", "税率/征收率", "税额"].map((t) => h("th", {}, t)))),
-      h("tbody", {}, h("tr.detail-row", {},
-        h("td.row-no", {}, "1"),
-        cell(project), cell(spec), cell(unit), cell(quantity), cell(price), cell(amount), cell(rate), cell(tax))));
+      tbody);
 
     // --- footer and submission ------------------------------------------------------------------
     let submitting = false;
@@ -231,10 +266,14 @@ const MakeoutForm = (() => {
       showExtra(ex.buyerTaxId, idOk ? "" : "纳税人识别号格式不正确");
       if (!idOk) out.push("taxid");
       let line = "";
-      if (!m.item || m.project !== m.item.text) line = "请从商品编码中选择项目名称";
-      else if (!sw.tax_rate_derived) line = "税率/征收率未带出";
-      else if (m.quantity.trim() && !(Number(m.quantity) > 0)) line = "数量必须大于0";
-      else if (!/^\d+(\.\d{1,2})?$/.test(m.amount.trim()) || !(Number(m.amount) > 0)) line = "请输入正确的金额";
+      for (const r of rows) {
+        const l = r.m;
+        if (!l.item || l.project !== l.item.text) line = "请从商品编码中选择项目名称";
+        else if (!sw.tax_rate_derived) line = "税率/征收率未带出";
+        else if (l.quantity.trim() && !(Number(l.quantity) > 0)) line = "数量必须大于0";
+        else if (!/^\d+(\.\d{1,2})?$/.test(l.amount.trim()) || !(Number(l.amount) > 0)) line = "请输入正确的金额";
+        if (line) break;
+      }
       showExtra(ex.line, line);
       if (line) out.push("line");
       if (!m.ticketType) out.push("ticket");
@@ -249,8 +288,8 @@ const MakeoutForm = (() => {
           buyer_bank_name: m.buyerBank, buyer_bank_account: m.buyerAccount,
           seller_bank_name: m.sellerBank, seller_bank_account: m.sellerAccount,
           prompt_confirmed: confirmedPrompt, note: m.note,
-          lines: [{ project_name: m.project, spec: m.spec, unit: m.unit, quantity: m.quantity.trim(),
-            amount: m.amount.trim() }],
+          lines: rows.map(({ m: l }) => ({ project_name: l.project, spec: l.spec, unit: l.unit,
+            quantity: l.quantity.trim(), amount: l.amount.trim() })),
         });
         await UI.sleep(600);
         go("/blue-invoice-makeout/invoice-result?fphm=" + invoice.invoice_number);
@@ -302,7 +341,7 @@ const MakeoutForm = (() => {
     function onPreview() {
       const dlg = UI.dialog({
         header: "发票预览",
-        body: h("div.preview", {}, `购买方：${m.buyerName || "—"}；项目：${m.project || "—"}；金额：${m.amount || "—"}`),
+        body: h("div.preview", {}, `购买方：${m.buyerName || "—"}；项目：${rows.map((r) => r.m.project || "—").join("、")}；合计：${total.textContent || "—"}`),
         footer: [UI.button("关闭", () => dlg.close(), "primary")],
       });
     }
@@ -311,7 +350,8 @@ const MakeoutForm = (() => {
       secondHeader("蓝字发票开具", h("div.ticket-tag", {}, "")),
       h("div.form-list-wrap", {}, buyerForm, sellerForm),
       h("section.detail-section", {},
-        h("div.form-title", {}, "开票信息"),
+        h("div.detail-title", {}, h("div.form-title", {}, "开票信息"),
+          h("div.detail-actions", {}, UI.button("增行", addRow))),
         table, ex.line),
       h("div.total-row", {}, h("span", {}, "价税合计"), total),
       h("div.note-row", {}, h("label", {}, "备注"), h("textarea.t-textarea__inner", {
@@ -434,6 +474,7 @@ const ResultPage = (() => {
         row("购方名称", invoice.buyer_name),
         row("开票日期", invoice.issued_at.slice(0, 10)),
         row("价税合计", "¥" + invoice.total_amount),
+        ...(invoice.note ? [row("备注", invoice.note)] : []),
         h("div.result-actions", {},
           UI.button("发票下载PDF", guarded(() => download(invoice.invoice_number, state)), "primary"),
           UI.button("继续开票", () => go("/blue-invoice-makeout/invoice-makeout"))));
