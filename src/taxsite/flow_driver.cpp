@@ -190,7 +190,7 @@ class FlowRun {
 
     // "yes", "no" or "unknown" (a page without the seller block, where the form is taken as it is).
     std::string seller_on_form() {
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = pace_.now();
         while (true) {
             std::string answer = "unknown";
             try {
@@ -200,7 +200,7 @@ class FlowRun {
             } catch (const cdp::CdpError&) {
                 // Between documents: look again.
             }
-            if (answer != "no" || seconds_since(start) >= SELLER_CHECK_SECONDS) return answer;
+            if (answer != "no" || pace_.seconds_since(start) >= SELLER_CHECK_SECONDS) return answer;
             pace_.poll(0.3);
         }
     }
@@ -225,18 +225,14 @@ class FlowRun {
             log("发票开具已提交，收到停止请求：继续读取发票号码并下载 PDF，完成本张后停止");
         }
         log("表单填写完成，等待发票下载按钮...");
-        auto deadline = std::chrono::steady_clock::now() +
-                        std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                            std::chrono::duration<double>(PDF_BUTTON_SECONDS));
-        while (std::chrono::steady_clock::now() < deadline) {
+        auto start = pace_.now();
+        while (pace_.seconds_since(start) < PDF_BUTTON_SECONDS) {
             if (site_.find(cdp::Locator::text_contains("发票下载PDF"), 0.5)) return;
             const auto prompt = check_invoice_submit_confirm_prompt(site_);
             if (prompt.status == "matched" && prompt.clicked) {
                 log("检测到开具确认提示弹窗，已点击确定，等待3秒后继续等待发票下载PDF按钮...");
                 pace_.sleep(3.0);
-                deadline = std::chrono::steady_clock::now() +
-                           std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                               std::chrono::duration<double>(PDF_BUTTON_SECONDS));
+                start = pace_.now();
             } else if (prompt.status == "matched") {
                 throw std::runtime_error("检测到开具确认提示弹窗但未找到确定按钮: " +
                                          core::trim(prompt.text));
@@ -255,13 +251,13 @@ class FlowRun {
         log("已检测到发票下载PDF按钮，开始获取发票号码...");
         invoice_number_ = get_invoice_number(site_).value_or("");
         log("开始下载发票 PDF...");
-        const auto started = std::chrono::steady_clock::now();
+        const auto started = pace_.now();
         const auto pdf = download_invoice_pdf(site_, pdf_dir_);
         if (!pdf) throw std::runtime_error("发票文件下载失败");
         if (invoice_number_.empty())
             invoice_number_ = invoice_number_from_path(core::path_to_utf8(*pdf));
         log(fmt::format("发票 PDF 已稳定落地：{}，下载确认用时 {:.1f} 秒",
-                        core::path_to_utf8(pdf->filename()), seconds_since(started)));
+                        core::path_to_utf8(pdf->filename()), pace_.seconds_since(started)));
         TaxSiteFlowResult result{invoice_number_, core::path_to_utf8(*pdf)};
         continue_to_next_form();
         return result;
@@ -288,9 +284,8 @@ class FlowRun {
 
     void record(const std::string& reason) {
         if (options_.data_dir.empty()) return;
-        const auto time =
-            options_.pace.clock ? options_.pace.clock->now() : std::chrono::system_clock::now();
-        write_failure_record(site_.tab(), options_.data_dir, {task_.task_id, reason, lines_}, time);
+        write_failure_record(site_.tab(), options_.data_dir, {task_.task_id, reason, lines_},
+                             std::chrono::system_clock::now());
     }
 
     const model::InvoiceTask& task_;
@@ -332,7 +327,7 @@ TaxSiteFlowResult run_tax_site_flow(const std::shared_ptr<cdp::Tab>& page,
 }
 
 bool click_continue_invoice_if_available(SiteSession& site, double timeout) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = site.pace().now();
     while (true) {
         if (auto button = site.find(cdp::Locator::text_contains("继续开票"), 0.3)) {
             click_native_or_script(*button);
@@ -342,7 +337,7 @@ bool click_continue_invoice_if_available(SiteSession& site, double timeout) {
                          : "等待下一张开票页面就绪超时，将继续后续流程");
             return true;
         }
-        if (seconds_since(start) >= timeout) return false;
+        if (site.pace().seconds_since(start) >= timeout) return false;
         site.pace().poll(0.2);
     }
 }
@@ -350,8 +345,8 @@ bool click_continue_invoice_if_available(SiteSession& site, double timeout) {
 bool wait_for_next_invoice_form_ready(SiteSession& site, double timeout) {
     auto& pace = site.pace();
     const double steady_seconds = std::chrono::duration<double>(pace.scaled(1.5)).count();
-    const auto start = std::chrono::steady_clock::now();
-    std::optional<std::chrono::steady_clock::time_point> form_since;
+    const auto start = pace.now();
+    std::optional<cdp::WaitClock::TimePoint> form_since;
     while (true) {
         try {
             const auto answer = site.script("return M.panels.nextFormState();");
@@ -363,13 +358,13 @@ bool wait_for_next_invoice_form_ready(SiteSession& site, double timeout) {
             if (state != "invoice_form") {
                 form_since.reset();
             } else {
-                if (!form_since) form_since = std::chrono::steady_clock::now();
-                if (seconds_since(*form_since) >= steady_seconds) return true;
+                if (!form_since) form_since = pace.now();
+                if (pace.seconds_since(*form_since) >= steady_seconds) return true;
             }
         } catch (const cdp::CdpError&) {
             // The page is between documents: nothing learnt.
         }
-        if (seconds_since(start) >= timeout) return false;
+        if (pace.seconds_since(start) >= timeout) return false;
         pace.poll(0.3);
     }
 }

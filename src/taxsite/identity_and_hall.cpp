@@ -24,8 +24,16 @@ Locator hall_header() {
         "//div[contains(@class, \"second-level-header__left-title\")]//span[text()=\"发票业务\"]");
 }
 
+// Clicks the element once it is ready for a click (shown, enabled, settled, not covered).
 void click_found(SiteSession& site, const Locator& locator) {
-    site.require(locator, DEFAULT_LOOKUP_SECONDS).click();
+    auto element = site.await_ready(locator, DEFAULT_LOOKUP_SECONDS);
+    if (!element) throw std::runtime_error("页面上未找到可点击的元素：" + locator.describe());
+    element->click();
+}
+
+Locator switch_confirm_button() {
+    return Locator::xpath(
+        "//button[contains(@class, \"el-button--primary\") and contains(., \"确定\")]");
 }
 
 }  // namespace
@@ -71,8 +79,10 @@ bool ensure_correct_identity(SiteSession& site, const std::string& target_mercha
         pace.human_delay(1.5, 3.0);
 
         site.say("👉 点击弹出提示的【确定】...");
-        click_found(site, Locator::xpath("//button[contains(@class, \"el-button--primary\") and "
-                                         "contains(., \"确定\")]"));
+        click_found(site, switch_confirm_button());
+        if (!site.await_gone(switch_confirm_button(), DEFAULT_LOOKUP_SECONDS)) {
+            throw std::runtime_error("点击【确定】后切换提示仍未关闭");
+        }
         site.say("✅ 已确认切换至 " + target + "，等待工作台刷新...");
         pace.human_delay(3.0, 5.0);
     } catch (const std::exception& error) {

@@ -61,11 +61,15 @@ bool has_error(const std::vector<std::string>& errors, std::string_view part) {
     return false;
 }
 
+constexpr double IDLE_BEFORE_CHECK_SECONDS = 3.0;
+
 // The validation every 0.3 s until it passes or the time-out ends; the last result.
 FormCheck poll_validation(SiteSession& site, const RpaData& data, const std::string& project_name,
                           const std::string& keyword, double seconds) {
     const auto start = std::chrono::steady_clock::now();
     while (true) {
+        // The site's reactions to the last entry (a derived rate, a warning) come first.
+        site.await_idle(IDLE_BEFORE_CHECK_SECONDS);
         auto check = validate_invoice_detail_before_submit(site, data, project_name, keyword);
         if (check.ok || seconds_since(start) >= seconds) return check;
         site.watch_login();

@@ -80,6 +80,30 @@
     return 'NOT_FOUND';
   }
 
+  // The shown "普通发票" options of the open select, as text and rounded box (so that two looks can
+  // be compared while the list settles); null while none shows.
+  function ordinaryOptions() {
+    const shown = Array.from(document.querySelectorAll('*')).filter((el) => textOf(el).includes(ORDINARY) &&
+      boxShown(el) && !Array.from(el.children).some((child) => textOf(child).includes(ORDINARY)));
+    if (shown.length === 0) return null;
+    return shown.map((el) => {
+      const box = el.getBoundingClientRect();
+      return [K.collapse(textOf(el)), Math.round(box.left), Math.round(box.top), Math.round(box.width)];
+    });
+  }
+
+  function confirmButton() {
+    return Array.from(document.querySelectorAll('button')).find((b) => textOf(b).includes('确定') && boxShown(b));
+  }
+
+  // The box of the dialog's "确定" once it can take a click; null before.
+  function confirmButtonReady() {
+    const button = confirmButton();
+    if (!button || !K.isEnabled(button) || !K.hitTest(button).topmost) return null;
+    const box = button.getBoundingClientRect();
+    return [Math.round(box.left), Math.round(box.top), Math.round(box.width), Math.round(box.height)];
+  }
+
   // ArrowDown, ArrowDown 'gap' ms later and Enter another 'gap' ms later. The answer comes once the
   // keys are out, so that the caller's next pause always follows them, at any pace.
   function keyboardPickOrdinary(gap) {
@@ -100,8 +124,7 @@
   }
 
   function confirmTicketDialog() {
-    const button = Array.from(document.querySelectorAll('button'))
-      .find((b) => textOf(b).includes('确定') && boxShown(b));
+    const button = confirmButton();
     if (button) {
       button.click();
       plainMouse(button, 'mousedown');
@@ -123,6 +146,6 @@
 
   return {
     makeoutHeader, loginPage, entryTile, hasDialog, dialogDisplayed, openTicketSelect, ordinaryOptionShown,
-    keyboardPickOrdinary, selectShowsOrdinary, confirmTicketDialog, formPresent,
+    ordinaryOptions, confirmButtonReady, keyboardPickOrdinary, selectShowsOrdinary, confirmTicketDialog, formPresent,
   };
 })
