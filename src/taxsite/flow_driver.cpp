@@ -20,7 +20,6 @@ namespace kestrova::taxsite {
 namespace {
 
 constexpr const char* FORM_FAILED_REASON = "发票表单填写失败";
-constexpr double PDF_BUTTON_SECONDS = 30.0;
 // The seller part of a form that is still rendering gets this long to show its name.
 constexpr double SELLER_CHECK_SECONDS = 2.0;
 
@@ -41,7 +40,8 @@ class FlowRun {
           data_(task_to_rpa_data(task)),
           config_(task_to_merchant_config(task)),
           pace_(options.pace, std::move(stop)),
-          site_(page, pace_, [this](const std::string& line) { forward(line); }) {
+          site_(
+              page, pace_, [this](const std::string& line) { forward(line); }, options.timeouts) {
         site_.set_before_submit(options.before_submit);
     }
 
@@ -226,7 +226,7 @@ class FlowRun {
         }
         log("表单填写完成，等待发票下载按钮...");
         auto start = pace_.now();
-        while (pace_.seconds_since(start) < PDF_BUTTON_SECONDS) {
+        while (pace_.seconds_since(start) < site_.timeouts().pdf_button_seconds) {
             if (site_.find(cdp::Locator::text_contains("发票下载PDF"), 0.5)) return;
             const auto prompt = check_invoice_submit_confirm_prompt(site_);
             if (prompt.status == "matched" && prompt.clicked) {

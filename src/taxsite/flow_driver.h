@@ -22,6 +22,7 @@ struct TaxSiteFlowResult {
 
 struct TaxSiteFlowOptions {
     PaceSettings pace;
+    SiteTimeouts timeouts;
     // The data directory: failed attempts leave their record under diagnostics/ there. None when
     // empty.
     std::filesystem::path data_dir;

@@ -10,8 +10,6 @@ using cdp::Locator;
 
 // Look-ups that name no time-out of their own.
 constexpr double DEFAULT_LOOKUP_SECONDS = 10.0;
-// After a switch the site reloads the workbench; the new identity must show up within this.
-constexpr double SWITCH_CONFIRM_SECONDS = 15.0;
 // After the hall's menu entry was clicked.
 constexpr double HALL_ARRIVAL_SECONDS = 10.0;
 
@@ -91,7 +89,7 @@ bool ensure_correct_identity(SiteSession& site, const std::string& target_mercha
     }
     // The site may refuse or ignore a switch; an invoice must never go out in another taxpayer's
     // name, so the identity is read back with the same selector as above.
-    if (!site.find(identity_header(target_merchant), SWITCH_CONFIRM_SECONDS)) {
+    if (!site.find(identity_header(target_merchant), site.timeouts().identity_confirm_seconds)) {
         site.say("❌ 身份切换后当前开票企业仍不是 " + target +
                  "，为防止以其他纳税人名义开票，已停止本单开票");
         return false;

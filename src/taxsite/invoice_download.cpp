@@ -13,7 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double PDF_WAIT_SECONDS = 30.0;
 // The result page gets this long to show its number and its download button.
 constexpr double RESULT_PAGE_SECONDS = 10.0;
 
@@ -32,7 +31,8 @@ std::optional<fs::path> wait_for_single_pdf(SiteSession& site, const fs::path& s
         if (auto accepted = accept_new_pdf(staging_dir, final_path, before, settle)) {
             return accepted;
         }
-        if (site.pace().seconds_since(start) >= PDF_WAIT_SECONDS) return std::nullopt;
+        if (site.pace().seconds_since(start) >= site.timeouts().pdf_file_seconds)
+            return std::nullopt;
         site.watch_login();
         pace.poll(0.5);
     }

@@ -21,8 +21,9 @@ std::chrono::milliseconds milliseconds_of(double seconds) {
 
 }  // namespace
 
-SiteSession::SiteSession(std::shared_ptr<cdp::Tab> tab, Pace& pace, LineSink sink)
-    : tab_(std::move(tab)), pace_(pace), sink_(std::move(sink)) {
+SiteSession::SiteSession(std::shared_ptr<cdp::Tab> tab, Pace& pace, LineSink sink,
+                         SiteTimeouts timeouts)
+    : tab_(std::move(tab)), pace_(pace), sink_(std::move(sink)), timeouts_(timeouts) {
     add_site_scripts(*tab_);
     tab_->set_wait_clock(pace_.clock());
     tab_->set_wait_stop(pace_.wait_stop());

@@ -30,6 +30,14 @@ struct PageContext {
     std::optional<cdp::FrameInfo> frame;
 };
 
+// The longest waits for the site. Tests shorten them so as not to wait them out; a real run keeps
+// these.
+struct SiteTimeouts {
+    double identity_confirm_seconds = 15.0;  // the new identity to show after a switch
+    double pdf_button_seconds = 30.0;        // the result page's download button after the press
+    double pdf_file_seconds = 30.0;          // the PDF file after its button was clicked
+};
+
 // A condition on the page: a page function (it sees K, M and args like SiteSession::script) that
 // answers null or false while the condition does not hold, and any other plain value once it does.
 struct PageCondition {
@@ -45,13 +53,15 @@ struct PageCondition {
 class SiteSession {
   public:
     // The tab's waits run on the pace's clock and end at its stop while the session lasts.
-    SiteSession(std::shared_ptr<cdp::Tab> tab, Pace& pace, LineSink sink = nullptr);
+    SiteSession(std::shared_ptr<cdp::Tab> tab, Pace& pace, LineSink sink = nullptr,
+                SiteTimeouts timeouts = {});
     ~SiteSession();
     SiteSession(const SiteSession&) = delete;
     SiteSession& operator=(const SiteSession&) = delete;
 
     cdp::Tab& tab() { return *tab_; }
     Pace& pace() { return pace_; }
+    const SiteTimeouts& timeouts() const { return timeouts_; }
 
     // Writes a progress line to the current sink.
     void say(const std::string& line) const;
@@ -120,6 +130,7 @@ class SiteSession {
     std::shared_ptr<cdp::Tab> tab_;
     Pace& pace_;
     LineSink sink_;
+    SiteTimeouts timeouts_;
     std::function<void()> before_submit_;
     bool submitted_ = false;
     std::string last_timeout_;
