@@ -18,6 +18,7 @@ SWITCHES = {
     "ticket_preselected": (False, bool),        # the panel already shows "普通发票"
     "drawer_delay_ms": (600, int),              # the panel shows this long after a new form
     "bank_prompt": ("auto", ("auto", "always", "never")),  # auto: seller without bank account
+    "bank_prompt_delay_ms": (500, int),         # the prompt shows this long after the ticket panel
     "suggest": ("normal", ("normal", "slow", "vanish", "never")),  # catalogue search list
     "suggest_delay_ms": (3000, int),            # delay of the "slow" list
     "suggest_vanish_ms": (800, int),            # life of the "vanish" list

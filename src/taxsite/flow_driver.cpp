@@ -30,11 +30,10 @@ class FlowRun {
   public:
     FlowRun(const std::shared_ptr<cdp::Tab>& page, const model::InvoiceTask& task,
             std::filesystem::path pdf_dir, const LineSink& log_callback, std::stop_token stop,
-            bool check_bank_account_prompt, const TaxSiteFlowOptions& options)
+            const TaxSiteFlowOptions& options)
         : task_(task),
           pdf_dir_(std::move(pdf_dir)),
           log_callback_(log_callback),
-          check_bank_account_prompt_(check_bank_account_prompt),
           options_(options),
           prefix_("[" + task.buyer_name + "] "),
           data_(task_to_rpa_data(task)),
@@ -43,6 +42,7 @@ class FlowRun {
           site_(
               page, pace_, [this](const std::string& line) { forward(line); }, options.timeouts) {
         site_.set_before_submit(options.before_submit);
+        site_.set_interruption([this] { clear_bank_prompt_if_shown(site_); });
     }
 
     TaxSiteFlowResult run() {
@@ -119,7 +119,8 @@ class FlowRun {
             log("未能完成票类选择：请选择普通发票并点击确定");
             return false;
         }
-        if (check_bank_account_prompt_ && !handle_missing_bank_account_prompt(site_, 20.0, 3.0)) {
+        // One look once the form is ready; a prompt that comes later is handled when it shows.
+        if (!handle_missing_bank_account_prompt(site_, 20.0, 0.0)) {
             log("未能处理银行账号提示弹窗");
             return false;
         }
@@ -291,7 +292,6 @@ class FlowRun {
     const model::InvoiceTask& task_;
     std::filesystem::path pdf_dir_;
     const LineSink& log_callback_;
-    bool check_bank_account_prompt_;
     const TaxSiteFlowOptions& options_;
     std::string prefix_;
     RpaData data_;
@@ -317,13 +317,10 @@ TaxSiteFlowResult run_tax_site_flow(const std::shared_ptr<cdp::Tab>& page,
                                     const model::InvoiceTask& task,
                                     const std::filesystem::path& pdf_dir,
                                     const LineSink& log_callback, std::stop_token stop_event,
-                                    bool check_bank_account_prompt,
                                     const TaxSiteFlowOptions& options) {
     if (task.items.size() > 1) throw TaxSiteFlowError(MULTI_LINE_TASK_REASON);
     if (!page) throw TaxSiteFlowError("浏览器未打开");
-    return FlowRun(page, task, pdf_dir, log_callback, std::move(stop_event),
-                   check_bank_account_prompt, options)
-        .run();
+    return FlowRun(page, task, pdf_dir, log_callback, std::move(stop_event), options).run();
 }
 
 bool click_continue_invoice_if_available(SiteSession& site, double timeout) {

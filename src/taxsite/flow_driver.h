@@ -33,7 +33,8 @@ struct TaxSiteFlowOptions {
 };
 
 // Issues one invoice for the task in the merchant's tab: runs the steps needed from where the
-// tab stands, submits the form, confirms the one known prompt, downloads the PDF into pdf_dir and
+// tab stands (the missing-bank-account prompt dismissed whenever it shows before the submission),
+// submits the form, confirms the one known prompt, downloads the PDF into pdf_dir and
 // presses "继续开票". Every line goes to log_callback as "[{buyer}] {text}".
 //
 // Outcomes:
@@ -50,7 +51,6 @@ TaxSiteFlowResult run_tax_site_flow(const std::shared_ptr<cdp::Tab>& page,
                                     const model::InvoiceTask& task,
                                     const std::filesystem::path& pdf_dir,
                                     const LineSink& log_callback, std::stop_token stop_event,
-                                    bool check_bank_account_prompt = false,
                                     const TaxSiteFlowOptions& options = {});
 
 // Presses "继续开票" when it shows up within the time-out and waits for the next form.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <optional>
+#include <stdexcept>
+#include <string>
 
 #include "cdp/errors.h"
 
@@ -31,6 +33,7 @@ constexpr double PANEL_REACTION_SECONDS = 10.0;
 
 constexpr std::string_view PANEL_PRESENT = "return M.panels.ticketPanelPresent();";
 constexpr std::string_view BANK_PROMPT = "return M.panels.bankPromptOnScreen();";
+constexpr double BANK_PROMPT_CLOSE_SECONDS = 5.0;
 
 bool tick_and_dismiss_bank_prompt(SiteSession& site, const PageContext& context) {
     if (!holds(site, context, "return M.panels.tickBankPrompt();")) return false;
@@ -120,6 +123,24 @@ bool wait_for_invoice_form_ready(SiteSession& site, double timeout) {
     }
 }
 
+namespace {
+
+// Ticks "本周不再提示", presses "我知道了" and waits for the prompt to go.
+bool dismiss_bank_prompt(SiteSession& site, const PageContext& prompt) {
+    site.say("[银行账号提示] 检测到银行账号提示弹窗，准备勾选并确认");
+    if (!tick_and_dismiss_bank_prompt(site, prompt) ||
+        !site.await({"银行账号提示弹窗关闭", "return !M.panels.bankPromptOnScreen();"},
+                    BANK_PROMPT_CLOSE_SECONDS, prompt)) {
+        site.say("[银行账号提示] 未能处理银行账号提示弹窗");
+        return false;
+    }
+    site.pace().human_delay(1.0, 2.0);
+    site.say("[银行账号提示] 已勾选本周不再提示并点击我知道了");
+    return true;
+}
+
+}  // namespace
+
 bool handle_missing_bank_account_prompt(SiteSession& site, double ready_timeout,
                                         double wait_seconds) {
     site.say("[银行账号提示] 等待开票信息录入页面加载完成...");
@@ -139,14 +160,14 @@ bool handle_missing_bank_account_prompt(SiteSession& site, double ready_timeout,
         site.say("[银行账号提示] 未发现银行账号提示弹窗");
         return true;
     }
-    site.say("[银行账号提示] 检测到银行账号提示弹窗，准备勾选并确认");
-    if (!tick_and_dismiss_bank_prompt(site, *prompt)) {
-        site.say("[银行账号提示] 未能处理银行账号提示弹窗");
-        return false;
+    return dismiss_bank_prompt(site, *prompt);
+}
+
+void clear_bank_prompt_if_shown(SiteSession& site) {
+    const auto prompt = context_where(site, BANK_PROMPT);
+    if (prompt && !dismiss_bank_prompt(site, *prompt)) {
+        throw std::runtime_error("银行账号提示弹窗遮挡开票页面且未能关闭");
     }
-    site.pace().sleep(2.0);
-    site.say("[银行账号提示] 已勾选本周不再提示并点击我知道了");
-    return true;
 }
 
 }  // namespace kestrova::taxsite

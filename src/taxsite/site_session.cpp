@@ -44,6 +44,7 @@ std::optional<cdp::Element> SiteSession::look(const cdp::Locator& locator, doubl
                                               bool displayed) {
     const auto start = pace_.now();
     while (true) {
+        handle_interruptions();
         const double slice =
             std::min(std::max(0.0, seconds - pace_.seconds_since(start)), LOGIN_CHECK_SECONDS);
         auto found = displayed ? tab_->wait_displayed(locator, milliseconds_of(slice))
@@ -73,9 +74,29 @@ cdp::Element SiteSession::require(const cdp::Locator& locator, double seconds) {
     return std::move(*found);
 }
 
+void SiteSession::handle_interruptions(bool now) {
+    if (!interruption_ || interrupting_ || submitted_) return;
+    const auto time = pace_.now();
+    if (!now && last_interruption_check_ &&
+        time - *last_interruption_check_ < INTERRUPTION_INTERVAL) {
+        return;
+    }
+    last_interruption_check_ = time;
+    // The handler's own waits must not run it again.
+    interrupting_ = true;
+    try {
+        interruption_();
+    } catch (...) {
+        interrupting_ = false;
+        throw;
+    }
+    interrupting_ = false;
+}
+
 bool SiteSession::poll(double seconds, const std::function<bool()>& look) {
     return cdp::poll_until(*pace_.clock(), pace_.wait_stop(), milliseconds_of(seconds),
                            WAIT_INTERVAL, [&] {
+                               handle_interruptions();
                                if (look()) return true;
                                watch_login();
                                return false;
@@ -221,6 +242,7 @@ void SiteSession::watch_login() {
 }
 
 void SiteSession::mark_submitted() {
+    handle_interruptions(true);
     if (before_submit_) before_submit_();
     submitted_ = true;
     pace_.hold_stops();

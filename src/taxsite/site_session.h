@@ -112,6 +112,13 @@ class SiteSession {
     // For waiting loops: abort_if_logged_out at most once a second.
     void watch_login();
 
+    // Handles what the site may put over the form at any moment (the missing-bank-account prompt).
+    // Until the form is submitted it runs during every wait and look-up, at most every
+    // INTERRUPTION_INTERVAL, and once more right before the press; it throws when it cannot clear
+    // the form.
+    void set_interruption(std::function<void()> handle) { interruption_ = std::move(handle); }
+    static constexpr std::chrono::milliseconds INTERRUPTION_INTERVAL{200};
+
     // Runs at the start of mark_submitted, before the press; when it throws, the session is not
     // marked and the form must not be submitted.
     void set_before_submit(std::function<void()> before_submit) {
@@ -123,6 +130,8 @@ class SiteSession {
     bool submitted() const { return submitted_; }
 
   private:
+    // Runs the interruption handler when it is due (always when `now` is set).
+    void handle_interruptions(bool now = false);
     bool poll(double seconds, const std::function<bool()>& look);
     void timed_out(const std::string& what, double seconds, const std::string& detail);
     std::optional<cdp::Element> look(const cdp::Locator& locator, double seconds, bool displayed);
@@ -131,6 +140,9 @@ class SiteSession {
     Pace& pace_;
     LineSink sink_;
     SiteTimeouts timeouts_;
+    std::function<void()> interruption_;
+    bool interrupting_ = false;
+    std::optional<cdp::WaitClock::TimePoint> last_interruption_check_;
     std::function<void()> before_submit_;
     bool submitted_ = false;
     std::string last_timeout_;

@@ -70,7 +70,7 @@ TEST_F(FlowStops, AStopBeforeTheSubmissionIssuesNothing) {
                 lines.push_back(line);
                 if (core::contains(line, "已选择【普通发票】并点击确定")) stop.request_stop();
             },
-            stop.get_token(), false, options);
+            stop.get_token(), options);
         ADD_FAILURE() << "the invoice was issued";
     } catch (const TaxSiteStopped& stopped) {
         EXPECT_STREQ(stopped.what(), "用户手动停止");
@@ -100,7 +100,7 @@ TEST_F(FlowStops, AStopAfterTheSubmissionStillReadsAndDownloadsTheInvoice) {
             lines.push_back(line);
             if (core::contains(line, "成功点击'发票开具'按钮")) stop.request_stop();
         },
-        stop.get_token(), false, options);
+        stop.get_token(), options);
     const auto issued = invoices();
     ASSERT_EQ(issued.size(), 1U);
     EXPECT_EQ(result.invoice_number, issued[0]["invoice_number"]);

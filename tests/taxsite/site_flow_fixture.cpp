@@ -69,8 +69,7 @@ void SiteFlowTest::open_form() {
          "d.textContent.includes('选择开具信息'))");
 }
 
-TaxSiteFlowResult SiteFlowTest::run(const model::InvoiceTask& task, bool bank_prompt,
-                                    std::stop_token stop) {
+TaxSiteFlowResult SiteFlowTest::run(const model::InvoiceTask& task, std::stop_token stop) {
     return run_tax_site_flow(
         site_browser().tab, task, pdf_dir,
         [this](const std::string& line) {
@@ -79,7 +78,7 @@ TaxSiteFlowResult SiteFlowTest::run(const model::InvoiceTask& task, bool bank_pr
             if (std::getenv("KESTROVA_FLOW_LOG") != nullptr)
                 std::fprintf(stderr, "%s\n", line.c_str());
         },
-        std::move(stop), bank_prompt, options);
+        std::move(stop), options);
 }
 
 bool SiteFlowTest::logged(const std::string& part) const {

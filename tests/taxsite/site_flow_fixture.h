@@ -52,8 +52,7 @@ class SiteFlowTest : public ::testing::Test {
                                        const std::string& buyer_tax_id) {
         return vegetable_task(seller, buyer, buyer_tax_id);
     }
-    TaxSiteFlowResult run(const model::InvoiceTask& task, bool bank_prompt = false,
-                          std::stop_token stop = {});
+    TaxSiteFlowResult run(const model::InvoiceTask& task, std::stop_token stop = {});
 
     bool logged(const std::string& part) const;
     std::string log_text() const;
@@ -75,7 +74,7 @@ class FlowOutcomeTest : public SiteFlowTest {
     template <typename Error>
     std::optional<Error> outcome_of(std::stop_token stop = {}) {
         try {
-            run(task, false, std::move(stop));
+            run(task, std::move(stop));
             ADD_FAILURE() << "the invoice was issued\n" << log_text();
         } catch (const Error& error) {
             return error;
