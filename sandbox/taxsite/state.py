@@ -33,6 +33,8 @@ SWITCHES = {
     "expire_session_after_downloads": (0, int), # every session ends after this many PDFs (0: never)
     "expire_session_on_issue": (False, bool),   # every session ends as soon as an invoice is issued
     "delay_scale": (1.0, float),                # multiplies every small page delay
+    "jitter_ms": (0, int),                      # unkind mode: up to this much extra per delay (static/jitter.js)
+    "jitter_seed": (0, int),                    # seed of the unkind mode's draws
     "auto_login": (False, bool),                # a page opened without a session starts one
 }
 
