@@ -66,7 +66,7 @@ class FlowRun {
 
   private:
     void log(const std::string& text) {
-        const auto line = prefix_ + text;
+        const auto line = prefix_ + mask_bank_accounts(text);
         lines_.push_back(line);
         if (log_callback_) log_callback_(line);
     }
@@ -110,7 +110,11 @@ class FlowRun {
             throw;
         }
         forward_collected();
-        if (!done) log(name + "未完成");
+        if (!done) {
+            log(name + "未完成");
+            failed_step_ = name;
+            failure_detail_ = failure_line(collected);
+        }
         return done;
     }
 
@@ -183,10 +187,25 @@ class FlowRun {
         return after_submission();
     }
 
+    // The line of a step that says what went wrong: its last failure or time-out line, else its
+    // last line.
+    static std::string failure_line(const std::vector<std::string>& lines) {
+        for (auto line = lines.rbegin(); line != lines.rend(); ++line) {
+            const auto text = core::trim(*line);
+            if (text.starts_with("❌") || text.starts_with("⏱️")) return text;
+        }
+        return lines.empty() ? std::string() : core::trim(lines.back());
+    }
+
+    // "发票表单填写失败：{step}未完成（{what went wrong}）".
     [[noreturn]] void form_failed() {
         site_.abort_if_logged_out();
         log("表单填写流程未完成，当前 " + page_text());
-        throw TaxSiteFlowError(FORM_FAILED_REASON);
+        std::string reason = std::string(FORM_FAILED_REASON) + "：" + failed_step_ + "未完成";
+        if (!failure_detail_.empty()) {
+            reason += "（" + core::utf8_truncate(mask_bank_accounts(failure_detail_), 160) + "）";
+        }
+        throw TaxSiteFlowError(reason);
     }
 
     // "yes", "no" or "unknown" (a page without the seller block, where the form is taken as it is).
@@ -298,6 +317,8 @@ class FlowRun {
     MerchantConfig config_;
     std::vector<std::string> lines_;
     std::string invoice_number_;
+    std::string failed_step_;
+    std::string failure_detail_;
     Pace pace_;
     SiteSession site_;
 };

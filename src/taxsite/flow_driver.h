@@ -44,7 +44,8 @@ struct TaxSiteFlowOptions {
 // - TaxSiteLoginExpired: the tab is on the login page and nothing was submitted; stop the run;
 // - TaxSiteStopped: the stop came before the submission;
 // - TaxSiteFlowError: nothing was submitted (a multi-line task is refused before the site is
-//   touched; "发票表单填写失败" and the other texts of the flow);
+//   touched; "发票表单填写失败：{step}未完成（{what went wrong}）" and the other texts of the
+//   flow);
 // - other std::exception: an unexpected error before the submission (its text is the reason).
 // Failures other than stops leave a failure record when options.data_dir is set.
 TaxSiteFlowResult run_tax_site_flow(const std::shared_ptr<cdp::Tab>& page,

@@ -24,7 +24,9 @@ TEST_F(FlowFaults, AnIdentitySwitchThatDoesNotTakeEffectIssuesNothing) {
     task = task_for(SELLER_HENGTONG, KNOWN_BUYER, KNOWN_BUYER_TAX_ID);
     const auto error = outcome_of<TaxSiteFlowError>();
     ASSERT_TRUE(error);
-    EXPECT_STREQ(error->what(), "发票表单填写失败");
+    EXPECT_STREQ(error->what(),
+                 "发票表单填写失败：身份检测及切换未完成（❌ 身份切换后当前开票企业仍不是 "
+                 "[芜湖恒通金属制品有限公司]，为防止以其他纳税人名义开票，已停止本单开票）");
     EXPECT_TRUE(logged("❌ 身份切换后当前开票企业仍不是 [芜湖恒通金属制品有限公司]")) << log_text();
     EXPECT_TRUE(logged("身份检测及切换未完成"));
     EXPECT_TRUE(invoices().empty());
@@ -37,7 +39,9 @@ TEST_F(FlowFaults, SuggestionsThatVanishAreTriedTwiceAndTheFormIsLeftUnsubmitted
     open_form();
     const auto error = outcome_of<TaxSiteFlowError>();
     ASSERT_TRUE(error);
-    EXPECT_STREQ(error->what(), "发票表单填写失败");
+    EXPECT_STREQ(error->what(),
+                 "发票表单填写失败：填写发票表单未完成（❌ "
+                 "未能选择项目名称候选项，停止本单开票）");
     int retries = 0;
     for (const auto& line : lines)
         retries += core::contains(line, "等待后项目名称候选项消失") ? 1 : 0;
@@ -69,8 +73,14 @@ TEST_F(FlowFaults, AFormThatStaysWrongIsNeverSubmittedAndLeavesAFailureRecord) {
     EXPECT_NE(page.find("reason: 发票表单填写失败"), std::string::npos);
     EXPECT_NE(page.find("/blue-invoice-makeout/invoice-makeout"), std::string::npos);
     EXPECT_NE(page.find("title: 蓝字发票开具 - 电子税务局"), std::string::npos);
-    EXPECT_NE(test::read_file(record / "progress.log").find("发票开具前最终校验失败"),
-              std::string::npos);
+    const auto progress = test::read_file(record / "progress.log");
+    EXPECT_NE(progress.find("发票开具前最终校验失败"), std::string::npos);
+    // The seller's account (6216600000000001) by its last four digits only.
+    EXPECT_NE(progress.find("************0001"), std::string::npos) << progress;
+    EXPECT_EQ(progress.find("6216600000000001"), std::string::npos);
+    const auto readme = test::read_file(record / core::path_from_utf8("说明.txt"));
+    EXPECT_NE(readme.find("纳税人识别号"), std::string::npos);
+    EXPECT_NE(readme.find("最新的 50 份记录"), std::string::npos);
 }
 
 TEST_F(FlowFaults, AnUnknownPromptAfterSubmissionSaysTheInvoiceMayHaveBeenIssued) {

@@ -31,10 +31,8 @@ const auto* const environment = ::testing::AddGlobalTestEnvironment(new SiteBrow
 // Page delays of the sandbox at a fifth: quick, yet every page step still comes late. On top, the
 // sandbox's unkind mode: up to 300 ms more on every render and reaction, hidden stale copies of
 // lists and dialogs, open lists that render again. Seeded, so that a failure replays.
-const nlohmann::json TEST_SWITCHES = {{"delay_scale", 0.2},
-                                      {"bank_prompt", "never"},
-                                      {"jitter_ms", 300},
-                                      {"jitter_seed", 25}};
+const nlohmann::json TEST_SWITCHES = {
+    {"delay_scale", 0.2}, {"bank_prompt", "never"}, {"jitter_ms", 300}, {"jitter_seed", 25}};
 
 }  // namespace
 
