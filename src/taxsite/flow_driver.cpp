@@ -25,6 +25,16 @@ constexpr double SELLER_CHECK_SECONDS = 2.0;
 
 enum class Step { Identity, Hall, Form, Prepare, Fill };
 
+// The press of "发票开具" is known not to have submitted the form: the attempt fails, nothing is
+// held.
+class FormNotSubmitted : public TaxSiteFlowError {
+  public:
+    using TaxSiteFlowError::TaxSiteFlowError;
+};
+
+// How long a question cancelled after the press gets to close, and the page to settle on the form.
+constexpr double QUESTION_CANCEL_SECONDS = 5.0;
+
 // One call of run_tax_site_flow.
 class FlowRun {
   public:
@@ -52,6 +62,10 @@ class FlowRun {
             throw TaxSiteStopped();
         } catch (const TaxSiteStopped&) {
             throw;
+        } catch (const FormNotSubmitted& error) {
+            log(error.what());
+            record(error.what());
+            throw TaxSiteFlowError(error.what());
         } catch (const LoginPageShown&) {
             log(TAX_SITE_LOGIN_EXPIRED_REASON);
             if (site_.submitted()) fail_after_submission(TAX_SITE_LOGIN_EXPIRED_REASON, true);
@@ -257,6 +271,7 @@ class FlowRun {
                 throw std::runtime_error("检测到开具确认提示弹窗但未找到确定按钮: " +
                                          core::trim(prompt.text));
             } else if (prompt.status == "unmatched") {
+                cancel_if_unanswered_question();
                 throw std::runtime_error("检测到未配置关键词的开具提示弹窗: " +
                                          core::trim(prompt.text));
             } else {
@@ -264,6 +279,38 @@ class FlowRun {
             }
         }
         throw std::runtime_error("等待发票下载按钮超时");
+    }
+
+    // A question the site asks after the press and waits on (取消 and 确定) means the form has not
+    // gone out yet: it is answered with 取消, and once the question is gone, the form still shows
+    // and no result page came, the attempt fails with the question's text. Anything short of that
+    // returns, and the press stays one whose result is unknown.
+    void cancel_if_unanswered_question() {
+        nlohmann::json question;
+        try {
+            question = site_.script("return M.result.openQuestion();");
+            if (!question.is_object() || site_.script("return M.result.cancelQuestion();") != true)
+                return;
+        } catch (const cdp::CdpError&) {
+            return;
+        }
+        const auto text = question.value("text", std::string());
+        log("开具前的提示问题未被识别，已点击【取消】：" + text);
+        const bool settled =
+            site_.await({"提示问题关闭", "return M.result.openQuestion() === null;"},
+                        QUESTION_CANCEL_SECONDS) &&
+            site_.await_idle(QUESTION_CANCEL_SECONDS) &&
+            site_.await({"仍停留在开票页面", "return M.panels.invoiceFormReady();"},
+                        QUESTION_CANCEL_SECONDS);
+        bool result_shown = true;
+        try {
+            result_shown = site_.script("return M.result.resultShown();") != false;
+        } catch (const cdp::CdpError&) {
+            // Unknown: taken as shown.
+        }
+        if (!settled || result_shown) return;
+        throw FormNotSubmitted("发票未开具：点击【发票开具】后税局提示「" + text +
+                               "」，已取消，请核对后重试");
     }
 
     TaxSiteFlowResult after_submission() {

@@ -34,7 +34,8 @@ struct TaxSiteFlowOptions {
 
 // Issues one invoice for the task in the merchant's tab: runs the steps needed from where the
 // tab stands (the missing-bank-account prompt dismissed whenever it shows before the submission),
-// submits the form, confirms the one known prompt, downloads the PDF into pdf_dir and
+// submits the form, confirms the one known prompt (cancels a question it does not know, which
+// fails the attempt when the form then still shows), downloads the PDF into pdf_dir and
 // presses "继续开票". Every line goes to log_callback as "[{buyer}] {text}".
 //
 // Outcomes:

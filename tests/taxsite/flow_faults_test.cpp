@@ -83,18 +83,24 @@ TEST_F(FlowFaults, AFormThatStaysWrongIsNeverSubmittedAndLeavesAFailureRecord) {
     EXPECT_NE(readme.find("最新的 50 份记录"), std::string::npos);
 }
 
-TEST_F(FlowFaults, AnUnknownPromptAfterSubmissionSaysTheInvoiceMayHaveBeenIssued) {
+// A question the site asks after the press and waits on has not let the form go: it is cancelled
+// and the attempt fails with its text, nothing held.
+TEST_F(FlowFaults, AnUnknownQuestionAfterThePressIsCancelledAndFailsWithItsText) {
     reset_site({{"submit_prompt", "unknown"}});
     open_form();
-    const auto error = outcome_of<InvoiceMayHaveBeenIssued>();
+    const auto error = outcome_of<TaxSiteFlowError>();
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->reason().rfind("检测到未配置关键词的开具提示弹窗: 提示", 0), 0U)
-        << error->reason();
-    EXPECT_NE(error->reason().find("是否放弃享受减税优惠？"), std::string::npos);
-    EXPECT_NE(std::string(error->what()).find("可能已开具"), std::string::npos);
-    EXPECT_EQ(error->invoice_number(), "");
-    EXPECT_FALSE(error->login_expired());
+    EXPECT_STREQ(
+        error->what(),
+        "发票未开具：点击【发票开具】后税局提示「是否放弃享受减税优惠？」，已取消，请核对后重试");
+    EXPECT_TRUE(logged("开具前的提示问题未被识别，已点击【取消】：是否放弃享受减税优惠？"))
+        << log_text();
+    EXPECT_TRUE(logged("成功点击'发票开具'按钮"));
     EXPECT_TRUE(invoices().empty());
+    EXPECT_NE(tab_url().find("/blue-invoice-makeout/invoice-makeout"), std::string::npos);
+    EXPECT_EQ(site_browser().tab->evaluate(
+                  "document.querySelectorAll('.invoice-makeout-confirm-dialog .t-dialog').length"),
+              0);
 }
 
 TEST_F(FlowFaults, APdfThatNeverArrivesHoldsTheTaskWithTheIssuedNumber) {
