@@ -34,6 +34,12 @@ class FormNotSubmitted : public TaxSiteFlowError {
 
 // How long a question cancelled after the press gets to close, and the page to settle on the form.
 constexpr double QUESTION_CANCEL_SECONDS = 5.0;
+// How long a page that is still rendering gets to show what it is.
+constexpr double PLACE_SECONDS = 5.0;
+// Dialogs left over the page that an attempt clears before it gives up.
+constexpr int MAX_DIALOGS_CLEARED = 3;
+// "继续开票" on a result page left from an earlier attempt.
+constexpr double CONTINUE_SECONDS = 5.0;
 
 // One call of run_tax_site_flow.
 class FlowRun {
@@ -166,20 +172,73 @@ class FlowRun {
         });
     }
 
+    // Where the tab stands once it shows a known page (it may still be rendering), up to
+    // PLACE_SECONDS; "unknown" after that.
+    nlohmann::json where_am_i() {
+        const auto known = site_.await(
+            {"页面显示为可识别的税局页面",
+             "const w = M.navigation.whereAmI(); return w.place === 'unknown' ? null : w;"},
+            PLACE_SECONDS);
+        return known ? *known : nlohmann::json{{"place", "unknown"}};
+    }
+
+    // Clears what an earlier attempt or a crash left over the page (the bank-account prompt, an
+    // unanswered question after the press); another dialog is reported by name. Answers the place
+    // once no dialog is left.
+    nlohmann::json place_without_dialogs() {
+        auto where = where_am_i();
+        for (int cleared = 0; where.value("place", "") == "dialog"; ++cleared) {
+            const auto title = where.value("title", std::string());
+            if (cleared < MAX_DIALOGS_CLEARED) {
+                if (site_.script("return M.panels.bankPromptOnScreen();") == true) {
+                    clear_bank_prompt_if_shown(site_);
+                    where = where_am_i();
+                    continue;
+                }
+                if (site_.script("return M.result.cancelQuestion();") == true) {
+                    log("页面上留有开具前的提示问题「" + where.value("text", std::string()) +
+                        "」，已点击【取消】");
+                    site_.await({"提示问题关闭", "return M.result.openQuestion() === null;"},
+                                QUESTION_CANCEL_SECONDS);
+                    where = where_am_i();
+                    continue;
+                }
+            }
+            std::string buttons;
+            for (const auto& button : where.value("buttons", nlohmann::json::array())) {
+                if (button.is_string())
+                    buttons += (buttons.empty() ? "" : "、") + button.get<std::string>();
+            }
+            throw TaxSiteFlowError("页面上有未处理的弹窗「" +
+                                   (title.empty() ? where.value("text", std::string()) : title) +
+                                   "」（按钮：" + buttons + "），请先在浏览器中关闭后重试");
+        }
+        return where;
+    }
+
     TaxSiteFlowResult attempt() {
         const std::string start_url = site_.tab().url();
-        std::string header = "NOT_FOUND";
-        const auto answer = site_.script("return M.navigation.makeoutHeader();");
-        if (answer.is_string()) header = answer.get<std::string>();
         if (pace_.stop_requested()) throw TaxSiteStopped();
         log("页面诊断：" + page_text());
         site_.abort_if_logged_out();
+        const auto where = place_without_dialogs();
 
         std::vector<Step> steps;
-        switch (choose_flow_branch(header, start_url)) {
-            case FlowBranch::MakeoutPage:
+        switch (choose_flow_branch(where.value("place", std::string()), start_url)) {
+            case FlowBranch::ResultPage:
+                log("页面分支：上一张发票的开具结果页面，点击继续开票");
+                if (!click_continue_invoice_if_available(site_, CONTINUE_SECONDS)) {
+                    throw TaxSiteFlowError("开具结果页面上未找到【继续开票】");
+                }
+                steps = {Step::Prepare, Step::Fill};
+                break;
+            case FlowBranch::BlankForm:
                 log("页面分支：已在蓝字发票开具页面");
                 steps = {Step::Prepare, Step::Fill};
+                break;
+            case FlowBranch::FilledForm:
+                log("页面分支：开票页面留有未完成的填写，重新进入空白开票页面");
+                steps = {Step::Hall, Step::Form, Step::Prepare, Step::Fill};
                 break;
             case FlowBranch::InvoiceHall:
                 log("页面分支：发票业务大厅");
@@ -372,10 +431,14 @@ class FlowRun {
 
 }  // namespace
 
-FlowBranch choose_flow_branch(std::string_view header_answer, std::string_view start_url) {
-    if (header_answer == "BLUE_INVOICE_PAGE" || core::contains(start_url, "invoice-makeout")) {
-        return FlowBranch::MakeoutPage;
-    }
+FlowBranch choose_flow_branch(std::string_view place, std::string_view start_url) {
+    if (place == "result") return FlowBranch::ResultPage;
+    if (place == "form_blank") return FlowBranch::BlankForm;
+    if (place == "form_filled") return FlowBranch::FilledForm;
+    if (place == "hall") return FlowBranch::InvoiceHall;
+    if (place == "workbench") return FlowBranch::Workbench;
+    // A page without the marks of any of these: the address tells only the hall and the
+    // workbench apart (a make-out address may show a result page or a form still rendering).
     if (core::contains(start_url, "invoice-business")) return FlowBranch::InvoiceHall;
     if (core::contains(start_url, "loginb")) return FlowBranch::Workbench;
     return FlowBranch::Unknown;

@@ -62,8 +62,9 @@ bool click_continue_invoice_if_available(SiteSession& site, double timeout = 1.5
 // shown steadily; false at the time-out.
 bool wait_for_next_invoice_form_ready(SiteSession& site, double timeout = 6.0);
 
-// Which steps run from where the tab stands.
-enum class FlowBranch { MakeoutPage, InvoiceHall, Workbench, Unknown };
-FlowBranch choose_flow_branch(std::string_view header_answer, std::string_view start_url);
+// Which steps run from where the tab stands: the place the page scripts read from the page's own
+// marks (result, form_blank, form_filled, hall, workbench, or another), then the address.
+enum class FlowBranch { ResultPage, BlankForm, FilledForm, InvoiceHall, Workbench, Unknown };
+FlowBranch choose_flow_branch(std::string_view place, std::string_view start_url);
 
 }  // namespace kestrova::taxsite

@@ -117,8 +117,47 @@ TEST_F(FlowFaults, APdfThatNeverArrivesHoldsTheTaskWithTheIssuedNumber) {
     EXPECT_NE(std::string(error->what()).find(error->invoice_number()), std::string::npos);
 }
 
-// The session ends after the first invoice's PDF: that invoice is complete, the next task finds
-// the login page and nothing more is issued.
-// At the real pace a stop ends the pause it comes in, instead of the attempt running on.
+// A run goes on from wherever the previous task left the tab: the result page of a held task, or
+// the half-filled form of a failed one, is told apart from a blank form and left for a clean one.
+TEST_F(FlowFaults, TheNextTaskStartsFromWhereverTheLastOneLeftTheTab) {
+    const struct {
+        const char* left;
+        nlohmann::json failing;
+        nlohmann::json mended;
+        const char* branch;
+    } cases[] = {
+        {"a held task's result page",
+         {{"download", "fail"}},
+         {{"download", "normal"}},
+         "页面分支：上一张发票的开具结果页面，点击继续开票"},
+        {"a failed task's half-filled form",
+         {{"tax_rate_derived", false}},
+         {{"tax_rate_derived", true}},
+         "页面分支：开票页面留有未完成的填写，重新进入空白开票页面"},
+    };
+    // The sandbox refuses the file at once: no need to wait the real 30 s for it.
+    options.timeouts.pdf_file_seconds = 2.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        task = task_for(SELLER_QINGHE, KNOWN_BUYER, KNOWN_BUYER_TAX_ID);
+        reset_site(c.failing);
+        open_form();
+        EXPECT_ANY_THROW(run(task));
+        const auto before = invoices().size();
+        site_browser().sandbox.control("POST", "switches", c.mended);
+        task.task_id = "task-2";
+        task.buyer_name = "杭州拾光文化传媒有限公司";
+        task.buyer_tax_id = "91330100MA2SG0002B";
+        lines.clear();
+        const auto result = run(task);
+        EXPECT_TRUE(logged(c.branch)) << log_text();
+        const auto issued = invoices();
+        ASSERT_EQ(issued.size(), before + 1);
+        EXPECT_EQ(issued.back()["invoice_number"], result.invoice_number);
+        EXPECT_EQ(issued.back()["buyer_name"], task.buyer_name);
+        EXPECT_EQ(issued.back()["buyer_tax_id"], task.buyer_tax_id);
+    }
+}
+
 }  // namespace
 }  // namespace kestrova::taxsite

@@ -46,6 +46,8 @@ TEST_F(FlowStops, ALoginThatRunsOutAfterTheSubmissionHoldsTheTask) {
     EXPECT_EQ(invoices().size(), 1U);
 }
 
+// The session ends after the first invoice's PDF: that invoice is complete, the next task finds
+// the login page and nothing more is issued.
 TEST_F(FlowStops, ALoginThatRunsOutBetweenTwoInvoices) {
     reset_site({{"expire_session_after_downloads", 1}});
     open_form();
@@ -79,6 +81,7 @@ TEST_F(FlowStops, AStopBeforeTheSubmissionIssuesNothing) {
     EXPECT_TRUE(invoices().empty());
 }
 
+// At the real pace a stop ends the pause it comes in, instead of the attempt running on.
 TEST_F(FlowStops, AStopAtHumanPaceEndsThePauseItComesIn) {
     open_form();
     options.pace.factor = 1.0;
