@@ -296,6 +296,9 @@ bool click_native_or_script(cdp::Element& element) {
         return true;
     } catch (const cdp::ElementDetachedError&) {
         throw;
+    } catch (const cdp::ElementCoveredError&) {
+        // A script click would reach the element under whatever covers it: never.
+        throw;
     } catch (const cdp::CdpError&) {
         element.click_by_script();
         return false;

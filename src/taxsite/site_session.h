@@ -156,7 +156,8 @@ double seconds_since(std::chrono::steady_clock::time_point start);
 std::string css_string(std::string_view text);
 std::string xpath_string(std::string_view text);
 
-// Clicks natively, or by page script when that fails; answers true for the native click.
+// Clicks natively, or by page script when that fails; answers true for the native click. An
+// element that something covers is not clicked at all (cdp::ElementCoveredError).
 bool click_native_or_script(cdp::Element& element);
 
 }  // namespace kestrova::taxsite
