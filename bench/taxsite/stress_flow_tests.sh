@@ -4,7 +4,8 @@
 # flow waits for the site and not for time; not part of the test command.
 #   stress-ng --cpu $(nproc) keeps the cores busy (installed with apt-get when missing and run as
 #   root), else one shell busy loop per core. KESTROVA_STRESS_NICE (default 0) lowers the load's
-#   priority on a machine that others share.
+#   priority; KESTROVA_STRESS_CPUS (a taskset list such as "0-1") pins the tests and a load of one
+#   worker per listed core to those cores, a small loaded machine inside a shared one.
 # Usage: bench/taxsite/stress_flow_tests.sh [build-dir] [rounds]
 set -eu
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -20,7 +21,11 @@ done
 if ! command -v stress-ng >/dev/null 2>&1 && [ "$(id -u)" = 0 ] && command -v apt-get >/dev/null 2>&1; then
   apt-get install -y stress-ng >/dev/null 2>&1 || echo "stress-ng could not be installed; busy loops instead" >&2
 fi
-cores=$(nproc)
+pin=""
+if [ -n "${KESTROVA_STRESS_CPUS:-}" ]; then
+  pin="taskset -c $KESTROVA_STRESS_CPUS"
+fi
+cores=$($pin nproc)
 logs=$(mktemp -d)
 load=""
 stop_load() {
@@ -29,17 +34,17 @@ stop_load() {
 }
 trap stop_load EXIT
 if command -v stress-ng >/dev/null 2>&1; then
-  nice -n "$niceness" stress-ng --cpu "$cores" --quiet &
+  $pin nice -n "$niceness" stress-ng --cpu "$cores" --quiet &
   load=$!
-  echo "load: stress-ng --cpu $cores (nice $niceness)"
+  echo "load: stress-ng --cpu $cores (nice $niceness)${pin:+ on cpus $KESTROVA_STRESS_CPUS}"
 else
   i=0
   while [ "$i" -lt "$cores" ]; do
-    nice -n "$niceness" sh -c 'while :; do :; done' &
+    $pin nice -n "$niceness" sh -c 'while :; do :; done' &
     load="$load $!"
     i=$((i + 1))
   done
-  echo "load: $cores busy loops (nice $niceness)"
+  echo "load: $cores busy loops (nice $niceness)${pin:+ on cpus $KESTROVA_STRESS_CPUS}"
 fi
 
 passed=0
@@ -47,7 +52,7 @@ round=1
 while [ "$round" -le "$rounds" ]; do
   pids=""
   for program in $programs; do
-    KESTROVA_SOURCE_ROOT="$root" "$build/tests/taxsite/kestrova_taxsite_${program}_tests" \
+    KESTROVA_SOURCE_ROOT="$root" $pin "$build/tests/taxsite/kestrova_taxsite_${program}_tests" \
       >"$logs/$round-$program.log" 2>&1 &
     pids="$pids $!:$program"
   done
