@@ -51,28 +51,36 @@ std::string png_from_base64(std::string text) {
     return std::move(*bytes);
 }
 
+// The text with every match of the pattern replaced by what `replacement` makes of it.
+template <typename Replacement>
+std::string replace_matches(std::string_view input, const std::regex& pattern,
+                            Replacement&& replacement) {
+    const std::string text(input);
+    std::string out;
+    auto last = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
+        out.append(last, (*it)[0].first);
+        out += replacement(*it);
+        last = (*it)[0].second;
+    }
+    out.append(last, text.cend());
+    return out;
+}
+
 }  // namespace
 
 std::string mask_bank_accounts(std::string_view line) {
     // "账号", up to a few separators or words ("：", ": ", "为"), then the number.
     static const std::regex ACCOUNT("(账号[^0-9\\n]{0,12}?)([0-9][0-9 -]{4,}[0-9])");
-    std::string out;
-    std::string text(line);
-    auto last = text.cbegin();
-    for (std::sregex_iterator it(text.begin(), text.end(), ACCOUNT), end; it != end; ++it) {
-        const auto& match = *it;
-        out.append(last, match[0].first);
-        out += match[1].str();
+    return replace_matches(line, ACCOUNT, [](const std::smatch& match) {
         std::string digits;
         for (const char c : match[2].str()) {
             if (c >= '0' && c <= '9') digits += c;
         }
         const std::size_t shown = std::min<std::size_t>(4, digits.size());
-        out += std::string(digits.size() - shown, '*') + digits.substr(digits.size() - shown);
-        last = match[0].second;
-    }
-    out.append(last, text.cend());
-    return out;
+        return match[1].str() + std::string(digits.size() - shown, '*') +
+               digits.substr(digits.size() - shown);
+    });
 }
 
 std::string failure_record_readme() {
@@ -89,18 +97,10 @@ std::string failure_record_readme() {
 std::string redact_address(std::string_view address) {
     static const std::regex PARAMETER("([?&;#])([^=&#;?]+)=([^&#;?]*)");
     static const std::regex SENSITIVE(SENSITIVE_PARAMETER_NAMES, std::regex::icase);
-    std::string out;
-    std::string text(address);
-    auto last = text.cbegin();
-    for (std::sregex_iterator it(text.begin(), text.end(), PARAMETER), end; it != end; ++it) {
-        const auto& match = *it;
-        out.append(last, match[0].first);
+    return replace_matches(address, PARAMETER, [](const std::smatch& match) {
         const std::string name = match[2].str();
-        out += std::regex_search(name, SENSITIVE) ? match[1].str() + name + "=***" : match[0].str();
-        last = match[0].second;
-    }
-    out.append(last, text.cend());
-    return out;
+        return std::regex_search(name, SENSITIVE) ? match[1].str() + name + "=***" : match[0].str();
+    });
 }
 
 std::optional<fs::path> write_failure_record(cdp::Tab& tab, const fs::path& data_dir,

@@ -254,6 +254,13 @@
     return { topmost: false, covered_by: describe(hit) };
   }
 
+  // The element's rounded box once it can take a click (enabled and topmost); null before.
+  function clickableBox(el) {
+    if (!el || !isEnabled(el) || !hitTest(el).topmost) return null;
+    const rect = el.getBoundingClientRect();
+    return [Math.round(rect.left), Math.round(rect.top), Math.round(rect.width), Math.round(rect.height)];
+  }
+
   // The state of the locator's first displayed match before an action on it: its box (rounded, so
   // that two looks can be compared), whether it is enabled and whether it is the topmost element
   // at its centre; null while no match is displayed.
@@ -323,6 +330,6 @@
 
   return {
     collapse, textOf, isVisible, isVisibleOnScreen, centre, userClick, optionClick, matchAll, related, firstRelated,
-    ensureAttached, box, elementText, prepareTyping, isEnabled, describe, hitTest, readiness, pageIdle,
+    ensureAttached, box, elementText, prepareTyping, isEnabled, describe, hitTest, clickableBox, readiness, pageIdle,
   };
 })

@@ -98,10 +98,7 @@
 
   // The box of the dialog's "确定" once it can take a click; null before.
   function confirmButtonReady() {
-    const button = confirmButton();
-    if (!button || !K.isEnabled(button) || !K.hitTest(button).topmost) return null;
-    const box = button.getBoundingClientRect();
-    return [Math.round(box.left), Math.round(box.top), Math.round(box.width), Math.round(box.height)];
+    return K.clickableBox(confirmButton());
   }
 
   // ArrowDown, ArrowDown 'gap' ms later and Enter another 'gap' ms later. The answer comes once the

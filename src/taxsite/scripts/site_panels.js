@@ -110,10 +110,7 @@
 
   // The box of the panel's "确定" once it can take a click; null before.
   function panelConfirmReady() {
-    const button = panelConfirmButton();
-    if (!button || !K.isEnabled(button) || !K.hitTest(button).topmost) return null;
-    const box = button.getBoundingClientRect();
-    return [Math.round(box.left), Math.round(box.top), Math.round(box.width), Math.round(box.height)];
+    return K.clickableBox(panelConfirmButton());
   }
 
   function confirmTicketPanel() {
