@@ -57,9 +57,10 @@ Element::Box Element::scrolled_box() {
 }
 
 void Element::click() {
-    const auto box = scrolled_box();
+    auto box = scrolled_box();
     if (!box.visible) throw CdpError("element is not displayed; it cannot be clicked");
     // The mouse goes where the element is, not to the element: what lies on top would get it.
+    if (!box.topmost && tab().clear_cover()) box = scrolled_box();
     if (!box.topmost) throw ElementCoveredError(box.covered_by);
     tab().mouse_click(box.x + box.width / 2, box.y + box.height / 2);
 }

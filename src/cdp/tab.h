@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -79,6 +80,11 @@ class Tab : public std::enable_shared_from_this<Tab> {
     WaitClock& wait_clock() const { return *wait_clock_; }
     const std::stop_token& wait_stop() const { return wait_stop_; }
 
+    // Called when a click finds its element covered: the owner may clear what it knows can come
+    // over the page (a prompt) and answer true, and the click looks once more.
+    void set_cover_handler(std::function<bool()> handler) { cover_handler_ = std::move(handler); }
+    bool clear_cover() { return cover_handler_ && cover_handler_(); }
+
     // The first match, waiting up to the time-out for one; nothing when none showed up.
     std::optional<Element> find(const Locator& locator,
                                 std::chrono::milliseconds timeout = DEFAULT_FIND_TIMEOUT);
@@ -150,6 +156,7 @@ class Tab : public std::enable_shared_from_this<Tab> {
     std::string new_document_script_;  // identifier of the installer in new documents
     std::shared_ptr<WaitClock> wait_clock_ = steady_wait_clock();
     std::stop_token wait_stop_;
+    std::function<bool()> cover_handler_;
     // Last, so that it goes first: its reader thread calls into the members above until it ends.
     std::unique_ptr<Connection> connection_;
 };

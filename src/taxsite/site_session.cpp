@@ -27,9 +27,16 @@ SiteSession::SiteSession(std::shared_ptr<cdp::Tab> tab, Pace& pace, LineSink sin
     add_site_scripts(*tab_);
     tab_->set_wait_clock(pace_.clock());
     tab_->set_wait_stop(pace_.wait_stop());
+    // A prompt that came over the form since the last wait is cleared before a click gives up.
+    tab_->set_cover_handler([this] {
+        if (!interruption_ || submitted_) return false;
+        handle_interruptions(true);
+        return true;
+    });
 }
 
 SiteSession::~SiteSession() {
+    tab_->set_cover_handler(nullptr);
     tab_->set_wait_stop({});
     tab_->set_wait_clock(nullptr);
 }

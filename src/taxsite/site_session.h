@@ -114,8 +114,8 @@ class SiteSession {
 
     // Handles what the site may put over the form at any moment (the missing-bank-account prompt).
     // Until the form is submitted it runs during every wait and look-up, at most every
-    // INTERRUPTION_INTERVAL, and once more right before the press; it throws when it cannot clear
-    // the form.
+    // INTERRUPTION_INTERVAL, when a click finds its element covered, and once more right before
+    // the press; it throws when it cannot clear the form.
     void set_interruption(std::function<void()> handle) { interruption_ = std::move(handle); }
     static constexpr std::chrono::milliseconds INTERRUPTION_INTERVAL{200};
 

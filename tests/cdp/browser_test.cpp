@@ -260,7 +260,8 @@ TEST(BrowserElements, NativeScriptAndSyntheticClicks) {
 }
 
 // A real click goes to whatever is on top at the element's centre: with a mask over the button the
-// click is refused, naming the mask, and nothing is clicked; once the mask is gone it lands.
+// click is refused, naming the mask, and nothing is clicked; once the tab's owner clears the mask
+// it lands.
 TEST(BrowserElements, AClickOnACoveredElementIsRefusedNamingWhatCoversIt) {
     Tab& tab = open("form.html");
     auto button = tab.find(Locator::css("#native"), 0ms);
@@ -277,8 +278,16 @@ TEST(BrowserElements, AClickOnACoveredElementIsRefusedNamingWhatCoversIt) {
         EXPECT_EQ(error.covered_by(), "div#mask.t-dialog__mask");
     }
     EXPECT_EQ(tab.evaluate("window.events.join()"), "");
-    EXPECT_EQ(tab.evaluate("document.querySelector('#mask').remove(); true"), true);
+    // The tab's owner knows the mask and clears it when a click meets it: the click then lands.
+    int asked = 0;
+    tab.set_cover_handler([&] {
+        ++asked;
+        tab.evaluate("document.querySelector('#mask').remove(); true");
+        return true;
+    });
     button->click();
+    tab.set_cover_handler(nullptr);
+    EXPECT_EQ(asked, 1);
     EXPECT_EQ(tab.evaluate("window.events.filter(e => e.startsWith('click')).join()"),
               "click:native:trusted");
 }
