@@ -60,7 +60,7 @@ int main() {
                         cpu_at_pdf = cpu_seconds();
                     }
                 },
-                {}, false, options);
+                {}, options);
             sample.call_ms =
                 std::chrono::duration<double, std::milli>(Clock::now() - start).count();
             sample.cpu_ms = (cpu_at_pdf - cpu_start) * 1000.0;

@@ -269,6 +269,10 @@ class Handler(BaseHTTPRequestHandler):
                 state.reset()
                 state.switches.update(switches)
                 self._json(HTTPStatus.OK, {"ok": True})
+            elif method == "POST" and route == "jitter":
+                state.set_switches({"jitter_ms": body.get("max_ms", 0), "jitter_seed": body.get("seed", 0)})
+                self._json(HTTPStatus.OK, {"ok": True, "max_ms": state.switches["jitter_ms"],
+                                           "seed": state.switches["jitter_seed"]})
             elif method == "POST" and route == "switches":
                 state.set_switches(body)
                 self._json(HTTPStatus.OK, {"ok": True, "switches": dict(state.switches)})
@@ -320,8 +324,13 @@ def main():
     parser.add_argument("--verbose", action="store_true", help="log every request to standard error")
     parser.add_argument("--auto-login", action="store_true",
                         help="a page opened without a session starts one on the blue-invoice form (switch auto_login)")
+    parser.add_argument("--jitter-ms", type=int, default=0,
+                        help="unkind mode: every page delay gets up to this many extra milliseconds, closed "
+                             "lists and dialogs leave hidden copies, open lists render again (switch jitter_ms)")
+    parser.add_argument("--jitter-seed", type=int, default=0, help="seed of the unkind mode (switch jitter_seed)")
     args = parser.parse_args()
-    server = SandboxServer(args.port, args.verbose, {"auto_login": args.auto_login})
+    server = SandboxServer(args.port, args.verbose, {"auto_login": args.auto_login,
+                                                     "jitter_ms": args.jitter_ms, "jitter_seed": args.jitter_seed})
     print(server.base_url, flush=True)
     try:
         server.serve_forever()

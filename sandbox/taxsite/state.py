@@ -18,6 +18,7 @@ SWITCHES = {
     "ticket_preselected": (False, bool),        # the panel already shows "普通发票"
     "drawer_delay_ms": (600, int),              # the panel shows this long after a new form
     "bank_prompt": ("auto", ("auto", "always", "never")),  # auto: seller without bank account
+    "bank_prompt_delay_ms": (500, int),         # the prompt shows this long after the ticket panel
     "suggest": ("normal", ("normal", "slow", "vanish", "never")),  # catalogue search list
     "suggest_delay_ms": (3000, int),            # delay of the "slow" list
     "suggest_vanish_ms": (800, int),            # life of the "vanish" list
@@ -33,6 +34,8 @@ SWITCHES = {
     "expire_session_on_issue": (False, bool),   # every session ends as soon as an invoice is issued
     "max_rows": (20, int),                      # "增行" adds detail rows up to this many
     "delay_scale": (1.0, float),                # multiplies every small page delay
+    "jitter_ms": (0, int),                      # unkind mode: up to this much extra per delay (static/jitter.js)
+    "jitter_seed": (0, int),                    # seed of the unkind mode's draws
     "auto_login": (False, bool),                # a page opened without a session starts one
 }
 

@@ -45,15 +45,23 @@ nlohmann::json Element::call(std::string_view body, const nlohmann::json& args,
 Element::Box Element::scrolled_box() {
     const auto box = call(
         "K.ensureAttached(this).scrollIntoView({block: 'center', inline: 'nearest'}); "
-        "return K.box(this);",
+        "return Object.assign(K.box(this), K.hitTest(this));",
         nlohmann::json::array(), true);
-    return {box.value("visible", false), box.value("x", 0.0), box.value("y", 0.0),
-            box.value("width", 0.0), box.value("height", 0.0)};
+    return {box.value("visible", false),
+            box.value("x", 0.0),
+            box.value("y", 0.0),
+            box.value("width", 0.0),
+            box.value("height", 0.0),
+            box.value("topmost", false),
+            box.value("covered_by", std::string())};
 }
 
 void Element::click() {
-    const auto box = scrolled_box();
+    auto box = scrolled_box();
     if (!box.visible) throw CdpError("element is not displayed; it cannot be clicked");
+    // The mouse goes where the element is, not to the element: what lies on top would get it.
+    if (!box.topmost && tab().clear_cover()) box = scrolled_box();
+    if (!box.topmost) throw ElementCoveredError(box.covered_by);
     tab().mouse_click(box.x + box.width / 2, box.y + box.height / 2);
 }
 

@@ -33,7 +33,8 @@ class Element {
     Element(std::shared_ptr<Tab> tab, std::string object_id, std::string session_id);
 
     // Real mouse events at the centre of the element's box, after scrolling it into view. Throws
-    // CdpError when the element has no visible box.
+    // CdpError when the element has no visible box, ElementCoveredError (naming what covers it)
+    // when another element is the topmost one at that point.
     void click();
     // The element's own click() in the page.
     void click_by_script();
@@ -79,6 +80,8 @@ class Element {
     struct Box {
         bool visible = false;
         double x = 0, y = 0, width = 0, height = 0;
+        bool topmost = false;
+        std::string covered_by;
     };
     Box scrolled_box();
     void press_backspace();

@@ -48,4 +48,15 @@ class ElementDetachedError : public CdpError {
     ElementDetachedError() : CdpError("element is no longer attached to the page") {}
 };
 
+// A click would not reach the element: another element sits on top of it at its click point.
+class ElementCoveredError : public CdpError {
+  public:
+    explicit ElementCoveredError(const std::string& covered_by)
+        : CdpError("点击位置被 " + covered_by + " 遮挡"), covered_by_(covered_by) {}
+    const std::string& covered_by() const { return covered_by_; }
+
+  private:
+    std::string covered_by_;
+};
+
 }  // namespace kestrova::cdp

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <functional>
-#include <thread>
 #include <utility>
 
 #include "cdp/endpoints.h"
@@ -379,14 +378,19 @@ std::vector<Element> Tab::elements_from_array(const nlohmann::json& remote_objec
     return elements;
 }
 
+void Tab::set_wait_clock(std::shared_ptr<WaitClock> clock) {
+    wait_clock_ = clock ? std::move(clock) : steady_wait_clock();
+}
+
 std::optional<Element> Tab::wait_for(const Locator& locator, const Element* scope,
                                      const std::string& relation, std::size_t index, bool displayed,
                                      std::chrono::milliseconds timeout) {
     // Polled from here, one look per round: the page's own timers are held back by the browser
     // while its window is minimised or in the background, and a wait must still end on time.
-    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    const auto deadline = wait_clock_->now() + timeout;
     const nlohmann::json locator_json = locator;
-    while (true) {
+    std::optional<Element> found;
+    poll_until(*wait_clock_, wait_stop_, timeout, WAIT_POLL_INTERVAL, [&] {
         try {
             nlohmann::json reply;
             if (scope != nullptr) {
@@ -401,18 +405,16 @@ std::optional<Element> Tab::wait_for(const Locator& locator, const Element* scop
                     nlohmann::json::array({locator_json, index, displayed}), false, {},
                     SCRIPT_GRACE));
             }
-            if (auto element = element_from(reply, "")) return element;
+            found = element_from(reply, "");
         } catch (const ElementDetachedError&) {
             throw;
         } catch (const CdpError& error) {
             // A navigation destroyed the document under the look: look again in the new one.
-            if (!is_navigation_error(error) || std::chrono::steady_clock::now() >= deadline) throw;
+            if (!is_navigation_error(error) || wait_clock_->now() >= deadline) throw;
         }
-        const auto now = std::chrono::steady_clock::now();
-        if (now >= deadline) return std::nullopt;
-        std::this_thread::sleep_for(
-            std::min<std::chrono::steady_clock::duration>(WAIT_POLL_INTERVAL, deadline - now));
-    }
+        return found.has_value();
+    });
+    return found;
 }
 
 std::optional<Element> Tab::find(const Locator& locator, std::chrono::milliseconds timeout) {

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -18,6 +19,7 @@
 #include "cdp/element.h"
 #include "cdp/locator.h"
 #include "cdp/page_scripts.h"
+#include "cdp/wait_clock.h"
 
 namespace kestrova::cdp {
 
@@ -70,6 +72,18 @@ class Tab : public std::enable_shared_from_this<Tab> {
         const FrameInfo& frame, std::string_view body,
         const nlohmann::json& args = nlohmann::json::array(),
         std::chrono::milliseconds timeout = Connection::DEFAULT_TIMEOUT);
+
+    // The clock of every wait of this tab, and the stop that ends them (WaitStopped). The owner of
+    // a run sets both and clears the stop when a wait must no longer be interrupted.
+    void set_wait_clock(std::shared_ptr<WaitClock> clock);
+    void set_wait_stop(std::stop_token stop) { wait_stop_ = std::move(stop); }
+    WaitClock& wait_clock() const { return *wait_clock_; }
+    const std::stop_token& wait_stop() const { return wait_stop_; }
+
+    // Called when a click finds its element covered: the owner may clear what it knows can come
+    // over the page (a prompt) and answer true, and the click looks once more.
+    void set_cover_handler(std::function<bool()> handler) { cover_handler_ = std::move(handler); }
+    bool clear_cover() { return cover_handler_ && cover_handler_(); }
 
     // The first match, waiting up to the time-out for one; nothing when none showed up.
     std::optional<Element> find(const Locator& locator,
@@ -140,6 +154,9 @@ class Tab : public std::enable_shared_from_this<Tab> {
     mutable std::mutex helpers_mutex_;
     std::shared_ptr<const PageHelpers> helpers_ = std::make_shared<PageHelpers>();
     std::string new_document_script_;  // identifier of the installer in new documents
+    std::shared_ptr<WaitClock> wait_clock_ = steady_wait_clock();
+    std::stop_token wait_stop_;
+    std::function<bool()> cover_handler_;
     // Last, so that it goes first: its reader thread calls into the members above until it ends.
     std::unique_ptr<Connection> connection_;
 };

@@ -80,7 +80,6 @@ RunOutcome AutoInvoiceRunner::run_all_pending(bool require_bank_check) {
     }
     const std::size_t total = tasks.size();
     log(fmt::format("共 {} 个待开票任务，开始处理...", total));
-    bank_prompt_handled_ = false;
     std::size_t processed = 0;
     const auto browser_gone = [this]() -> RunOutcome {
         log(BROWSER_CLOSED_RUN_MESSAGE);
@@ -170,10 +169,8 @@ AutoInvoiceRunner::TaskEnd AutoInvoiceRunner::attempt(const model::InvoiceTask& 
     // Written before the press: a client ended during the submission restarts with the task
     // held, not pending.
     flow.before_submit = [this, id] { store_.mark_task_submitting(id); };
-    const bool check_bank_account_prompt = !bank_prompt_handled_;
-    bank_prompt_handled_ = true;
-    const TaxSiteFlowResult result = run_tax_site_flow(
-        page, task, pdf_dir_, options_.log, stop_.get_token(), check_bank_account_prompt, flow);
+    const TaxSiteFlowResult result =
+        run_tax_site_flow(page, task, pdf_dir_, options_.log, stop_.get_token(), flow);
 
     // Also after a stop that came during the submission: the invoice exists and is recorded.
     store_.mark_task_success(id, result.invoice_number, result.pdf_path);

@@ -109,7 +109,6 @@ class AutoInvoiceRunner {
     std::filesystem::path pdf_dir_;
     AutoInvoiceRunnerOptions options_;
     std::stop_source stop_;
-    bool bank_prompt_handled_ = false;
 };
 
 }  // namespace kestrova::taxsite

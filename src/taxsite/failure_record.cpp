@@ -7,6 +7,7 @@
 #include <spdlog/spdlog.h>
 
 #include "core/data_dir_layout.h"
+#include "core/masking.h"
 #include "core/paths.h"
 #include "crypto/base64url.h"
 
@@ -51,23 +52,54 @@ std::string png_from_base64(std::string text) {
     return std::move(*bytes);
 }
 
+// The text with every match of the pattern replaced by what `replacement` makes of it.
+template <typename Replacement>
+std::string replace_matches(std::string_view input, const std::regex& pattern,
+                            Replacement&& replacement) {
+    const std::string text(input);
+    std::string out;
+    auto last = text.cbegin();
+    for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
+        out.append(last, (*it)[0].first);
+        out += replacement(*it);
+        last = (*it)[0].second;
+    }
+    out.append(last, text.cend());
+    return out;
+}
+
 }  // namespace
+
+std::string mask_bank_accounts(std::string_view line) {
+    // "账号", up to a few separators or words ("：", ": ", "为"), then the number.
+    static const std::regex ACCOUNT("(账号[^0-9\\n]{0,12}?)([0-9][0-9 -]{4,}[0-9])");
+    return replace_matches(line, ACCOUNT, [](const std::smatch& match) {
+        std::string digits;
+        for (const char c : match[2].str()) {
+            if (c >= '0' && c <= '9') digits += c;
+        }
+        return match[1].str() + core::masked_bank_account(digits);
+    });
+}
+
+std::string failure_record_readme() {
+    return "本文件夹是一次自动开票失败时留下的诊断记录，供技术支持查找原因：\n"
+           "- page.txt：任务编号、时间、失败原因、页面地址和标题\n"
+           "- progress.log：本次开票的进度记录（银行账号只显示后 4 位）\n"
+           "- screenshot.png：失败时浏览器页面的截图\n"
+           "- page.html：失败时的页面内容（不含密码、隐藏字段和脚本）\n"
+           "截图、页面和进度记录中可能含有购买方的名称和纳税人识别号，请只发给技术支持。\n"
+           "客户端只保留最新的 " +
+           std::to_string(FAILURE_RECORDS_KEPT) + " 份记录，更早的记录会自动删除。\n";
+}
 
 std::string redact_address(std::string_view address) {
     static const std::regex PARAMETER("([?&;#])([^=&#;?]+)=([^&#;?]*)");
     static const std::regex SENSITIVE(SENSITIVE_PARAMETER_NAMES, std::regex::icase);
-    std::string out;
-    std::string text(address);
-    auto last = text.cbegin();
-    for (std::sregex_iterator it(text.begin(), text.end(), PARAMETER), end; it != end; ++it) {
-        const auto& match = *it;
-        out.append(last, match[0].first);
+    return replace_matches(address, PARAMETER, [](const std::smatch& match) {
         const std::string name = match[2].str();
-        out += std::regex_search(name, SENSITIVE) ? match[1].str() + name + "=***" : match[0].str();
-        last = match[0].second;
-    }
-    out.append(last, text.cend());
-    return out;
+        return std::regex_search(name, SENSITIVE) ? match[1].str() + name + "=***" : match[0].str();
+    });
 }
 
 std::optional<fs::path> write_failure_record(cdp::Tab& tab, const fs::path& data_dir,
@@ -91,8 +123,11 @@ std::optional<fs::path> write_failure_record(cdp::Tab& tab, const fs::path& data
     });
     record_part("progress lines", [&] {
         std::string lines;
-        for (const auto& line : record.progress_lines) lines += line + "\n";
+        for (const auto& line : record.progress_lines) lines += mask_bank_accounts(line) + "\n";
         write_text(folder / "progress.log", lines);
+    });
+    record_part("readme", [&] {
+        write_text(folder / core::path_from_utf8("说明.txt"), failure_record_readme());
     });
     record_part("screenshot", [&] {
         write_text(folder / "screenshot.png", png_from_base64(tab.capture_screenshot_base64()));

@@ -22,6 +22,7 @@ struct TaxSiteFlowResult {
 
 struct TaxSiteFlowOptions {
     PaceSettings pace;
+    SiteTimeouts timeouts;
     // The data directory: failed attempts leave their record under diagnostics/ there. None when
     // empty.
     std::filesystem::path data_dir;
@@ -32,7 +33,9 @@ struct TaxSiteFlowOptions {
 };
 
 // Issues one invoice for the task in the merchant's tab: runs the steps needed from where the
-// tab stands, submits the form, confirms the one known prompt, downloads the PDF into pdf_dir and
+// tab stands (the missing-bank-account prompt dismissed whenever it shows before the submission),
+// submits the form, confirms the one known prompt (cancels a question it does not know, which
+// fails the attempt when the form then still shows), downloads the PDF into pdf_dir and
 // presses "继续开票". Every line goes to log_callback as "[{buyer}] {text}".
 //
 // Outcomes:
@@ -42,15 +45,14 @@ struct TaxSiteFlowOptions {
 // - TaxSiteLoginExpired: the tab is on the login page and nothing was submitted; stop the run;
 // - TaxSiteStopped: the stop came before the submission;
 // - TaxSiteFlowError: nothing was submitted (a task the site cannot take is refused before the
-//   site is touched; "发票表单填写失败", followed by the fill's reason when it gave one, and the
-//   other texts of the flow);
+//   site is touched; "发票表单填写失败：{the fill's reason}" or "发票表单填写失败：{step}未完成
+//   （{what went wrong}）", and the other texts of the flow);
 // - other std::exception: an unexpected error before the submission (its text is the reason).
 // Failures other than stops leave a failure record when options.data_dir is set.
 TaxSiteFlowResult run_tax_site_flow(const std::shared_ptr<cdp::Tab>& page,
                                     const model::InvoiceTask& task,
                                     const std::filesystem::path& pdf_dir,
                                     const LineSink& log_callback, std::stop_token stop_event,
-                                    bool check_bank_account_prompt = false,
                                     const TaxSiteFlowOptions& options = {});
 
 // Presses "继续开票" when it shows up within the time-out and waits for the next form.
@@ -60,8 +62,9 @@ bool click_continue_invoice_if_available(SiteSession& site, double timeout = 1.5
 // shown steadily; false at the time-out.
 bool wait_for_next_invoice_form_ready(SiteSession& site, double timeout = 6.0);
 
-// Which steps run from where the tab stands.
-enum class FlowBranch { MakeoutPage, InvoiceHall, Workbench, Unknown };
-FlowBranch choose_flow_branch(std::string_view header_answer, std::string_view start_url);
+// Which steps run from where the tab stands: the place the page scripts read from the page's own
+// marks (result, form_blank, form_filled, hall, workbench, or another), then the address.
+enum class FlowBranch { ResultPage, BlankForm, FilledForm, InvoiceHall, Workbench, Unknown };
+FlowBranch choose_flow_branch(std::string_view place, std::string_view start_url);
 
 }  // namespace kestrova::taxsite

@@ -16,6 +16,10 @@ bool ensure_ordinary_invoice_ticket_type(SiteSession& site, double timeout = 3.0
 bool handle_missing_bank_account_prompt(SiteSession& site, double ready_timeout = 20.0,
                                         double wait_seconds = 3.0);
 
+// Dismisses the missing-bank-account prompt when it is on screen now (it may come at any point of
+// the fill); throws when it shows and cannot be dismissed. Meant as the session's interruption.
+void clear_bank_prompt_if_shown(SiteSession& site);
+
 // The make-out form's address and its footer with "预览发票" and "发票开具", in the top document or
 // a frame.
 bool invoice_form_ready(SiteSession& site);

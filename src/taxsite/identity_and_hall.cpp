@@ -10,8 +10,6 @@ using cdp::Locator;
 
 // Look-ups that name no time-out of their own.
 constexpr double DEFAULT_LOOKUP_SECONDS = 10.0;
-// After a switch the site reloads the workbench; the new identity must show up within this.
-constexpr double SWITCH_CONFIRM_SECONDS = 15.0;
 // After the hall's menu entry was clicked.
 constexpr double HALL_ARRIVAL_SECONDS = 10.0;
 
@@ -24,8 +22,16 @@ Locator hall_header() {
         "//div[contains(@class, \"second-level-header__left-title\")]//span[text()=\"发票业务\"]");
 }
 
+// Clicks the element once it is ready for a click (shown, enabled, settled, not covered).
 void click_found(SiteSession& site, const Locator& locator) {
-    site.require(locator, DEFAULT_LOOKUP_SECONDS).click();
+    auto element = site.await_ready(locator, DEFAULT_LOOKUP_SECONDS);
+    if (!element) throw std::runtime_error("页面上未找到可点击的元素：" + locator.describe());
+    element->click();
+}
+
+Locator switch_confirm_button() {
+    return Locator::xpath(
+        "//button[contains(@class, \"el-button--primary\") and contains(., \"确定\")]");
 }
 
 }  // namespace
@@ -71,8 +77,10 @@ bool ensure_correct_identity(SiteSession& site, const std::string& target_mercha
         pace.human_delay(1.5, 3.0);
 
         site.say("👉 点击弹出提示的【确定】...");
-        click_found(site, Locator::xpath("//button[contains(@class, \"el-button--primary\") and "
-                                         "contains(., \"确定\")]"));
+        click_found(site, switch_confirm_button());
+        if (!site.await_gone(switch_confirm_button(), DEFAULT_LOOKUP_SECONDS)) {
+            throw std::runtime_error("点击【确定】后切换提示仍未关闭");
+        }
         site.say("✅ 已确认切换至 " + target + "，等待工作台刷新...");
         pace.human_delay(3.0, 5.0);
     } catch (const std::exception& error) {
@@ -81,7 +89,7 @@ bool ensure_correct_identity(SiteSession& site, const std::string& target_mercha
     }
     // The site may refuse or ignore a switch; an invoice must never go out in another taxpayer's
     // name, so the identity is read back with the same selector as above.
-    if (!site.find(identity_header(target_merchant), SWITCH_CONFIRM_SECONDS)) {
+    if (!site.find(identity_header(target_merchant), site.timeouts().identity_confirm_seconds)) {
         site.say("❌ 身份切换后当前开票企业仍不是 " + target +
                  "，为防止以其他纳税人名义开票，已停止本单开票");
         return false;

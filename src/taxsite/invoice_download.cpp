@@ -13,7 +13,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr double PDF_WAIT_SECONDS = 30.0;
+// The result page gets this long to show its number and its download button.
+constexpr double RESULT_PAGE_SECONDS = 10.0;
 
 std::optional<std::string> text_answer(const nlohmann::json& answer) {
     if (!answer.is_string() || answer.get<std::string>().empty()) return std::nullopt;
@@ -25,12 +26,13 @@ std::optional<fs::path> wait_for_single_pdf(SiteSession& site, const fs::path& s
                                             const std::set<fs::path>& before) {
     auto& pace = site.pace();
     const Settle settle = [&pace](std::chrono::milliseconds gap) { pace.settle(gap); };
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = site.pace().now();
     while (true) {
         if (auto accepted = accept_new_pdf(staging_dir, final_path, before, settle)) {
             return accepted;
         }
-        if (seconds_since(start) >= PDF_WAIT_SECONDS) return std::nullopt;
+        if (site.pace().seconds_since(start) >= site.timeouts().pdf_file_seconds)
+            return std::nullopt;
         site.watch_login();
         pace.poll(0.5);
     }
@@ -41,8 +43,11 @@ std::optional<fs::path> wait_for_single_pdf(SiteSession& site, const fs::path& s
 std::optional<std::string> get_invoice_number(SiteSession& site) {
     site.say("[查找] 开始获取数电发票号码...");
     try {
-        if (auto number = text_answer(site.script("return M.result.invoiceNumber();"))) {
-            return number;
+        // The same number on two looks: a page still rendering may show a part of it.
+        if (const auto number = site.await({"数电发票号码显示", "return M.result.invoiceNumber();",
+                                            nlohmann::json::array(), true},
+                                           RESULT_PAGE_SECONDS)) {
+            if (auto text = text_answer(*number)) return text;
         }
         site.say("[警告] 未找到数电发票号码");
     } catch (const cdp::CdpError& error) {
@@ -63,7 +68,8 @@ std::optional<fs::path> download_invoice_pdf(SiteSession& site, const fs::path& 
     try {
         const auto final_dir = fs::absolute(download_dir);
         fs::create_directories(final_dir);
-        auto button = site.find(cdp::Locator::text_contains("发票下载PDF"), 3.0);
+        auto button =
+            site.await_ready(cdp::Locator::text_contains("发票下载PDF"), RESULT_PAGE_SECONDS);
         if (!button) {
             site.say("[download] invoice PDF button not found");
             return std::nullopt;

@@ -13,13 +13,16 @@ namespace {
 
 using cdp::Locator;
 
-std::string elapsed_text(std::chrono::steady_clock::time_point start) {
-    return fmt::format("{:.1f}", seconds_since(start));
+std::string elapsed_text(SiteSession& site, cdp::WaitClock::TimePoint start) {
+    return fmt::format("{:.1f}", site.pace().seconds_since(start));
 }
 
-// Phase one: the entry tile, by five locators and then by a page script. Answers whether it was
-// clicked.
-bool click_entry_tile(SiteSession& site, std::chrono::steady_clock::time_point start) {
+// The entry tile gets this long to show, whichever locator finds it.
+constexpr double ENTRY_TILE_SECONDS = 30.0;
+
+// Phase one: the entry tile, by five locators (all looked for at once, the first in this order
+// that shows wins) and then by a page script. Answers whether it was clicked.
+bool click_entry_tile(SiteSession& site, cdp::WaitClock::TimePoint start) {
     const std::vector<Locator> locators = {
         Locator::xpath(
             "//div[contains(@class, \"app_name__bold\") and contains(text(), \"蓝字发票\")]"),
@@ -29,23 +32,23 @@ bool click_entry_tile(SiteSession& site, std::chrono::steady_clock::time_point s
         Locator::text_contains("蓝字发票"),
     };
     std::optional<cdp::Element> chosen;
-    for (const auto& locator : locators) {
-        try {
-            chosen = site.find(locator, 5.0);
-            if (chosen && chosen->is_displayed()) {
-                site.say("✅ 找到目标：" + locator.describe());
-                break;
-            }
-        } catch (const cdp::CdpError&) {
-            // This look-up failed; the next locator may do.
-        }
+    const auto shown =
+        site.await({"【蓝字发票开具】入口显示",
+                    "const i = args[0].findIndex((l) => K.firstRelated(l, null, null, 0, true));"
+                    "return i < 0 ? null : i;",
+                    nlohmann::json::array({nlohmann::json(locators)})},
+                   ENTRY_TILE_SECONDS);
+    if (shown && shown->is_number_unsigned()) {
+        const auto& locator = locators.at(shown->get<std::size_t>());
+        chosen = site.tab().wait_displayed(locator, std::chrono::milliseconds(0));
+        if (chosen) site.say("✅ 找到目标：" + locator.describe());
     }
     auto& pace = site.pace();
     if (!chosen) {
         site.say(" 尝试通过 JS 查找...");
         const auto hit = site.script("return M.navigation.entryTile();");
         if (!hit.value("found", false)) {
-            site.say("❌ 实际等待 " + elapsed_text(start) +
+            site.say("❌ 实际等待 " + elapsed_text(site, start) +
                      " 秒，未能找到【蓝字发票开具】且其处于可见状态！");
             return false;
         }
@@ -67,7 +70,7 @@ bool click_entry_tile(SiteSession& site, std::chrono::steady_clock::time_point s
 
 // The `.t-dialog` displayed in the top document or in a frame.
 bool wait_for_ticket_dialog(SiteSession& site, double seconds) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = site.pace().now();
     while (true) {
         if (site.tab().wait_displayed(Locator::css(".t-dialog"), std::chrono::milliseconds(0))) {
             return true;
@@ -82,7 +85,7 @@ bool wait_for_ticket_dialog(SiteSession& site, double seconds) {
                 // A frame that is still loading has nothing to show yet.
             }
         }
-        if (seconds_since(start) >= seconds) return false;
+        if (site.pace().seconds_since(start) >= seconds) return false;
         site.watch_login();
         site.pace().poll(0.25);
     }
@@ -106,7 +109,12 @@ std::optional<PageContext> dialog_context(SiteSession& site) {
     return std::nullopt;
 }
 
-// Phase three: the ordinary invoice in the first ticket-type dialog, by keyboard.
+// How long the dialog's select, value and button get to react.
+constexpr double DIALOG_REACTION_SECONDS = 10.0;
+constexpr double VALUE_TAKEN_SECONDS = 3.0;
+
+// Phase three: the ordinary invoice in the first ticket-type dialog, by keyboard. Each action waits
+// for what makes it safe: the option list shown and settled, the value taken, the button ready.
 bool choose_ordinary_in_dialog(SiteSession& site, const PageContext& context) {
     auto& pace = site.pace();
     try {
@@ -118,10 +126,11 @@ bool choose_ordinary_in_dialog(SiteSession& site, const PageContext& context) {
         site.say(std::string("❌ 执行点击失败：") + error.what());
         return false;
     }
-    pace.sleep(2.0);
+    pace.human_delay(2.0, 3.0);
     try {
-        pace.sleep(3.0);
-        if (site.script_in(context, "return M.navigation.ordinaryOptionShown();") != "FOUND") {
+        if (!site.await({"【普通发票】选项列表出现并稳定", "return M.navigation.ordinaryOptions();",
+                         nlohmann::json::array(), true},
+                        DIALOG_REACTION_SECONDS, context)) {
             site.say("❌ 未找到'普通发票'选项");
             return false;
         }
@@ -133,13 +142,18 @@ bool choose_ordinary_in_dialog(SiteSession& site, const PageContext& context) {
                      (keyboard.is_string() ? keyboard.get<std::string>() : keyboard.dump()));
             return false;
         }
-        pace.sleep(2.0);
-        site.say(site.script_in(context, "return M.navigation.selectShowsOrdinary();") == true
-                     ? "✅ 验证成功：输入框已显示'普通发票'"
-                     : "⚠️ "
-                       "警告：键盘操作成功但输入框未显示'普通发票'，可能是正常行为");
+        const bool taken =
+            site.await({"选择框显示【普通发票】", "return M.navigation.selectShowsOrdinary();"},
+                       VALUE_TAKEN_SECONDS, context)
+                .has_value();
+        site.say(taken ? "✅ 验证成功：输入框已显示'普通发票'"
+                       : "⚠️ "
+                         "警告：键盘操作成功但输入框未显示'普通发票'，可能是正常行为");
         pace.human_delay(0.5, 1.0);
-        if (site.script_in(context, "return M.navigation.confirmTicketDialog();") != "SUCCESS") {
+        if (!site.await({"【确定】按钮可点击", "return M.navigation.confirmButtonReady();",
+                         nlohmann::json::array(), true},
+                        DIALOG_REACTION_SECONDS, context) ||
+            site.script_in(context, "return M.navigation.confirmTicketDialog();") != "SUCCESS") {
             site.say("❌ 点击失败：未找到确定按钮");
             return false;
         }
@@ -154,10 +168,10 @@ bool choose_ordinary_in_dialog(SiteSession& site, const PageContext& context) {
 bool wait_for_form(SiteSession& site) {
     auto& pace = site.pace();
     pace.human_delay(0.5, 1.0);
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = site.pace().now();
     long last_reported = -1;
     while (true) {
-        const long n = static_cast<long>(seconds_since(start)) + 1;
+        const long n = static_cast<long>(site.pace().seconds_since(start)) + 1;
         bool present = false;
         try {
             present = site.script("return M.navigation.formPresent();") == true;
@@ -174,7 +188,7 @@ bool wait_for_form(SiteSession& site) {
             site.say(fmt::format(" ⏳ 仍在等待页面加载... ({}秒)", n));
             last_reported = n;
         }
-        if (seconds_since(start) >= 30.0) break;
+        if (site.pace().seconds_since(start) >= 30.0) break;
         site.watch_login();
         pace.poll(1.0);
     }
@@ -189,14 +203,14 @@ bool navigate_to_invoice_form(SiteSession& site) {
     auto& pace = site.pace();
     site.say("\n🚀 [模块] 开始【开具发票】第一阶段：寻找蓝字发票开具入口...");
     site.say("⏳ 正在等待大厅重载跳转... 寻找【蓝字发票开具】(最高容忍 30 秒)");
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = pace.now();
     if (!click_entry_tile(site, start)) return false;
 
     site.say("⏳ 等待细则界面加载出【立即开票】...");
-    const auto detail_start = std::chrono::steady_clock::now();
+    const auto detail_start = pace.now();
     auto start_button = site.wait_displayed(Locator::text_contains("立即开票"), 30.0);
     if (!start_button) {
-        site.say("❌ 实际等待 " + elapsed_text(detail_start) +
+        site.say("❌ 实际等待 " + elapsed_text(site, detail_start) +
                  " 秒，未能找到【立即开票】且其处于可见状态！");
         return false;
     }

@@ -12,9 +12,6 @@ namespace kestrova::taxsite {
 
 namespace {
 
-// Long pauses are slept in slices, so that a stop ends them promptly.
-constexpr std::chrono::milliseconds STOP_SLICE{50};
-
 double process_uniform(double low, double high) {
     static std::mutex mutex;
     static std::mt19937_64 engine{std::random_device{}()};
@@ -41,7 +38,7 @@ double pace_factor_from(const core::EnvironmentReader& environment) {
 
 Pace::Pace(PaceSettings settings, std::stop_token stop)
     : factor_(std::isfinite(settings.factor) ? std::max(0.0, settings.factor) : 1.0),
-      clock_(settings.clock ? std::move(settings.clock) : std::make_shared<core::SystemClock>()),
+      clock_(settings.clock ? std::move(settings.clock) : cdp::steady_wait_clock()),
       uniform_(settings.uniform ? std::move(settings.uniform) : process_uniform),
       stop_(std::move(stop)) {}
 
@@ -65,12 +62,11 @@ void Pace::check_stop() const {
 
 void Pace::pause(std::chrono::milliseconds duration) {
     check_stop();
-    while (duration.count() > 0) {
-        const auto slice = holding_stops_ ? duration : std::min(duration, STOP_SLICE);
-        clock_->sleep_for(slice);
-        duration -= slice;
-        check_stop();
-    }
+    if (duration.count() > 0 && !clock_->sleep_for(duration, wait_stop())) check_stop();
+}
+
+double Pace::seconds_since(cdp::WaitClock::TimePoint start) const {
+    return std::chrono::duration<double>(clock_->now() - start).count();
 }
 
 }  // namespace kestrova::taxsite

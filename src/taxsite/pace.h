@@ -5,7 +5,7 @@
 #include <memory>
 #include <stop_token>
 
-#include "core/clock.h"
+#include "cdp/wait_clock.h"
 #include "core/environment.h"
 
 namespace kestrova::taxsite {
@@ -16,8 +16,9 @@ namespace kestrova::taxsite {
 // real one. Time-outs are never scaled: a step still waits as long for the site as at full pace.
 struct PaceSettings {
     double factor = 1.0;
-    // Sleeping; the system clock when empty.
-    std::shared_ptr<core::Clock> clock{};
+    // The one clock of the attempt's pauses and of its waits' deadlines; the process's monotonic
+    // clock when empty.
+    std::shared_ptr<cdp::WaitClock> clock{};
     // A number drawn uniformly from [low, high]; a seeded engine of the process when empty.
     std::function<double(double low, double high)> uniform{};
 };
@@ -30,10 +31,10 @@ inline constexpr const char* PACE_FACTOR_VARIABLE = "KESTROVA_TAXSITE_PACE";
 // (which is logged, since a merchant never sets it and a typo must not go unnoticed).
 double pace_factor_from(const core::EnvironmentReader& environment);
 
-// Thrown by a pause when the run's stop was requested before the invoice was submitted. It is not
-// a std::exception on purpose: the steps' own error guards (which turn an unexpected error into a
-// false answer) must let it pass, and only the flow driver catches it.
-struct StopRequested {};
+// Thrown by a pause or a wait when the run's stop was requested before the invoice was submitted.
+// It is not a std::exception on purpose: the steps' own error guards (which turn an unexpected
+// error into a false answer) must let it pass, and only the flow driver catches it.
+using StopRequested = cdp::WaitStopped;
 
 // The pauses of one invoice attempt. Until the form is submitted a stop ends any pause at once
 // (StopRequested); from submission on, pauses run to their end and a stop is only noted, so that
@@ -54,7 +55,13 @@ class Pace {
     // Throws StopRequested when a stop was requested and the form is not submitted yet.
     void check_stop() const;
     // A fixed wait that is not part of the pace (a file-size comparison); never interrupted.
-    void settle(std::chrono::milliseconds duration) { clock_->sleep_for(duration); }
+    void settle(std::chrono::milliseconds duration) { clock_->sleep_for(duration, {}); }
+
+    // The clock of the waits, and the stop that may end them: none once stops are held.
+    const std::shared_ptr<cdp::WaitClock>& clock() const { return clock_; }
+    std::stop_token wait_stop() const { return holding_stops_ ? std::stop_token() : stop_; }
+    cdp::WaitClock::TimePoint now() const { return clock_->now(); }
+    double seconds_since(cdp::WaitClock::TimePoint start) const;
 
     // From now on stops no longer interrupt.
     void hold_stops() { holding_stops_ = true; }
@@ -69,7 +76,7 @@ class Pace {
     void pause(std::chrono::milliseconds duration);
 
     double factor_;
-    std::shared_ptr<core::Clock> clock_;
+    std::shared_ptr<cdp::WaitClock> clock_;
     std::function<double(double, double)> uniform_;
     std::stop_token stop_;
     bool holding_stops_ = false;

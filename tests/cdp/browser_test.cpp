@@ -259,6 +259,76 @@ TEST(BrowserElements, NativeScriptAndSyntheticClicks) {
     EXPECT_EQ(tab.evaluate("window.hovered === true"), true);
 }
 
+// A real click goes to whatever is on top at the element's centre: with a mask over the button the
+// click is refused, naming the mask, and nothing is clicked; once the tab's owner clears the mask
+// it lands.
+TEST(BrowserElements, AClickOnACoveredElementIsRefusedNamingWhatCoversIt) {
+    Tab& tab = open("form.html");
+    auto button = tab.find(Locator::css("#native"), 0ms);
+    tab.evaluate(
+        "window.events = []; const mask = document.createElement('div'); mask.id = 'mask';"
+        "mask.className = 't-dialog__mask'; mask.style.cssText = "
+        "'position:fixed;inset:0;z-index:9';"
+        "mask.addEventListener('click', () => window.events.push('click:mask'));"
+        "document.body.append(mask); true");
+    try {
+        button->click();
+        ADD_FAILURE() << "a covered element was clicked";
+    } catch (const ElementCoveredError& error) {
+        EXPECT_EQ(error.covered_by(), "div#mask.t-dialog__mask");
+    }
+    EXPECT_EQ(tab.evaluate("window.events.join()"), "");
+    // The tab's owner knows the mask and clears it when a click meets it: the click then lands.
+    int asked = 0;
+    tab.set_cover_handler([&] {
+        ++asked;
+        tab.evaluate("document.querySelector('#mask').remove(); true");
+        return true;
+    });
+    button->click();
+    tab.set_cover_handler(nullptr);
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(tab.evaluate("window.events.filter(e => e.startsWith('click')).join()"),
+              "click:native:trusted");
+}
+
+// What the page is still doing: a short timer pending or a fresh change keeps it from being idle;
+// a long timer (a clock, a poll) does not. An element's readiness names what covers it.
+TEST(BrowserHelpers, PageIdleAndReadinessSeeWhatThePageDoes) {
+    Tab& tab = open("form.html");
+    const auto idle = [&](int quiet_ms) {
+        return tab.evaluate_helpers("return K.pageIdle(args[0]);",
+                                    nlohmann::json::array({quiet_ms}));
+    };
+    // The document loaded a while ago as far as a quiet time of 0 is concerned.
+    EXPECT_EQ(idle(0), true);
+    tab.evaluate("window.fired = false; setTimeout(() => { window.fired = true; }, 300); true");
+    EXPECT_EQ(idle(0), false);
+    // Awaited by a later timer of the page itself, so the first one has fired.
+    tab.evaluate("new Promise((resolve) => setTimeout(() => resolve(window.fired), 400))");
+    EXPECT_EQ(idle(0), true);
+    tab.evaluate("setTimeout(() => {}, 60000); true");
+    EXPECT_EQ(idle(0), true);
+    tab.evaluate("document.body.append(document.createElement('span')); true");
+    EXPECT_EQ(idle(60000), false);
+
+    const auto ready =
+        tab.evaluate_helpers("return K.readiness(args[0]);",
+                             nlohmann::json::array({nlohmann::json(Locator::css("#native"))}));
+    EXPECT_EQ(ready["enabled"], true);
+    EXPECT_EQ(ready["topmost"], true);
+    tab.evaluate(
+        "const cover = document.createElement('div'); cover.id = 'cover';"
+        "cover.style.cssText = 'position:fixed;inset:0;z-index:9'; document.body.append(cover);"
+        "document.querySelector('#native').disabled = true; true");
+    const auto covered =
+        tab.evaluate_helpers("return K.readiness(args[0]);",
+                             nlohmann::json::array({nlohmann::json(Locator::css("#native"))}));
+    EXPECT_EQ(covered["enabled"], false);
+    EXPECT_EQ(covered["topmost"], false);
+    EXPECT_EQ(covered["covered_by"], "div#cover");
+}
+
 // The helpers are installed once per document: every call sends a short script, new documents get
 // them before their own scripts run, and a document that lost them gets them again.
 TEST(BrowserHelpers, InstalledOncePerDocumentAndAgainWhereMissing) {

@@ -30,6 +30,27 @@ TEST(FailureRecord, AddressesLoseTheValuesOfSecretParameters) {
     }
 }
 
+TEST(FailureRecord, BankAccountsShowOnlyTheirLastFourDigits) {
+    struct Case {
+        const char* line;
+        const char* expected;
+    };
+    for (const auto& c : {
+             Case{"✍️ 输入银行账号：6216600000000001",
+                  "✍️ 输入银行账号：****0001"},
+             Case{"✅ 成功填写销售方银行账号: 1302010109000012345",
+                  "✅ 成功填写销售方银行账号: ****2345"},
+             Case{"购方银行账号为 6222 0212 3456 7890", "购方银行账号为 ****7890"},
+             Case{"账号：123456 与账号：987654321", "账号：****3456 与账号：****4321"},
+             // Not an account: numbers under other labels, and the prompt's own words.
+             Case{"数电发票号码：26342000002239653841", "数电发票号码：26342000002239653841"},
+             Case{"纳税人识别号：91310000MA1MY0001A", "纳税人识别号：91310000MA1MY0001A"},
+             Case{"未查询到您的银行账户账号信息", "未查询到您的银行账户账号信息"},
+         }) {
+        EXPECT_EQ(mask_bank_accounts(c.line), c.expected) << c.line;
+    }
+}
+
 TEST(FailureRecord, FoldersAreNamedByTaskAndTimeAndStayInside) {
     const fs::path data = "/data";
     const auto time = core::TimePoint(std::chrono::milliseconds(1784084645123));

@@ -1,9 +1,8 @@
-// The flow on the tax-site sandbox when something goes wrong, in real headless Chromium: the
-// outcome says whether the form was submitted, and the site never holds two invoices for a task.
+// The flow on the tax-site sandbox when the site misbehaves, in real headless Chromium: the outcome
+// says whether the form was submitted, and the site never holds two invoices for a task.
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <thread>
 
 #include "core/paths.h"
 #include "core/text.h"
@@ -15,32 +14,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
-class FlowFaults : public SiteFlowTest {
-  protected:
-    model::InvoiceTask task = task_for(SELLER_QINGHE, KNOWN_BUYER, KNOWN_BUYER_TAX_ID);
-
-    // The flow's error of type Error; fails the test when another outcome came.
-    template <typename Error>
-    std::optional<Error> outcome_of(std::stop_token stop = {}) {
-        try {
-            run(task, false, std::move(stop));
-            ADD_FAILURE() << "the invoice was issued\n" << log_text();
-        } catch (const Error& error) {
-            return error;
-        } catch (const std::exception& error) {
-            ADD_FAILURE() << "another outcome: " << error.what() << "\n" << log_text();
-        }
-        return std::nullopt;
-    }
-};
+class FlowFaults : public FlowOutcomeTest {};
 
 TEST_F(FlowFaults, AnIdentitySwitchThatDoesNotTakeEffectIssuesNothing) {
     reset_site({{"identity_switch", "ignored"}});
+    // The sandbox shows the unchanged identity at once: no need to wait the real 15 s for it.
+    options.timeouts.identity_confirm_seconds = 2.0;
     open_workbench();
     task = task_for(SELLER_HENGTONG, KNOWN_BUYER, KNOWN_BUYER_TAX_ID);
     const auto error = outcome_of<TaxSiteFlowError>();
     ASSERT_TRUE(error);
-    EXPECT_STREQ(error->what(), "发票表单填写失败");
+    EXPECT_STREQ(error->what(),
+                 "发票表单填写失败：身份检测及切换未完成（❌ 身份切换后当前开票企业仍不是 "
+                 "[芜湖恒通金属制品有限公司]，为防止以其他纳税人名义开票，已停止本单开票）");
     EXPECT_TRUE(logged("❌ 身份切换后当前开票企业仍不是 [芜湖恒通金属制品有限公司]")) << log_text();
     EXPECT_TRUE(logged("身份检测及切换未完成"));
     EXPECT_TRUE(invoices().empty());
@@ -85,26 +71,40 @@ TEST_F(FlowFaults, AFormThatStaysWrongIsNeverSubmittedAndLeavesAFailureRecord) {
     EXPECT_NE(page.find("reason: 发票表单填写失败"), std::string::npos);
     EXPECT_NE(page.find("/blue-invoice-makeout/invoice-makeout"), std::string::npos);
     EXPECT_NE(page.find("title: 蓝字发票开具 - 电子税务局"), std::string::npos);
-    EXPECT_NE(test::read_file(record / "progress.log").find("发票开具前最终校验失败"),
-              std::string::npos);
+    const auto progress = test::read_file(record / "progress.log");
+    EXPECT_NE(progress.find("发票开具前最终校验失败"), std::string::npos);
+    // The seller's account (6216600000000001) by its last four digits only.
+    EXPECT_NE(progress.find("****0001"), std::string::npos) << progress;
+    EXPECT_EQ(progress.find("6216600000000001"), std::string::npos);
+    const auto readme = test::read_file(record / core::path_from_utf8("说明.txt"));
+    EXPECT_NE(readme.find("纳税人识别号"), std::string::npos);
+    EXPECT_NE(readme.find("最新的 50 份记录"), std::string::npos);
 }
 
-TEST_F(FlowFaults, AnUnknownPromptAfterSubmissionSaysTheInvoiceMayHaveBeenIssued) {
+// A question the site asks after the press and waits on has not let the form go: it is cancelled
+// and the attempt fails with its text, nothing held.
+TEST_F(FlowFaults, AnUnknownQuestionAfterThePressIsCancelledAndFailsWithItsText) {
     reset_site({{"submit_prompt", "unknown"}});
     open_form();
-    const auto error = outcome_of<InvoiceMayHaveBeenIssued>();
+    const auto error = outcome_of<TaxSiteFlowError>();
     ASSERT_TRUE(error);
-    EXPECT_EQ(error->reason().rfind("检测到未配置关键词的开具提示弹窗: 提示", 0), 0U)
-        << error->reason();
-    EXPECT_NE(error->reason().find("是否放弃享受减税优惠？"), std::string::npos);
-    EXPECT_NE(std::string(error->what()).find("可能已开具"), std::string::npos);
-    EXPECT_EQ(error->invoice_number(), "");
-    EXPECT_FALSE(error->login_expired());
+    EXPECT_STREQ(
+        error->what(),
+        "发票未开具：点击【发票开具】后税局提示「是否放弃享受减税优惠？」，已取消，请核对后重试");
+    EXPECT_TRUE(logged("开具前的提示问题未被识别，已点击【取消】：是否放弃享受减税优惠？"))
+        << log_text();
+    EXPECT_TRUE(logged("成功点击'发票开具'按钮"));
     EXPECT_TRUE(invoices().empty());
+    EXPECT_NE(tab_url().find("/blue-invoice-makeout/invoice-makeout"), std::string::npos);
+    EXPECT_EQ(site_browser().tab->evaluate(
+                  "document.querySelectorAll('.invoice-makeout-confirm-dialog .t-dialog').length"),
+              0);
 }
 
 TEST_F(FlowFaults, APdfThatNeverArrivesHoldsTheTaskWithTheIssuedNumber) {
     reset_site({{"download", "fail"}});
+    // The sandbox refuses the file at once: no need to wait the real 30 s for it.
+    options.timeouts.pdf_file_seconds = 2.0;
     open_form();
     const auto error = outcome_of<InvoiceMayHaveBeenIssued>();
     ASSERT_TRUE(error);
@@ -115,98 +115,46 @@ TEST_F(FlowFaults, APdfThatNeverArrivesHoldsTheTaskWithTheIssuedNumber) {
     EXPECT_NE(std::string(error->what()).find(error->invoice_number()), std::string::npos);
 }
 
-TEST_F(FlowFaults, ATabOnTheLoginPageIsReportedAsAnExpiredLogin) {
-    test::open_and_wait(*site_browser().tab, site_browser().sandbox.url() + "/login",
-                        "document.querySelector('.login-page')");
-    const auto error = outcome_of<TaxSiteLoginExpired>();
-    ASSERT_TRUE(error);
-    EXPECT_STREQ(error->what(), "税局登录已失效，请在浏览器中重新登录后再开始");
-    EXPECT_TRUE(logged("[上海明远贸易有限公司] 税局登录已失效")) << log_text();
-    EXPECT_FALSE(logged("页面分支"));
-    EXPECT_TRUE(invoices().empty());
-}
-
-TEST_F(FlowFaults, ALoginThatRunsOutWhileFillingStopsBeforeTheSubmission) {
-    open_form();
-    site_browser().sandbox.control("POST", "expire-session");
-    const auto error = outcome_of<TaxSiteLoginExpired>();
-    ASSERT_TRUE(error);
-    EXPECT_FALSE(logged("成功点击'发票开具'按钮")) << log_text();
-    EXPECT_TRUE(invoices().empty());
-}
-
-TEST_F(FlowFaults, ALoginThatRunsOutAfterTheSubmissionHoldsTheTask) {
-    reset_site({{"expire_session_on_issue", true}});
-    open_form();
-    const auto error = outcome_of<InvoiceMayHaveBeenIssued>();
-    ASSERT_TRUE(error);
-    EXPECT_TRUE(error->login_expired());
-    EXPECT_EQ(invoices().size(), 1U);
-}
-
-// The session ends after the first invoice's PDF: that invoice is complete, the next task finds
-// the login page and nothing more is issued.
-TEST_F(FlowFaults, ALoginThatRunsOutBetweenTwoInvoices) {
-    reset_site({{"expire_session_after_downloads", 1}});
-    open_form();
-    const auto first = run(task);
-    EXPECT_FALSE(first.invoice_number.empty());
-    EXPECT_TRUE(fs::exists(core::path_from_utf8(first.pdf_path)));
-    task.task_id = "task-2";
-    task.buyer_name = "杭州拾光文化传媒有限公司";
-    task.buyer_tax_id = "91330100MA2SG0002B";
-    lines.clear();
-    EXPECT_TRUE(outcome_of<TaxSiteLoginExpired>());
-    EXPECT_EQ(invoices().size(), 1U);
-}
-
-TEST_F(FlowFaults, AStopBeforeTheSubmissionIssuesNothing) {
-    open_form();
-    std::stop_source stop;
-    try {
-        run_tax_site_flow(
-            site_browser().tab, task, pdf_dir,
-            [&](const std::string& line) {
-                lines.push_back(line);
-                if (core::contains(line, "已选择【普通发票】并点击确定")) stop.request_stop();
-            },
-            stop.get_token(), false, options);
-        ADD_FAILURE() << "the invoice was issued";
-    } catch (const TaxSiteStopped& stopped) {
-        EXPECT_STREQ(stopped.what(), "用户手动停止");
+// A run goes on from wherever the previous task left the tab: the result page of a held task, or
+// the half-filled form of a failed one, is told apart from a blank form and left for a clean one.
+TEST_F(FlowFaults, TheNextTaskStartsFromWhereverTheLastOneLeftTheTab) {
+    const struct {
+        const char* left;
+        nlohmann::json failing;
+        nlohmann::json mended;
+        const char* branch;
+    } cases[] = {
+        {"a held task's result page",
+         {{"download", "fail"}},
+         {{"download", "normal"}},
+         "页面分支：上一张发票的开具结果页面，点击继续开票"},
+        {"a failed task's half-filled form",
+         {{"tax_rate_derived", false}},
+         {{"tax_rate_derived", true}},
+         "页面分支：开票页面留有未完成的填写，重新进入空白开票页面"},
+    };
+    // The sandbox refuses the file at once: no need to wait the real 30 s for it.
+    options.timeouts.pdf_file_seconds = 2.0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.left);
+        task = task_for(SELLER_QINGHE, KNOWN_BUYER, KNOWN_BUYER_TAX_ID);
+        reset_site(c.failing);
+        open_form();
+        EXPECT_ANY_THROW(run(task));
+        const auto before = invoices().size();
+        site_browser().sandbox.control("POST", "switches", c.mended);
+        task.task_id = "task-2";
+        task.buyer_name = "杭州拾光文化传媒有限公司";
+        task.buyer_tax_id = "91330100MA2SG0002B";
+        lines.clear();
+        const auto result = run(task);
+        EXPECT_TRUE(logged(c.branch)) << log_text();
+        const auto issued = invoices();
+        ASSERT_EQ(issued.size(), before + 1);
+        EXPECT_EQ(issued.back()["invoice_number"], result.invoice_number);
+        EXPECT_EQ(issued.back()["buyer_name"], task.buyer_name);
+        EXPECT_EQ(issued.back()["buyer_tax_id"], task.buyer_tax_id);
     }
-    EXPECT_FALSE(logged("开始【填写发票表单】")) << log_text();
-    EXPECT_TRUE(invoices().empty());
-}
-
-// At the real pace a stop ends the pause it comes in, instead of the attempt running on.
-TEST_F(FlowFaults, AStopAtHumanPaceEndsThePauseItComesIn) {
-    open_form();
-    options.pace.factor = 1.0;
-    std::stop_source stop;
-    std::jthread stopper([&stop] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(800));
-        stop.request_stop();
-    });
-    EXPECT_TRUE(outcome_of<TaxSiteStopped>(stop.get_token()));
-    EXPECT_TRUE(invoices().empty());
-}
-
-TEST_F(FlowFaults, AStopAfterTheSubmissionStillReadsAndDownloadsTheInvoice) {
-    open_form();
-    std::stop_source stop;
-    const auto result = run_tax_site_flow(
-        site_browser().tab, task, pdf_dir,
-        [&](const std::string& line) {
-            lines.push_back(line);
-            if (core::contains(line, "成功点击'发票开具'按钮")) stop.request_stop();
-        },
-        stop.get_token(), false, options);
-    const auto issued = invoices();
-    ASSERT_EQ(issued.size(), 1U);
-    EXPECT_EQ(result.invoice_number, issued[0]["invoice_number"]);
-    EXPECT_TRUE(fs::exists(core::path_from_utf8(result.pdf_path)));
-    EXPECT_TRUE(logged("收到停止请求：继续读取发票号码并下载 PDF")) << log_text();
 }
 
 }  // namespace

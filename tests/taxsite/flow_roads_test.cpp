@@ -68,7 +68,7 @@ TEST_F(FlowRoads, FromTheWorkbenchSwitchesIdentityAndHandlesTheBankPrompt) {
     task.items[0].product_name = "金属制品";
     task.items[0].search_keyword = "*金属制品*金属制品";
     task.items[0].unit = "件";
-    const auto result = run(task, true);
+    const auto result = run(task);
     expect_issued_once(invoices(), task, result);
     EXPECT_TRUE(logged("页面分支：税局登录后工作台")) << log_text();
     EXPECT_TRUE(logged("✅ 身份切换完成，当前开票企业：[芜湖恒通金属制品有限公司]"));
@@ -76,6 +76,21 @@ TEST_F(FlowRoads, FromTheWorkbenchSwitchesIdentityAndHandlesTheBankPrompt) {
     const auto state = site_browser().sandbox.control("GET", "state");
     EXPECT_EQ(state["current_identity"]["name"], SELLER_HENGTONG);
     EXPECT_EQ(state["bank_prompt_suppressed"], nlohmann::json::array({"91340200MA2HT0003Z"}));
+}
+
+// The prompt comes while the form is being filled, on a run's later task as much as its first: it
+// is dismissed when it shows, and the press reaches "发票开具", not the prompt over it.
+TEST_F(FlowRoads, ABankPromptThatComesDuringTheFillIsDismissedBeforeThePress) {
+    // 3 s at the sandbox's test scale: well into the fill.
+    reset_site({{"bank_prompt", "always"}, {"bank_prompt_delay_ms", 3000}});
+    open_form();
+    const auto task = task_for(SELLER_QINGHE, KNOWN_BUYER, KNOWN_BUYER_TAX_ID);
+    const auto result = run(task);
+    expect_issued_once(invoices(), task, result);
+    EXPECT_TRUE(logged("[银行账号提示] 未发现银行账号提示弹窗")) << log_text();
+    EXPECT_TRUE(logged("[银行账号提示] 已勾选本周不再提示并点击我知道了"));
+    const auto state = site_browser().sandbox.control("GET", "state");
+    EXPECT_EQ(state["bank_prompt_suppressed"], nlohmann::json::array({"91340100MA2QH0001X"}));
 }
 
 TEST_F(FlowRoads, FromTheWorkbenchWithTheRightIdentityNothingIsSwitched) {

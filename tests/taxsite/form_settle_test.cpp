@@ -6,18 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "cdp/stepping_clock.h"
 #include "taxsite/invoice_form.h"
 
 namespace kestrova::taxsite {
 namespace {
-
-// Sleeping moves the time on at once.
-class MovingClock : public core::Clock {
-  public:
-    core::TimePoint time{};
-    core::TimePoint now() const override { return time; }
-    void sleep_for(std::chrono::milliseconds duration) override { time += duration; }
-};
 
 // A read: "A" and "B" pass with different amounts shown, "bad" shows a warning.
 FormCheck read_of(const std::string& kind) {
@@ -60,13 +53,13 @@ TEST(SettledCheck, PassesOnlyOnTwoAgreeingReadsAGapApart) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        auto clock = std::make_shared<MovingClock>();
+        auto clock = std::make_shared<test::SteppingClock>();
         Pace pace(PaceSettings{.factor = 0.0, .clock = clock, .uniform = {}}, {});
-        std::vector<core::TimePoint> read_at;
+        std::vector<cdp::WaitClock::TimePoint> read_at;
         const auto check = detail::settled_check(
             pace,
             [&] {
-                read_at.push_back(clock->time);
+                read_at.push_back(clock->now());
                 return read_of(c.reads.at(read_at.size() - 1));
             },
             [&] { return read_at.size() >= c.reads_before_expiry; });

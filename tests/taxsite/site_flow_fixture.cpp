@@ -28,8 +28,11 @@ class SiteBrowserEnvironment : public ::testing::Environment {
 };
 const auto* const environment = ::testing::AddGlobalTestEnvironment(new SiteBrowserEnvironment);
 
-// Page delays of the sandbox at a fifth: quick, yet every page step still comes late.
-const nlohmann::json TEST_SWITCHES = {{"delay_scale", 0.2}, {"bank_prompt", "never"}};
+// Page delays of the sandbox at a fifth: quick, yet every page step still comes late. On top, the
+// sandbox's unkind mode: up to 300 ms more on every render and reaction, hidden stale copies of
+// lists and dialogs, open lists that render again. Seeded, so that a failure replays.
+const nlohmann::json TEST_SWITCHES = {
+    {"delay_scale", 0.2}, {"bank_prompt", "never"}, {"jitter_ms", 300}, {"jitter_seed", 25}};
 
 }  // namespace
 
@@ -69,8 +72,7 @@ void SiteFlowTest::open_form() {
          "d.textContent.includes('选择开具信息'))");
 }
 
-TaxSiteFlowResult SiteFlowTest::run(const model::InvoiceTask& task, bool bank_prompt,
-                                    std::stop_token stop) {
+TaxSiteFlowResult SiteFlowTest::run(const model::InvoiceTask& task, std::stop_token stop) {
     return run_tax_site_flow(
         site_browser().tab, task, pdf_dir,
         [this](const std::string& line) {
@@ -79,7 +81,7 @@ TaxSiteFlowResult SiteFlowTest::run(const model::InvoiceTask& task, bool bank_pr
             if (std::getenv("KESTROVA_FLOW_LOG") != nullptr)
                 std::fprintf(stderr, "%s\n", line.c_str());
         },
-        std::move(stop), bank_prompt, options);
+        std::move(stop), options);
 }
 
 bool SiteFlowTest::logged(const std::string& part) const {

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <vector>
@@ -51,8 +52,7 @@ class SiteFlowTest : public ::testing::Test {
                                        const std::string& buyer_tax_id) {
         return vegetable_task(seller, buyer, buyer_tax_id);
     }
-    TaxSiteFlowResult run(const model::InvoiceTask& task, bool bank_prompt = false,
-                          std::stop_token stop = {});
+    TaxSiteFlowResult run(const model::InvoiceTask& task, std::stop_token stop = {});
 
     bool logged(const std::string& part) const;
     std::string log_text() const;
@@ -63,6 +63,26 @@ class SiteFlowTest : public ::testing::Test {
     std::filesystem::path pdf_dir;
     TaxSiteFlowOptions options;
     std::vector<std::string> lines;
+};
+
+// A flow test that expects the flow to end with one error type.
+class FlowOutcomeTest : public SiteFlowTest {
+  protected:
+    model::InvoiceTask task = task_for(SELLER_QINGHE, KNOWN_BUYER, KNOWN_BUYER_TAX_ID);
+
+    // The flow's error of type Error; fails the test when another outcome came.
+    template <typename Error>
+    std::optional<Error> outcome_of(std::stop_token stop = {}) {
+        try {
+            run(task, std::move(stop));
+            ADD_FAILURE() << "the invoice was issued\n" << log_text();
+        } catch (const Error& error) {
+            return error;
+        } catch (const std::exception& error) {
+            ADD_FAILURE() << "another outcome: " << error.what() << "\n" << log_text();
+        }
+        return std::nullopt;
+    }
 };
 
 }  // namespace kestrova::taxsite

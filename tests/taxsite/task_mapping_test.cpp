@@ -148,24 +148,6 @@ TEST(TaskMapping, TasksTheSiteCannotTakeAreRefusedBeforeTheSiteIsTouched) {
     EXPECT_TRUE(lines.empty());
 }
 
-TEST(FlowBranch, ChosenByTheHeaderAndTheAddress) {
-    struct Case {
-        const char* header;
-        const char* url;
-        FlowBranch branch;
-    };
-    for (const auto& c : {
-             Case{"BLUE_INVOICE_PAGE", "https://dppt.example.gov.cn/", FlowBranch::MakeoutPage},
-             Case{"NOT_FOUND", "https://x/blue-invoice-makeout/invoice-makeout",
-                  FlowBranch::MakeoutPage},
-             Case{"NOT_FOUND", "https://x/invoice-business/", FlowBranch::InvoiceHall},
-             Case{"NOT_FOUND", "https://x/loginb/", FlowBranch::Workbench},
-             Case{"NOT_FOUND", "https://x/other", FlowBranch::Unknown},
-         }) {
-        EXPECT_EQ(choose_flow_branch(c.header, c.url), c.branch) << c.url;
-    }
-}
-
 TEST(FlowOutcome, MayHaveBeenIssuedNamesTheNumberWhenOneWasRead) {
     const InvoiceMayHaveBeenIssued with_number("发票文件下载失败", "26342000002239653841", false);
     EXPECT_STREQ(with_number.what(),

@@ -333,6 +333,22 @@ class PagesAndVariantsTest(PageTestCase):
         self.page.wait(self.drawer_open())
         self.assert_no_script_errors()
 
+    def test_jitter_leaves_hidden_copies_of_closed_lists(self):
+        self.sandbox.control("POST", "jitter", {"max_ms": 200, "seed": 3})
+        self.log_in()
+        self.open("/invoice-business/blue-invoice", self.text_present("立即开票"))
+        self.page.click("__t.byText('立即开票')")
+        self.page.wait("__t.visible(document.querySelector('.t-dialog'))")
+        self.page.evaluate("document.querySelector('input[placeholder*=\"请选择\"]').click()")
+        self.page.wait("!!document.querySelector('li.t-select-option')")
+        self.page.evaluate("""document.querySelector('input[placeholder*="请选择"]').dispatchEvent(
+            new KeyboardEvent('keydown', {key: 'Escape', bubbles: true}))""")
+        self.page.wait("!document.querySelector('.t-select__dropdown:not([data-stale])')")
+        stale = self.page.evaluate("""[...document.querySelectorAll('.t-select__dropdown[data-stale]')].map(
+            (d) => [getComputedStyle(d).display, d.textContent.includes('普通发票')])""")
+        self.assertEqual([["none", True]], stale)
+        self.assert_no_script_errors()
+
     def test_values_set_without_events_are_not_taken(self):
         self.open_form()
         self.confirm_ticket_drawer()

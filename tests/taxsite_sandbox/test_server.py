@@ -224,6 +224,18 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(400, self.sandbox.request("POST", "/__control/reset", {"switches": {"x": 1}})[0])
         self.assertEqual("slow", self.sandbox.control("GET", "state")["switches"]["suggest"])
 
+    def test_jitter_control_sets_the_unkind_mode_and_checks_it(self):
+        answer = self.sandbox.control("POST", "jitter", {"max_ms": 250, "seed": 9})
+        self.assertEqual((250, 9), (answer["max_ms"], answer["seed"]))
+        switches = self.api("GET", "site-config")[2]["switches"]
+        self.assertEqual((250, 9), (switches["jitter_ms"], switches["jitter_seed"]))
+        for body in [{"max_ms": -5, "seed": 1}, {"max_ms": "lots"}, {"max_ms": 10, "seed": 1.5}]:
+            with self.subTest(body):
+                self.assertEqual(400, self.sandbox.request("POST", "/__control/jitter", body)[0])
+        self.assertEqual(250, self.sandbox.control("GET", "state")["switches"]["jitter_ms"])
+        self.sandbox.control("POST", "jitter", {})
+        self.assertEqual(0, self.sandbox.control("GET", "state")["switches"]["jitter_ms"])
+
     def test_refused_requests_keep_a_kept_alive_connection_in_step(self):
         port = int(self.sandbox.url.rsplit(":", 1)[1])
         connection = http.client.HTTPConnection("127.0.0.1", port, timeout=10)

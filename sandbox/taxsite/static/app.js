@@ -61,6 +61,7 @@ async function render() {
   if (id !== Site.renderId) return;
   Site.config = config;
   UI.setScale(config.switches.delay_scale);
+  Jitter.configure(config.switches.jitter_ms, config.switches.jitter_seed);
   let path = location.pathname;
   if (!config.logged_in && path !== "/login") path = "/login";
   if (config.logged_in && (path === "/" || path === "/login")) path = "/loginb/";

@@ -409,7 +409,7 @@ const MakeoutForm = (() => {
     if (bankPromptShown || !Site.config.bank_prompt_due) return;
     bankPromptShown = true;
     const renderId = Site.renderId;
-    later(500, () => {
+    later(Site.config.switches.bank_prompt_delay_ms, () => {
       if (renderId !== Site.renderId) return;
       const tick = UI.checkbox("本周不再提示", "stopPromp");
       let done = false;

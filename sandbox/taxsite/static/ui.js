@@ -12,7 +12,7 @@ const UI = (() => {
   }
 
   function later(ms, fn) {
-    return setTimeout(fn, Math.round(ms * scale));
+    return setTimeout(fn, Math.round(ms * scale) + Jitter.extra());
   }
 
   function sleep(ms) {
@@ -98,18 +98,28 @@ const UI = (() => {
         hover = options.indexOf(current);
         popup = h("div.t-popup.t-select__dropdown", {
           style: `left:${box.left + window.scrollX}px;top:${box.bottom + window.scrollY + 4}px;width:${box.width}px`,
-        }, h("ul.t-select__list", {}, options.map((text, i) => h("li.t-select-option", {
-          class: text === current ? "t-is-selected" : "",
-          onmouseenter: () => { hover = i; paint(); },
-          onclick: () => pick(text),
-        }, text))));
+        }, list());
         document.body.append(popup);
         wrap.classList.add("t-is-active");
+        const mine = popup;
+        Jitter.rerenderWhileOpen(() => popup === mine, () => {
+          mine.replaceChildren(list());
+          paint();
+        });
       } else {
+        Jitter.leaveStale(popup);
         if (popup) popup.remove();
         popup = null;
         wrap.classList.remove("t-is-active");
       }
+    }
+
+    function list() {
+      return h("ul.t-select__list", {}, options.map((text, i) => h("li.t-select-option", {
+        class: text === current ? "t-is-selected" : "",
+        onmouseenter: () => { hover = i; paint(); },
+        onclick: () => pick(text),
+      }, text)));
     }
 
     function setOpen(open) {
@@ -191,7 +201,7 @@ const UI = (() => {
     const ctx = h("div.t-dialog__ctx.t-dialog__ctx--fixed", { class: ctxClass },
       h("div.t-dialog__mask"), h("div.t-dialog__wrap", {}, h("div.t-dialog__position", {}, box)));
     (container || document.body).append(ctx);
-    return { ctx, box, close: () => ctx.remove() };
+    return { ctx, box, close: () => { Jitter.leaveStale(ctx); ctx.remove(); } };
   }
 
   return { setScale, later, sleep, h, button, toast, select, checkbox, dialog, within, onOutsidePress };

@@ -225,8 +225,111 @@
     return false;
   }
 
+  // Enabled: not disabled itself, nor inside a disabled button, by property, ARIA or class.
+  function isEnabled(el) {
+    const disabled = (node) => !!node && (node.disabled === true || node.getAttribute('aria-disabled') === 'true' ||
+      /(^|\s)(t-is-disabled|is-disabled)(\s|$)/.test(String(node.className)));
+    return !disabled(el) && !disabled(el.closest('button'));
+  }
+
+  function describe(el) {
+    if (!el) return '(页面外)';
+    const classes = String(el.className || '').trim().split(/\s+/).filter(Boolean).slice(0, 2);
+    const text = collapse(el.textContent).slice(0, 30);
+    return el.tagName.toLowerCase() + (el.id ? '#' + el.id : '') + classes.map((c) => '.' + c).join('') +
+      (text ? ' "' + text + '"' : '');
+  }
+
+  // Whether a pointer at the element's centre reaches the element (or something inside it); if not,
+  // what it reaches instead. An element outside the viewport is scrolled into it first.
+  function hitTest(el) {
+    ensureAttached(el);
+    let point = centre(el);
+    if (point.x < 0 || point.y < 0 || point.x >= window.innerWidth || point.y >= viewportHeight()) {
+      el.scrollIntoView({ block: 'nearest', inline: 'nearest' });
+      point = centre(el);
+    }
+    const hit = document.elementFromPoint(point.x, point.y);
+    if (hit && (hit === el || el.contains(hit))) return { topmost: true, covered_by: '' };
+    return { topmost: false, covered_by: describe(hit) };
+  }
+
+  // The element's rounded box once it can take a click (enabled and topmost); null before.
+  function clickableBox(el) {
+    if (!el || !isEnabled(el) || !hitTest(el).topmost) return null;
+    const rect = el.getBoundingClientRect();
+    return [Math.round(rect.left), Math.round(rect.top), Math.round(rect.width), Math.round(rect.height)];
+  }
+
+  // The state of the locator's first displayed match before an action on it: its box (rounded, so
+  // that two looks can be compared), whether it is enabled and whether it is the topmost element
+  // at its centre; null while no match is displayed.
+  function readiness(locator) {
+    const el = firstRelated(locator, null, null, 0, true);
+    if (!el) return null;
+    const rect = el.getBoundingClientRect();
+    return Object.assign({
+      box: [Math.round(rect.left), Math.round(rect.top), Math.round(rect.width), Math.round(rect.height)],
+      enabled: isEnabled(el),
+    }, hitTest(el));
+  }
+
+  // What the page is still doing, as far as its scripts can observe: short timers pending,
+  // requests in flight and the time of the last change of the document. Set up once per document,
+  // at its start when the helpers come with a new document.
+  const ACTIVITY = Symbol.for('kestrova.page.activity');
+  const SHORT_TIMER_MS = 1000;
+
+  function activity() {
+    if (window[ACTIVITY]) return window[ACTIVITY];
+    const state = { timers: new Set(), requests: 0, changed: performance.now() };
+    Object.defineProperty(window, ACTIVITY, { value: state });
+    const setTimer = window.setTimeout;
+    const clearTimer = window.clearTimeout;
+    window.setTimeout = function (handler, delay, ...rest) {
+      if (typeof handler !== 'function' || Number(delay) > SHORT_TIMER_MS) {
+        return setTimer.call(window, handler, delay, ...rest);
+      }
+      const id = setTimer.call(window, function (...args) {
+        state.timers.delete(id);
+        return handler.apply(this, args);
+      }, delay, ...rest);
+      state.timers.add(id);
+      return id;
+    };
+    window.clearTimeout = function (id) {
+      state.timers.delete(id);
+      return clearTimer.call(window, id);
+    };
+    if (typeof window.fetch === 'function') {
+      const fetch = window.fetch;
+      window.fetch = function (...args) {
+        state.requests++;
+        return fetch.apply(this, args).finally(() => { state.requests--; });
+      };
+    }
+    if (window.XMLHttpRequest) {
+      const send = XMLHttpRequest.prototype.send;
+      XMLHttpRequest.prototype.send = function (...args) {
+        state.requests++;
+        this.addEventListener('loadend', () => { state.requests--; }, { once: true });
+        return send.apply(this, args);
+      };
+    }
+    new MutationObserver(() => { state.changed = performance.now(); })
+      .observe(document, { subtree: true, childList: true, attributes: true, characterData: true });
+    return state;
+  }
+  activity();
+
+  // Idle: no short timer pending, no request in flight, and no change for quietMs.
+  function pageIdle(quietMs) {
+    const state = activity();
+    return state.timers.size === 0 && state.requests === 0 && performance.now() - state.changed >= quietMs;
+  }
+
   return {
     collapse, textOf, isVisible, isVisibleOnScreen, centre, userClick, optionClick, matchAll, related, firstRelated,
-    ensureAttached, box, elementText, prepareTyping,
+    ensureAttached, box, elementText, prepareTyping, isEnabled, describe, hitTest, clickableBox, readiness, pageIdle,
   };
 })

@@ -103,5 +103,42 @@
     return null;
   }
 
-  return { invoiceNumber, buyerName };
+  const QUESTION_ROOT = '.invoice-makeout-confirm-dialog';
+  const buttonText = (b) => K.collapse(b.textContent);
+
+  // A question the site asks after "发票开具" and waits on: a shown dialog of the make-out form's
+  // confirmation area with both "取消" and "确定". Its title, text and buttons, or null.
+  function openQuestion() {
+    const root = document.querySelector(QUESTION_ROOT);
+    if (!root) return null;
+    for (const dialog of root.querySelectorAll('.t-dialog')) {
+      if (!K.isVisibleOnScreen(dialog)) continue;
+      const buttons = Array.from(dialog.querySelectorAll('button, .t-button')).filter(K.isVisible).map(buttonText);
+      if (!buttons.includes('取消') || !buttons.includes('确定')) continue;
+      const header = dialog.querySelector('.t-dialog__header');
+      const body = dialog.querySelector('.t-dialog__body');
+      return { title: header ? K.collapse(header.textContent) : '', text: K.collapse(body ? body.textContent : dialog.textContent),
+        buttons };
+    }
+    return null;
+  }
+
+  // Answers the open question with "取消"; false when there is none.
+  function cancelQuestion() {
+    if (!openQuestion()) return false;
+    const root = document.querySelector(QUESTION_ROOT);
+    const cancel = Array.from(root.querySelectorAll('.t-dialog button, .t-dialog .t-button'))
+      .find((b) => K.isVisible(b) && buttonText(b) === '取消');
+    if (!cancel) return false;
+    K.userClick(cancel, 'events');
+    return true;
+  }
+
+  // Positive marks of the page after an invoice was issued.
+  function resultShown() {
+    return location.pathname.includes('invoice-result') ||
+      K.matchAll({ kind: 'text_contains', value: '发票下载PDF' }).some(K.isVisible);
+  }
+
+  return { invoiceNumber, buyerName, openQuestion, cancelQuestion, resultShown };
 })

@@ -80,6 +80,27 @@
     return 'NOT_FOUND';
   }
 
+  // The shown "普通发票" options of the open select, as text and rounded box (so that two looks can
+  // be compared while the list settles); null while none shows.
+  function ordinaryOptions() {
+    const shown = Array.from(document.querySelectorAll('*')).filter((el) => textOf(el).includes(ORDINARY) &&
+      boxShown(el) && !Array.from(el.children).some((child) => textOf(child).includes(ORDINARY)));
+    if (shown.length === 0) return null;
+    return shown.map((el) => {
+      const box = el.getBoundingClientRect();
+      return [K.collapse(textOf(el)), Math.round(box.left), Math.round(box.top), Math.round(box.width)];
+    });
+  }
+
+  function confirmButton() {
+    return Array.from(document.querySelectorAll('button')).find((b) => textOf(b).includes('确定') && boxShown(b));
+  }
+
+  // The box of the dialog's "确定" once it can take a click; null before.
+  function confirmButtonReady() {
+    return K.clickableBox(confirmButton());
+  }
+
   // ArrowDown, ArrowDown 'gap' ms later and Enter another 'gap' ms later. The answer comes once the
   // keys are out, so that the caller's next pause always follows them, at any pace.
   function keyboardPickOrdinary(gap) {
@@ -100,8 +121,7 @@
   }
 
   function confirmTicketDialog() {
-    const button = Array.from(document.querySelectorAll('button'))
-      .find((b) => textOf(b).includes('确定') && boxShown(b));
+    const button = confirmButton();
     if (button) {
       button.click();
       plainMouse(button, 'mousedown');
@@ -117,12 +137,54 @@
     return 'NOT_FOUND';
   }
 
+  const PANEL_TITLE = '选择开具信息';
+  const shownAll = (selector) => Array.from(document.querySelectorAll(selector)).filter(K.isVisibleOnScreen);
+  const buttonTexts = (root) => Array.from(root.querySelectorAll('button, .t-button')).filter(K.isVisible)
+    .map((b) => K.collapse(textOf(b)));
+
+  function dialogTitle(dialog) {
+    const header = dialog.querySelector('.t-dialog__header, .el-message-box__title, .el-dialog__header');
+    return K.collapse(header ? textOf(header) : '');
+  }
+
+  // A form filled in part: a value typed into any field the merchant fills (the seller's block,
+  // read-only fields and check boxes left out).
+  function formFilled(forms) {
+    return Array.from(document.querySelectorAll('input, textarea')).some((field) =>
+      K.isVisible(field) && !field.readOnly && !field.disabled && field.type !== 'checkbox' &&
+      !forms[1].contains(field) && String(field.value || '').trim() !== '');
+  }
+
+  // Where the tab stands, by positive marks of each page: login, result (the issued invoice with
+  // its buttons), dialog (one over the page, other than a new form's ticket panel: its title,
+  // text and buttons), form_blank, form_filled, hall, workbench; else unknown.
+  function whereAmI() {
+    if (loginPage()) return { place: 'login' };
+    const buttons = buttonTexts(document);
+    if (buttons.includes('发票下载PDF') && buttons.includes('继续开票')) return { place: 'result' };
+    const dialog = shownAll('.t-dialog, .el-message-box, .el-dialog')
+      .find((d) => dialogTitle(d) !== PANEL_TITLE && !K.collapse(textOf(d)).startsWith(PANEL_TITLE));
+    if (dialog) {
+      return { place: 'dialog', title: dialogTitle(dialog), text: K.collapse(textOf(dialog)).slice(0, 120),
+        buttons: buttonTexts(dialog) };
+    }
+    const forms = document.querySelectorAll('form.form-list-wrap__form');
+    if (makeoutHeader() === 'BLUE_INVOICE_PAGE' && forms.length >= 2 && buttons.includes('发票开具')) {
+      return { place: formFilled(forms) ? 'form_filled' : 'form_blank' };
+    }
+    const header = document.querySelector('div.second-level-header__left-title span');
+    if (header && K.isVisible(header) && K.collapse(textOf(header)) === '发票业务') return { place: 'hall' };
+    if (shownAll('.leftTopItem').length > 0) return { place: 'workbench' };
+    return { place: 'unknown' };
+  }
+
   function formPresent() {
     return document.querySelector('input[placeholder*="请输入"], .form-list-wrap__form') !== null;
   }
 
   return {
     makeoutHeader, loginPage, entryTile, hasDialog, dialogDisplayed, openTicketSelect, ordinaryOptionShown,
-    keyboardPickOrdinary, selectShowsOrdinary, confirmTicketDialog, formPresent,
+    ordinaryOptions, confirmButtonReady, keyboardPickOrdinary, selectShowsOrdinary, confirmTicketDialog, formPresent,
+    whereAmI,
   };
 })

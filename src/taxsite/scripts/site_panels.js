@@ -91,6 +91,12 @@
     return false;
   }
 
+  // The texts of the shown options once "普通发票" is among them; null before.
+  function shownOptions() {
+    const texts = all(document, OPTIONS).filter(K.isVisible).map(trimmed);
+    return texts.includes(ORDINARY) ? texts : null;
+  }
+
   function pickOrdinaryOption() {
     const option = all(document, OPTIONS).find((o) => K.isVisible(o) && trimmed(o) === ORDINARY);
     if (!option) return false;
@@ -98,8 +104,17 @@
     return true;
   }
 
+  function panelConfirmButton() {
+    return all(panelRoot(), 'button, .t-button').find((b) => K.isVisible(b) && trimmed(b) === '确定');
+  }
+
+  // The box of the panel's "确定" once it can take a click; null before.
+  function panelConfirmReady() {
+    return K.clickableBox(panelConfirmButton());
+  }
+
   function confirmTicketPanel() {
-    const button = all(panelRoot(), 'button, .t-button').find((b) => K.isVisible(b) && trimmed(b) === '确定');
+    const button = panelConfirmButton();
     if (!button) return false;
     K.userClick(button, 'full');
     return true;
@@ -169,7 +184,8 @@
   }
 
   return {
-    ticketPanelPresent, ticketAlreadyOrdinary, openTicketField, pickOrdinaryOption, confirmTicketPanel,
+    ticketPanelPresent, ticketAlreadyOrdinary, openTicketField, shownOptions, pickOrdinaryOption, panelConfirmReady,
+    confirmTicketPanel,
     invoiceFormReady, bankPromptOnScreen, tickBankPrompt, bankPromptChecked, dismissBankPrompt, nextFormState,
   };
 })
