@@ -84,15 +84,11 @@ class RunLogTimes final : public spdlog::sinks::base_sink<std::mutex> {
 };
 
 class PrintedMessages final : public kestrova::ui::MessagePresenter {
-  public:
-    void warning(QWidget*, const std::string& title, const std::string& text) override {
-        std::fprintf(stderr, "warning %s: %s\n", title.c_str(), text.c_str());
-    }
-    void error(QWidget*, const std::string& title, const std::string& text) override {
-        std::fprintf(stderr, "error %s: %s\n", title.c_str(), text.c_str());
-    }
-    void information(QWidget*, const std::string& title, const std::string& text) override {
-        std::fprintf(stderr, "information %s: %s\n", title.c_str(), text.c_str());
+  protected:
+    void show_message(kestrova::ui::MessageBoxKind kind, QWidget*, const std::string& title,
+                      const kestrova::ui::MerchantMessage& message) override {
+        std::fprintf(stderr, "%s %s: %s\n", kestrova::ui::message_box_kind_name(kind),
+                     title.c_str(), message.text.c_str());
     }
 };
 

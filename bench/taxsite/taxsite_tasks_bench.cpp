@@ -150,7 +150,7 @@ int main() {
                                 line.c_str());
                         }
                     },
-                    {}, false, options);
+                    {}, options);
                 const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
                 seconds_by_kind[kind.name()].push_back(seconds);
                 all_seconds.push_back(seconds);

@@ -85,7 +85,8 @@ int main(int argc, char** argv) {
         return usage();
     }
     kestrova::store::ClientStore store(std::filesystem::path(argv[2]) / "client.db");
-    auto env = kestrova::app::production_app_environment();
+    kestrova::sync::BackgroundJobs jobs;
+    auto env = kestrova::app::production_app_environment(jobs);
     env.default_base_url = "http://127.0.0.1:9";
     kestrova::ui::MerchantClientApp window(store, true, std::move(env));
     window.installEventFilter(&watcher);

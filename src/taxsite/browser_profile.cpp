@@ -27,7 +27,11 @@ std::optional<ProfileBrowser> read_profile_browser(const std::filesystem::path& 
 bool is_profile_browser(const std::optional<ProfileBrowser>& holder, int port,
                         const std::string& endpoint) {
     if (!holder || holder->port != port) return false;
-    const std::string expected = ":" + std::to_string(port) + holder->browser_path;
+    // Built by appending: g++ 12 at -O3 takes a concatenation starting from a literal for an
+    // overlapping copy (-Wrestrict).
+    std::string expected(":");
+    expected += std::to_string(port);
+    expected += holder->browser_path;
     return endpoint.size() > expected.size() && endpoint.ends_with(expected);
 }
 
