@@ -1,5 +1,5 @@
 #!/bin/sh
-# Runs the flow test programs (faults, stops, roads: real headless Chromium on the sandbox) round
+# Runs the flow test programs (faults, stops, roads, lines: real headless Chromium on the sandbox) round
 # after round while every core is kept busy, and prints how many rounds passed. A check that the
 # flow waits for the site and not for time; not part of the test command.
 #   stress-ng --cpu $(nproc) keeps the cores busy (installed with apt-get when missing and run as
@@ -12,7 +12,7 @@ root=$(cd "$(dirname "$0")/../.." && pwd)
 build=${1:-"$root/build/dev"}
 rounds=${2:-20}
 niceness=${KESTROVA_STRESS_NICE:-0}
-programs="flow_faults flow_stops flow_roads"
+programs="flow_faults flow_stops flow_roads flow_lines"
 for program in $programs; do
   [ -x "$build/tests/taxsite/kestrova_taxsite_${program}_tests" ] ||
     { echo "build the tests first (-DKESTROVA_BUILD_TESTS=ON): $build" >&2; exit 2; }
