@@ -53,7 +53,8 @@ std::size_t write_body(char* data, std::size_t size, std::size_t count, void* us
 class Transfer {
   public:
     Transfer(const std::string& url, std::chrono::seconds timeout, BodySink& sink)
-        : handle_(curl_easy_init()), timeout_(timeout.count() > 0 ? timeout.count() : 1) {
+        : handle_(curl_easy_init()),
+          timeout_(timeout.count() > 0 ? static_cast<long>(timeout.count()) : 1L) {
         static std::once_flag once;
         std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
         if (!handle_) throw TransferError("cannot create an HTTP handle");
