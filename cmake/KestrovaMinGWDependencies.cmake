@@ -1,8 +1,7 @@
 # The third-party libraries of the MinGW-w64 build, from the cache folders that
 # packaging/windows/mingw/build_dependencies.sh fills (KESTROVA_MINGW_<NAME> point at them), under
 # the target names the native build gets from find_package. Header-only libraries come from a
-# folder of links to the build machine's headers (KESTROVA_MINGW_HEADERS): fmt and spdlog are used
-# header-only.
+# folder of links to the build machine's headers (KESTROVA_MINGW_HEADERS).
 find_package(Threads REQUIRED)
 
 function(kestrova_mingw_library target prefix library)
@@ -39,5 +38,6 @@ kestrova_mingw_library(GTest::gmock ${KESTROVA_MINGW_GOOGLETEST} libgmock.a LINK
 kestrova_mingw_headers(nlohmann_json::nlohmann_json)
 kestrova_mingw_headers(Boost::headers LINKS ws2_32 mswsock)
 kestrova_mingw_headers(CLI11::CLI11)
-kestrova_mingw_headers(fmt::fmt DEFINES FMT_HEADER_ONLY)
-kestrova_mingw_headers(spdlog::spdlog DEFINES SPDLOG_HEADER_ONLY SPDLOG_FMT_EXTERNAL FMT_HEADER_ONLY)
+kestrova_mingw_library(fmt::fmt ${KESTROVA_MINGW_FMT} libfmt.a)
+kestrova_mingw_library(spdlog::spdlog ${KESTROVA_MINGW_SPDLOG} libspdlog.a
+  DEFINES SPDLOG_COMPILED_LIB SPDLOG_FMT_EXTERNAL LINKS fmt::fmt)

@@ -25,7 +25,8 @@ unpack_source() {
   local name="$1" version="$2" work="$CACHE/sources/$1-$2"
   rm -rf "$work"
   mkdir -p "$work"
-  (cd "$work" && apt-get source --download-only -qq "$name=$version" >/dev/null 2>&1) || {
+  # The version apt offers now, which source_version named (it may carry an epoch apt wants).
+  (cd "$work" && apt-get source --download-only -qq "$name" >/dev/null 2>&1) || {
     log "cannot fetch the source of $name $version (is a deb-src line configured?)"
     return 1
   }
@@ -51,7 +52,7 @@ cached_build() {
       tree="$CACHE/sources/$package-$version"
       rm -rf "$tree" && mkdir -p "$tree"
     else
-      tree="$(unpack_source "$package" "$version")"
+      tree="$(unpack_source "$package" "$version")" || return 1
     fi
     "build_$name" "$tree" "$prefix" >"$CACHE/sources/$name-$version.log" 2>&1 || {
       log "building $name failed; see $CACHE/sources/$name-$version.log"
@@ -122,6 +123,22 @@ build_date() {
   cp -r "$1/include" "$2/include"
 }
 
+build_fmt() {
+  cmake_cross -S "$1" -B "$1/build" -DCMAKE_INSTALL_PREFIX="$2" -DBUILD_SHARED_LIBS=OFF \
+    -DFMT_DOC=OFF -DFMT_TEST=OFF -DFMT_INSTALL=ON
+  cmake --build "$1/build" --parallel "$JOBS"
+  cmake --install "$1/build"
+}
+
+# Compiled once here rather than header-only in every file that logs.
+build_spdlog() {
+  cmake_cross -S "$1" -B "$1/build" -DCMAKE_INSTALL_PREFIX="$2" -DSPDLOG_FMT_EXTERNAL=ON \
+    -DSPDLOG_BUILD_EXAMPLE=OFF -DSPDLOG_BUILD_TESTS=OFF -DSPDLOG_BUILD_BENCH=OFF -DSPDLOG_INSTALL=ON \
+    -Dfmt_DIR="$FMT_PREFIX/lib/cmake/fmt"
+  cmake --build "$1/build" --parallel "$JOBS"
+  cmake --install "$1/build"
+}
+
 # GoogleTest comes as sources with Debian's googletest package.
 build_googletest() {
   cmake_cross -S /usr/src/googletest -B "$1/build" -DCMAKE_INSTALL_PREFIX="$2" \
@@ -137,12 +154,15 @@ export SQLITE_PREFIX
 SQLITECPP_PREFIX="$(cached_build sqlitecpp sqlitecpp)"
 DATE_PREFIX="$(cached_build date howardhinnant-date)"
 GOOGLETEST_PREFIX="$(cached_build googletest googletest installed)"
+FMT_PREFIX="$(cached_build fmt fmtlib)"
+export FMT_PREFIX
+SPDLOG_PREFIX="$(cached_build spdlog spdlog)"
 
 # Header-only libraries: links to the build machine's headers (never its whole include folder,
 # whose C library headers are not Windows').
 HEADERS="$CACHE/headers"
 mkdir -p "$HEADERS"
-for dir in nlohmann boost CLI fmt spdlog; do
+for dir in nlohmann boost CLI; do
   ln -sfn "/usr/include/$dir" "$HEADERS/$dir"
 done
 
@@ -153,5 +173,7 @@ cat <<DEFS
 -DKESTROVA_MINGW_SQLITECPP=$SQLITECPP_PREFIX
 -DKESTROVA_MINGW_DATE=$DATE_PREFIX
 -DKESTROVA_MINGW_GOOGLETEST=$GOOGLETEST_PREFIX
+-DKESTROVA_MINGW_FMT=$FMT_PREFIX
+-DKESTROVA_MINGW_SPDLOG=$SPDLOG_PREFIX
 -DKESTROVA_MINGW_HEADERS=$HEADERS
 DEFS
