@@ -7,6 +7,8 @@ else()
     -Wnon-virtual-dtor -Woverloaded-virtual -Werror)
 endif()
 
+include(${CMAKE_CURRENT_LIST_DIR}/KestrovaWindowsRuntime.cmake)
+
 # Every project library: C++20, warnings, include root at src/.
 function(kestrova_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;PUBLIC;PRIVATE" ${ARGN})

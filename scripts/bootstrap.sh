@@ -6,8 +6,9 @@ set -euo pipefail
 PACKAGES=(
   # toolchain and test frameworks
   cmake ninja-build g++ pkg-config git clang-format googletest libgtest-dev libgmock-dev libbenchmark-dev
-  # the Windows implementations are compiled for Windows too
-  g++-mingw-w64-x86-64-posix
+  # the Windows check: MinGW-w64, Wine, NSIS; Debian source packages for the Windows libraries
+  # (dpkg-source), tclsh for SQLite's single-file source
+  g++-mingw-w64-x86-64-posix wine64 nsis dpkg-dev tcl
   # libraries
   qt6-base-dev qt6-base-dev-tools libcurl4-openssl-dev libssl-dev libsqlite3-dev libsqlitecpp-dev
   nlohmann-json3-dev libboost-dev libhowardhinnant-date-dev libcli11-dev libspdlog-dev libfmt-dev
@@ -23,6 +24,29 @@ PACKAGES=(
   curl
 )
 
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+# The Windows check builds its libraries from Debian's source packages: give apt the source
+# archives of the Debian archives this machine already uses. Answers whether it added them.
+SOURCE_LIST=/etc/apt/sources.list.d/kestrova-deb-src.sources
+add_source_archives() {
+  if [ -f "$SOURCE_LIST" ] || apt-get source --print-uris -qq sqlite3 >/dev/null 2>&1; then
+    return 1
+  fi
+  echo "bootstrap: adding the Debian source archives"
+  for sources in /etc/apt/sources.list.d/*.sources; do
+    grep -q 'debian' "$sources" || continue
+    sed 's/^Types: deb$/Types: deb-src/' "$sources"
+    echo
+  done | $SUDO tee "$SOURCE_LIST" >/dev/null
+  if [ -f /etc/apt/sources.list ]; then
+    sed -n 's/^deb \(.*debian.*\)$/deb-src \1/p' /etc/apt/sources.list | $SUDO tee -a "$SOURCE_LIST" >/dev/null
+  fi
+}
+
 missing=()
 for pkg in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
@@ -30,15 +54,14 @@ for pkg in "${PACKAGES[@]}"; do
   fi
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
+sources_added=false
+if add_source_archives; then
+  sources_added=true
+fi
+if [ ${#missing[@]} -eq 0 ] && [ "$sources_added" = false ]; then
   exit 0
 fi
 
-echo "bootstrap: installing ${missing[*]}"
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  SUDO="sudo"
-fi
 export DEBIAN_FRONTEND=noninteractive
 # A fresh machine often runs apt at boot. dpkg's lock is waited for with apt's own time-out; the
 # package lists' lock has none, so a command that fails while another apt holds a lock is retried
@@ -59,4 +82,7 @@ apt_waiting_for_locks() {
   rm -f "$log"
 }
 apt_waiting_for_locks update -qq
-apt_waiting_for_locks install -y -qq --no-install-recommends "${missing[@]}"
+if [ ${#missing[@]} -gt 0 ]; then
+  echo "bootstrap: installing ${missing[*]}"
+  apt_waiting_for_locks install -y -qq --no-install-recommends "${missing[@]}"
+fi

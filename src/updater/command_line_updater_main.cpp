@@ -10,6 +10,7 @@
 #include "core/logging.h"
 #include "core/paths.h"
 #include "platform/detached_process.h"
+#include "platform/dll_directory.h"
 #include "platform/program_arguments.h"
 #include "update/command_line_updater.h"
 #include "update/updater_runtime.h"
@@ -60,6 +61,7 @@ int run(std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    kestrova::platform::use_private_dll_directory();
     try {
         return run(kestrova::platform::program_arguments(argc, argv));
     } catch (const std::exception& error) {

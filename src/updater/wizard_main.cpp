@@ -10,6 +10,7 @@
 
 #include "core/logging.h"
 #include "core/paths.h"
+#include "platform/dll_directory.h"
 #include "platform/process.h"
 #include "platform/program_arguments.h"
 #include "update/apply_journal.h"
@@ -63,6 +64,7 @@ ParsedCommandLine parse(std::vector<std::string> args) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::use_private_dll_directory();
     const std::vector<std::string> args = platform::program_arguments(argc, argv);
     const ParsedCommandLine parsed = parse(args);
     if (!parsed.options) return parsed.exit_status;

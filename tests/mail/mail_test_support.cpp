@@ -1,9 +1,13 @@
 #include "mail_test_support.h"
 
+#ifdef _WIN32
+#include <winsock2.h>
+#else
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -112,13 +116,25 @@ nlohmann::json parse_with_python(const std::filesystem::path& message_file) {
     return nlohmann::json::parse(result.output);
 }
 
+#ifdef _WIN32
+using socklen_t = int;
+#endif
+
 SilentServer::SilentServer() {
+#ifdef _WIN32
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
     fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    const bool opened = fd_ != INVALID_SOCKET;
+#else
+    fd_ = ::socket(AF_INET, SOCK_STREAM, 0);
+    const bool opened = fd_ >= 0;
+#endif
     sockaddr_in address{};
     address.sin_family = AF_INET;
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t length = sizeof address;
-    if (fd_ < 0 || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (!opened || ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(fd_, 8) != 0 ||
         ::getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
         throw std::runtime_error("cannot open the silent listener");
@@ -127,7 +143,11 @@ SilentServer::SilentServer() {
 }
 
 SilentServer::~SilentServer() {
+#ifdef _WIN32
+    if (fd_ != INVALID_SOCKET) ::closesocket(fd_);
+#else
     if (fd_ >= 0) ::close(fd_);
+#endif
 }
 
 core::TimePoint RecordingClock::now() const {

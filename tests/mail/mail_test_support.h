@@ -71,7 +71,11 @@ class SilentServer {
     int port() const { return port_; }
 
   private:
+#ifdef _WIN32
+    unsigned long long fd_ = ~0ULL;  // SOCKET; INVALID_SOCKET while none
+#else
     int fd_ = -1;
+#endif
     int port_ = 0;
 };
 

@@ -9,12 +9,12 @@
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
 
-#include "core/environment.h"
 #include "core/paths.h"
 #include "mail/curl_smtp_transport.h"
 #include "mail/mime_encoding.h"
 #include "mail_test_support.h"
 #include "support/temp_dir.h"
+#include "support/test_ca.h"
 
 namespace kestrova::mail {
 namespace {
@@ -224,21 +224,14 @@ TEST_F(SmtpSenderTest, WrongCodeIsTriedThreeTimesFiveSecondsApart) {
 
 TEST_F(SmtpSenderTest, CaFileComesFromSslCertFile) {
     auto server = start_server("tls");
-    const auto previous = core::environment_value("SSL_CERT_FILE");
-    ::setenv("SSL_CERT_FILE", pki_.ca_certificate().c_str(), 1);
     CurlSmtpTransport transport({5s, 5s, 30s});
-    const SendResult trusted =
-        SmtpSender(transport, clock_)
+    const auto send_trusting = [&](const std::string& ca_file) {
+        const kestrova::test::ScopedEnvironment variable("SSL_CERT_FILE", ca_file);
+        return SmtpSender(transport, clock_)
             .send_test_email(std::string(RECIPIENT), parameters(server->port(), true));
-    ::setenv("SSL_CERT_FILE", "/etc/ssl/certs/ca-certificates.crt", 1);
-    const SendResult system_roots =
-        SmtpSender(transport, clock_)
-            .send_test_email(std::string(RECIPIENT), parameters(server->port(), true));
-    if (previous) {
-        ::setenv("SSL_CERT_FILE", previous->c_str(), 1);
-    } else {
-        ::unsetenv("SSL_CERT_FILE");
-    }
+    };
+    const SendResult trusted = send_trusting(core::path_to_utf8(pki_.ca_certificate()));
+    const SendResult system_roots = send_trusting("/etc/ssl/certs/ca-certificates.crt");
 
     EXPECT_TRUE(trusted.sent) << trusted.message;
     EXPECT_FALSE(system_roots.sent);

@@ -5,8 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include "core/paths.h"
 #include "support/scripted_mutex_api.h"
 #include "support/temp_dir.h"
+#include "support/test_ca.h"
 
 namespace kestrova::platform {
 namespace {
@@ -63,7 +65,7 @@ TEST(SingleInstanceLock, ScopedUseRefusesWhenHeldElsewhere) {
 // the first releases.
 TEST(SingleInstanceLock, SystemLockRefusesASecondHolderUntilReleased) {
     test::TempDir runtime;
-    ::setenv("XDG_RUNTIME_DIR", runtime.path().c_str(), 1);
+    test::ScopedEnvironment runtime_variable("XDG_RUNTIME_DIR", core::path_to_utf8(runtime.path()));
     SingleInstanceLock first("Local\\KestrovaLockTest");
     SingleInstanceLock second("Local\\KestrovaLockTest");
     SingleInstanceLock other_name("Local\\KestrovaOtherLockTest");

@@ -142,14 +142,12 @@ TEST(ClientStoreConcurrency, TwoProcessesWritingAtOnceNeverFail) {
         requests.push_back({.id = "req-" + std::to_string(i), .total_amount = "1.00"});
     fixture.store().upsert_pending_requests(requests);
 
-    const std::filesystem::path program =
-        std::filesystem::read_symlink("/proc/self/exe").parent_path() / "kestrova_store_load";
+    const std::string program = KESTROVA_STORE_LOAD;
     const std::filesystem::path go = fixture.data_dir() / "go";
+    const std::string go_text = core::path_to_utf8(go);
     const std::string db = core::path_to_utf8(fixture.db_path());
-    test::ChildProcess merger(
-        {program.string(), "merge", db, std::to_string(MERGED_TASKS), go.string()});
-    test::ChildProcess approver(
-        {program.string(), "approve", db, std::to_string(APPROVALS), go.string()});
+    test::ChildProcess merger({program, "merge", db, std::to_string(MERGED_TASKS), go_text});
+    test::ChildProcess approver({program, "approve", db, std::to_string(APPROVALS), go_text});
     ASSERT_EQ(merger.read_line(std::chrono::seconds(60)), "ready");
     ASSERT_EQ(approver.read_line(std::chrono::seconds(60)), "ready");
     test::write_file(go, "");

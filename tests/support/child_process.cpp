@@ -75,13 +75,7 @@ ChildProcess::~ChildProcess() {
 std::optional<std::string> ChildProcess::read_line(std::chrono::milliseconds timeout) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
-        const auto newline = buffer_.find('\n');
-        if (newline != std::string::npos) {
-            std::string line = buffer_.substr(0, newline);
-            buffer_.erase(0, newline + 1);
-            if (!line.empty() && line.back() == '\r') line.pop_back();
-            return line;
-        }
+        if (auto line = take_buffered_line()) return line;
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
             deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || stdout_fd_ < 0) return std::nullopt;
@@ -120,15 +114,6 @@ void ChildProcess::kill() {
     if (status_ || pid_ <= 0) return;
     ::kill(pid_, SIGKILL);
     wait();
-}
-
-RunResult run_process(const std::vector<std::string>& argv,
-                      const std::map<std::string, std::string>& extra_env) {
-    ChildProcess child(argv, extra_env);
-    RunResult result;
-    result.output = child.read_rest();
-    result.status = child.wait();
-    return result;
 }
 
 int free_local_port() {

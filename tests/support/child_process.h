@@ -31,8 +31,16 @@ class ChildProcess {
     int pid() const { return pid_; }
 
   private:
+    // A whole line already read, without its line end.
+    std::optional<std::string> take_buffered_line();
+
     int pid_ = -1;
+#ifdef _WIN32
+    void* process_ = nullptr;      // HANDLE of the process
+    void* stdout_pipe_ = nullptr;  // HANDLE of the read end of its standard output
+#else
     int stdout_fd_ = -1;
+#endif
     std::string buffer_;
     std::optional<int> status_;
 };

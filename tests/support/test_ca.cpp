@@ -46,20 +46,40 @@ TestCa::TestCa(const std::vector<std::string>& subject_alt_names)
              "-out", server_cert_.string()});
 }
 
+namespace {
+
+void set_variable(const std::string& name, const std::string& value) {
+#ifdef _WIN32
+    ::_putenv_s(name.c_str(), value.c_str());
+#else
+    ::setenv(name.c_str(), value.c_str(), 1);
+#endif
+}
+
+void unset_variable(const std::string& name) {
+#ifdef _WIN32
+    ::_putenv_s(name.c_str(), "");  // an empty value removes the variable
+#else
+    ::unsetenv(name.c_str());
+#endif
+}
+
+}  // namespace
+
 ScopedEnvironment::ScopedEnvironment(std::string name, const std::string& value)
     : name_(std::move(name)) {
     if (const char* old = std::getenv(name_.c_str()); old != nullptr) {
         had_value_ = true;
         old_value_ = old;
     }
-    ::setenv(name_.c_str(), value.c_str(), 1);
+    set_variable(name_, value);
 }
 
 ScopedEnvironment::~ScopedEnvironment() {
     if (had_value_) {
-        ::setenv(name_.c_str(), old_value_.c_str(), 1);
+        set_variable(name_, old_value_);
     } else {
-        ::unsetenv(name_.c_str());
+        unset_variable(name_);
     }
 }
 

@@ -1,7 +1,12 @@
 // The browser manager launching and binding real headless Chromium through the test launcher.
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <signal.h>
+#endif
 
 #include <chrono>
+#include <cstdint>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -17,6 +22,18 @@ namespace kestrova::taxsite {
 namespace {
 
 using namespace std::chrono_literals;
+
+// The browser's whole session; the product never does this.
+void kill_browser_session(std::int64_t pid) {
+#ifdef _WIN32
+    if (HANDLE process = OpenProcess(PROCESS_TERMINATE, FALSE, static_cast<DWORD>(pid))) {
+        TerminateProcess(process, 1);
+        CloseHandle(process);
+    }
+#else
+    ::kill(-static_cast<pid_t>(pid), SIGKILL);
+#endif
+}
 
 // The real computer, except that CHROME_PATH names the test launcher.
 class LauncherHost : public BrowserHost {
@@ -71,13 +88,10 @@ TEST(BrowserManagerChromium, LaunchesBindsAndIsReusedByTheNextManager) {
 
     first.open_browser();
     ASSERT_TRUE(first.launched_process().has_value());
-    const auto pid = static_cast<pid_t>(first.launched_process()->pid);
     struct Stop {
-        pid_t pid;
-        ~Stop() {
-            ::kill(-pid, SIGKILL);
-        }  // the browser's whole session; the product never does this
-    } stop{pid};
+        std::int64_t pid;
+        ~Stop() { kill_browser_session(pid); }
+    } stop{first.launched_process()->pid};
 
     ASSERT_NE(first.page(), nullptr);
     // The tab was bound while the start page was still loading: wait for its title.
