@@ -5,13 +5,11 @@
 
 #include <curl/curl.h>
 
+#include "net/ca_bundle.h"
+
 // What every libcurl user of the client shares: the one global initialisation and the one way
 // certificates are trusted.
 namespace kestrova::net {
-
-// The environment variable naming a PEM bundle of trusted roots used instead of the system's
-// (libcurl itself ignores it; tests point it at their own certificate authority).
-inline constexpr const char* CA_BUNDLE_ENVIRONMENT_VARIABLE = "SSL_CERT_FILE";
 
 // curl_global_init, once per process, before the first handle is made.
 void ensure_curl_initialised();

@@ -3,7 +3,7 @@
 #include "api/merchant_client_api.h"
 #include "api_error_capture.h"
 #include "core/text.h"
-#include "net/curl_global.h"
+#include "net/ca_bundle.h"
 #include "support/service_sandbox.h"
 #include "support/test_ca.h"
 

@@ -1,11 +1,11 @@
 // A client that opens the tax browser and then waits to be killed: the browser test leaves the
 // browser it started running after the kill, as a crash of the client does.
 //   kestrova_browser_open_helper <debugging port> <profile folder> <start address>
+#include <chrono>
 #include <cstdio>
 #include <exception>
 #include <string>
-
-#include <unistd.h>
+#include <thread>
 
 #include "core/paths.h"
 #include "taxsite/browser_manager.h"
@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
         browser.open_browser();
         std::printf("opened %lld\n", static_cast<long long>(browser.launched_process()->pid));
         std::fflush(stdout);
-        while (true) ::pause();
+        while (true) std::this_thread::sleep_for(std::chrono::hours(1));
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s\n", error.what());
         return 1;

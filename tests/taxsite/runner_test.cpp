@@ -15,7 +15,7 @@
 #include "core/text.h"
 #include "mail/curl_smtp_transport.h"
 #include "mail/mail_test_support.h"
-#include "net/curl_global.h"
+#include "net/ca_bundle.h"
 #include "support/child_process.h"
 #include "support/thread_runner.h"
 #include "taxsite/site_flow_fixture.h"

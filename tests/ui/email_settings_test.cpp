@@ -14,7 +14,7 @@
 #include "mail/curl_smtp_transport.h"
 #include "mail/mail_test_support.h"
 #include "mail/smtp_sender.h"
-#include "net/curl_global.h"
+#include "net/ca_bundle.h"
 #include "settings_test_support.h"
 #include "ui/client_style.h"
 #include "ui/email_settings_frame.h"

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <string_view>
 
 #include "core/paths.h"
 #include "platform/program_arguments.h"
@@ -19,9 +20,10 @@ class KillingDisk final : public UpdateFileSystem {
   public:
     explicit KillingDisk(int kill_at) : kill_at_(kill_at) {}
 
-    void copy_file(const fs::path& source, const fs::path& target) override {
+    void copy_file(const fs::path& source, const fs::path& target,
+                   std::string_view expected_sha256) override {
         count();
-        UpdateFileSystem::copy_file(source, target);
+        UpdateFileSystem::copy_file(source, target, expected_sha256);
     }
     void remove_file(const fs::path& target) override {
         count();
