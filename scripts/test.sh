@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds from a clean build directory, runs every test;
 # then builds the optimised configuration with its tests (warnings are errors there too) and runs
-# its unit tests.
+# its unit tests. The Windows check (scripts/windows-check.sh) runs beside the Linux builds and
+# tests; its failure fails the command too.
 set -euo pipefail
 ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 BUILD_DIR="${KESTROVA_TEST_BUILD_DIR:-$ROOT/build/test}"
@@ -16,13 +17,27 @@ if command -v ccache >/dev/null; then
   LAUNCHER=(-DCMAKE_CXX_COMPILER_LAUNCHER=ccache -DCMAKE_C_COMPILER_LAUNCHER=ccache)
 fi
 
-rm -rf "$BUILD_DIR"
-cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_BUILD_TESTS=ON "${LAUNCHER[@]}"
-cmake --build "$BUILD_DIR" --parallel
-(cd "$BUILD_DIR" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600)
+WINDOWS_LOG="$ROOT/build/windows-check.log"
+mkdir -p "$ROOT/build"
+"$ROOT/scripts/windows-check.sh" >"$WINDOWS_LOG" 2>&1 &
+windows_check=$!
+trap 'kill "$windows_check" 2>/dev/null || true' INT TERM
 
-rm -rf "$RELEASE_DIR"
-cd "$ROOT"
-cmake --preset ci-release "${LAUNCHER[@]}"
-cmake --build --preset ci-release --parallel
-ctest --preset ci-release --parallel "$(nproc)" --timeout 600
+linux_status=0
+rm -rf "$BUILD_DIR" "$RELEASE_DIR"
+{
+  cmake -S "$ROOT" -B "$BUILD_DIR" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DKESTROVA_BUILD_TESTS=ON "${LAUNCHER[@]}" &&
+    cmake --build "$BUILD_DIR" --parallel &&
+    (cd "$BUILD_DIR" && ctest --output-on-failure --parallel "$(nproc)" --timeout 600) &&
+    (cd "$ROOT" && cmake --preset ci-release "${LAUNCHER[@]}" &&
+      cmake --build --preset ci-release --parallel &&
+      ctest --preset ci-release --parallel "$(nproc)" --timeout 600)
+} || linux_status=$?
+
+windows_status=0
+wait "$windows_check" || windows_status=$?
+tail -n 40 "$WINDOWS_LOG"
+if [ "$windows_status" -ne 0 ]; then
+  echo "The Windows check failed (status $windows_status); its whole log: $WINDOWS_LOG"
+fi
+[ "$linux_status" -eq 0 ] && [ "$windows_status" -eq 0 ]

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "support/child_process.h"
+#include "support/release_shelf.h"
 #include "update/apply_fixture.h"
 #include "update/apply_journal.h"
 
@@ -35,6 +36,8 @@ class KilledApplication : public ApplyUpdate, public ::testing::WithParamInterfa
         Json manifest = manifest_to_dict("0.2.76", files);
         manifest["removed_files"] = removed;
         save_manifest(manifest_path, manifest);
+        // The command-line updater applies only what the publisher signed.
+        test::write_test_signed_documents(staging, files, removed);
     }
 
     test::RunResult run(const std::string& program, std::vector<std::string> extra = {}) {

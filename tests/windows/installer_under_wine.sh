@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The installer under Wine, end to end:
 #   installer_under_wine.sh <source root> <folder of KestrovaUpdaterCli.exe> <hold-file program>
-#                           <work folder> <version>
+#                           <work folder> <version> <staging signer>
 # builds it with makensis, installs it silently into a folder with a Chinese name, checks the
 # files, the install markers, the layout and the shortcuts, updates the installation with its own
 # KestrovaUpdaterCli.exe (replacing files below _internal) while another process holds one of them
@@ -14,6 +14,7 @@ BINARIES="$2"
 HOLD_FILE="$3"
 WORK="$4"
 VERSION="$5"
+SIGN_STAGING="$6"
 WINE=/usr/lib/wine/wine64
 : "${WINEPREFIX:?the Wine prefix of the Windows check}"
 
@@ -67,6 +68,10 @@ done
 printf '{"format":1,"version":"9.9.9","min_updater_version":"1","full_package_url":"","full_package_sha256":"","full_package_size":0,"files":[%s]}\n' \
   "$entries" >"$STAGING/manifest.json"
 STAGING_WIN="C:\\users\\$WIN_USER\\AppData\\Roaming\\Kestrova\\ClientData\\updates\\update-9.9.9"
+# The test build trusts only what the test-only key signed, as a real build trusts its publisher.
+KEY_WIN="Z:$(printf '%s' "$SOURCE_ROOT/tests/data/update_signing/TEST_ONLY_release_signing_key.pem" | tr / '\\')"
+"$WINE" "$SIGN_STAGING" "$STAGING_WIN" "$STAGING_WIN\\manifest.json" "$KEY_WIN" ||
+  fail "the staged update could not be signed"
 update() {
   "$WINE" "$INSTALL/KestrovaUpdaterCli.exe" --install-dir "$INSTALL_WIN" --staging-dir "$STAGING_WIN" \
     --manifest "$STAGING_WIN\\manifest.json"
