@@ -246,11 +246,13 @@ class Handler(BaseHTTPRequestHandler):
                 return
             stamp = invoice["issued_at"][:10].replace("-", "")
             disposition = f'attachment; filename="dzfp_{number}_{stamp}.pdf"'
-            self._send(HTTPStatus.OK, invoice_pdf(invoice), "application/pdf",
-                       {"Content-Disposition": disposition})
-            # Counted once answered, so that a switch ending the session lets this PDF through.
+            # Counted before the answer goes out: this request's session was checked already, so
+            # a switch ending every session still lets this PDF through, and the client's next
+            # request can never overtake the end of its session.
             with self.state.lock:
                 self.state.count_pdf_download(number)
+            self._send(HTTPStatus.OK, invoice_pdf(invoice), "application/pdf",
+                       {"Content-Disposition": disposition})
         else:
             self._error(HTTPStatus.NOT_FOUND, "接口不存在")
 
