@@ -233,7 +233,11 @@ TEST_F(TasksRunTest, ABrowserClosedMidRunStopsTheRunAndLeavesTheRestWaiting) {
     tab().button("start_auto_invoice")->click();
     testing::wait_until([&] { return store_.get_task(first)->status == "running"; },
                         "the first task to run");
-    EXPECT_EQ(to_utf8(tab().browser_status()->text()), BROWSER_OPENED_STATUS);
+    // The label follows the opening on the UI thread, which a loaded machine may reach only after
+    // the runner has marked the task.
+    testing::wait_until(
+        [&] { return to_utf8(tab().browser_status()->text()) == BROWSER_OPENED_STATUS; },
+        "the browser label to show the open browser");
     browser.close();
     const auto notice = next_message();
     EXPECT_EQ(notice.kind, "warning");
