@@ -62,7 +62,7 @@ constexpr double IDLE_BEFORE_CHECK_SECONDS = 3.0;
 // The validation every 0.3 s until it settles (detail::settled_check) or the time-out ends; each
 // read waits first for the site's reactions to the last entry (a derived rate, a warning).
 FormCheck poll_validation(SiteSession& site, const RpaData& data, double seconds) {
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = site.pace().now();
     return detail::settled_check(
         site.pace(),
         [&] {
@@ -70,7 +70,7 @@ FormCheck poll_validation(SiteSession& site, const RpaData& data, double seconds
             return validate_invoice_detail_before_submit(site, data);
         },
         [&] {
-            if (seconds_since(start) >= seconds) return true;
+            if (site.pace().seconds_since(start) >= seconds) return true;
             site.watch_login();
             return false;
         });

@@ -171,10 +171,10 @@ std::optional<std::string> add_row(SiteSession& site, std::size_t row) {
     click_native_or_script(*button);
     // The site may say why it adds no row in a message that does not stay: keep the last one seen.
     std::string said;
-    const auto start = std::chrono::steady_clock::now();
+    const auto start = site.pace().now();
     while (row_count(site) <= static_cast<int>(row)) {
         if (auto shown = page_messages(site); !shown.empty()) said = std::move(shown);
-        if (seconds_since(start) >= 5.0) {
+        if (site.pace().seconds_since(start) >= 5.0) {
             return "点击'增行'后未出现第 " + number + " 行明细" +
                    (said.empty() ? std::string("（可能已达到税局单张发票的明细行数上限）")
                                  : "：" + said);
@@ -335,10 +335,10 @@ bool select_project_name_option(SiteSession& site, cdp::Element& project_name_in
             site.say(std::string("❌ 输入项目名称失败: ") + error.what());
             return false;
         }
-        const auto start = std::chrono::steady_clock::now();
+        const auto start = site.pace().now();
         std::optional<OptionHit> option;
         while (!(option = look_for_option(site, keyword))) {
-            if (seconds_since(start) >= wait_timeout) break;
+            if (site.pace().seconds_since(start) >= wait_timeout) break;
             site.watch_login();
             pace.poll(0.2);
         }

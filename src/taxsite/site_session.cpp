@@ -256,10 +256,6 @@ void SiteSession::mark_submitted() {
     tab_->set_wait_stop({});
 }
 
-double seconds_since(std::chrono::steady_clock::time_point start) {
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
 std::string css_string(std::string_view text) {
     std::string quoted = "\"";
     for (const char c : text) {

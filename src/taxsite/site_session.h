@@ -149,9 +149,6 @@ class SiteSession {
     std::optional<cdp::WaitClock::TimePoint> last_login_check_;
 };
 
-// Seconds since `start` on the monotonic clock.
-double seconds_since(std::chrono::steady_clock::time_point start);
-
 // A CSS attribute-selector value and an XPath string literal of any text.
 std::string css_string(std::string_view text);
 std::string xpath_string(std::string_view text);
