@@ -35,4 +35,7 @@ trap '/usr/lib/wine/wineserver -k >/dev/null 2>&1 || true' EXIT
 skips="$(sed -e 's/#.*//' -e '/^[[:space:]]*$/d' -e '/^source /d' "$MINGW/wine_skips.txt" | awk '{print $1}' | paste -sd'|')"
 cd "$BUILD_DIR"
 # A parameterised test's name goes on with "  # GetParam() = ...".
-ctest --output-on-failure --parallel "$JOBS" --timeout 600 ${skips:+-E "^($skips)( .*)?\$"}
+# Under load wine64 now and then fails to start a program at all (no output, a few milliseconds):
+# such a test is run once more; a test that fails twice fails the check.
+ctest --output-on-failure --parallel "$JOBS" --timeout 600 --repeat until-pass:2 \
+  ${skips:+-E "^($skips)( .*)?\$"}
