@@ -10,6 +10,14 @@ RELEASE_DIR="$ROOT/build/ci-release"
 
 "$ROOT/scripts/bootstrap.sh"
 
+# The three builds and their tests take about 10 GB at their peak. Say so at the start when the disk
+# has less, so that a run that fails for want of space is read as that.
+NEEDED_KB=$((10 * 1024 * 1024))
+free_kb="$(df --output=avail -k "$ROOT" | tail -n 1 | tr -d ' ')"
+if [ "$free_kb" -lt "$NEEDED_KB" ]; then
+  echo "Warning: only $((free_kb / 1024)) MB free on the build disk; the test command needs about 10 GB." >&2
+fi
+
 # A compiler cache, where the machine has one, makes a rebuild of unchanged sources cheap; the
 # build is still made from clean.
 LAUNCHER=()
