@@ -5,8 +5,8 @@
 #include "core/text.h"
 #include "invoice/datetime_display.h"
 #include "invoice/decimal.h"
-#include "taxsite/form_panels.h"
 #include "taxsite/navigation.h"
+#include "taxsite/site_home.h"
 
 namespace kestrova::taxsite {
 
@@ -67,20 +67,6 @@ bool same_amount(const std::string& a, const std::string& b) {
     return left && right && *left == *right;
 }
 
-// A blank form that the last issue left behind puts its ticket panel (and maybe the bank prompt)
-// over the whole page: both are closed without choosing anything, so that the menu can be reached.
-void close_form_panels(SiteSession& site) {
-    clear_bank_prompt_if_shown(site);
-    if (site.script("return M.panels.ticketPanelPresent();") != true) return;
-    const auto cancel = Locator::xpath(
-        "//*[(contains(@class, \"t-drawer\") or contains(@class, \"t-dialog\")) and "
-        "contains(., \"选择开具信息\")]//button[normalize-space(.)=\"取消\"]");
-    click_ready(site, cancel, "开具信息面板的【取消】");
-    if (!site.await_gone(Locator::css(".t-drawer__mask"), PAGE_SECONDS)) {
-        throw InvoiceQueryError("发票查询：开具信息面板未关闭");
-    }
-}
-
 }  // namespace
 
 std::string site_time_text(core::TimePoint time) {
@@ -98,16 +84,7 @@ bool query_matches(const QueriedInvoice& row, const InvoiceQuery& query) {
 void open_invoice_query(SiteSession& site, const std::string& seller) {
     site.say("\n🚀 [模块] 打开税局【发票查询】...");
     // The identity shows on the workbench only.
-    if (!site.find(Locator::css(".leftTopItem"), 2.0)) {
-        close_form_panels(site);
-        click_ready(site,
-                    Locator::xpath("//span[contains(@class, \"nav-item\") and "
-                                   "normalize-space(.)=\"首页\"]"),
-                    "【首页】");
-        if (!site.find(Locator::css(".leftTopItem"), PAGE_SECONDS)) {
-            throw InvoiceQueryError("发票查询：未能进入税局工作台");
-        }
-    }
+    if (!return_to_workbench(site)) throw InvoiceQueryError("发票查询：未能进入税局工作台");
     if (!ensure_correct_identity(site, seller)) {
         throw InvoiceQueryError("发票查询：身份检测及切换未完成");
     }
