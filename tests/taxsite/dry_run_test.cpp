@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "taxsite/dry_run.h"
+#include "taxsite/flow_outcome.h"
 #include "taxsite/site_flow_fixture.h"
 
 namespace kestrova::taxsite {
@@ -102,6 +103,17 @@ TEST_F(DryRunTest, StartsFromWhereverTheTabIsAndSwitchesTheIdentity) {
     EXPECT_EQ(report.failed_step()->name, dry_run_line_step(1)) << log_text();
     EXPECT_TRUE(logged("身份切换完成，当前开票企业：[" + std::string(SELLER_HENGTONG) + "]"));
     expect_nothing_submitted();
+}
+
+TEST_F(DryRunTest, AStopEndsItBeforeTheSiteIsTouched) {
+    open_workbench();
+    std::stop_source stop;
+    stop.request_stop();
+    EXPECT_THROW(
+        run_dry_run(site_browser().tab, task_for(SELLER_QINGHE, KNOWN_BUYER, KNOWN_BUYER_TAX_ID),
+                    nullptr, stop.get_token(), options),
+        TaxSiteStopped);
+    EXPECT_NE(tab_url().find("/loginb/"), std::string::npos) << tab_url();
 }
 
 TEST_F(DryRunTest, ARenamedPageElementFailsItsStepByName) {
