@@ -5,6 +5,7 @@
 #include "taxsite/flow_outcome.h"
 #include "taxsite/invoice_query.h"
 #include "taxsite/site_flow_fixture.h"
+#include "taxsite/site_reconciliation.h"
 
 namespace kestrova::taxsite {
 namespace {
@@ -159,6 +160,48 @@ TEST_F(InvoiceQueryTest, EveryHeldAttemptIsFoundOnceWithItsPdf) {
         EXPECT_EQ(invoices().size(), 1U);
         lines.clear();
     }
+}
+
+// A held task looked up on the site from its press on: not there yet, then there, then claimed by
+// another task, then twice.
+TEST_F(InvoiceQueryTest, AHeldTaskIsCompletedOnlyByOneUnclaimedInvoice) {
+    std::string claimed_by;
+    const auto reconcile = [&] {
+        return reconcile_held_task(
+            site_browser().tab, task, window_from,
+            [&claimed_by](const std::string&) { return claimed_by; }, pdf_dir,
+            [this](const std::string& line) { lines.push_back(line); }, {}, options);
+    };
+    open_workbench();
+    const auto none = reconcile();
+    EXPECT_EQ(none.decision.verdict, ReconciliationVerdict::NotFound) << log_text();
+    EXPECT_EQ(none.decision.message, "税局未查到该发票（查询于 " + none.queried_at + "）");
+    EXPECT_FALSE(none.pdf);
+
+    open_form();
+    issue(task);
+    const auto found = reconcile();
+    ASSERT_EQ(found.decision.verdict, ReconciliationVerdict::Complete) << log_text();
+    EXPECT_EQ(found.decision.invoice_number, issued_numbers().at(0));
+    ASSERT_TRUE(found.pdf) << log_text();
+    EXPECT_TRUE(std::filesystem::exists(*found.pdf));
+    EXPECT_TRUE(logged("[" + std::string(KNOWN_BUYER) + "] 已在税局查到发票，自动核实：" +
+                       found.decision.invoice_number));
+
+    claimed_by = "task-other";
+    const auto claimed = reconcile();
+    EXPECT_EQ(claimed.decision.verdict, ReconciliationVerdict::ChooseCandidate);
+    ASSERT_EQ(claimed.decision.candidates.size(), 1U);
+    EXPECT_EQ(claimed.decision.candidates[0].claimed_by_task, "task-other");
+
+    claimed_by.clear();
+    open_form();
+    issue(task);
+    const auto two = reconcile();
+    EXPECT_EQ(two.decision.verdict, ReconciliationVerdict::ChooseCandidate);
+    EXPECT_EQ(two.decision.candidates.size(), 2U);
+    EXPECT_FALSE(two.pdf);
+    EXPECT_EQ(invoices().size(), 2U);
 }
 
 }  // namespace
