@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <stdexcept>
 
 #include <fmt/format.h>
@@ -26,9 +27,11 @@ constexpr double CHECK_SECONDS = 10.0;
 constexpr double SELLER_SECONDS = 2.0;
 // The line that the fill writes as each goods line starts.
 constexpr const char* LINE_START_MARK = "[配置] 使用商品搜索关键词";
+// The line that the fill writes as the remark starts.
+constexpr const char* REMARK_START_MARK = "✍️ 填写备注：";
 constexpr const char* SAMPLE_BUYER = "试开票购买方";
 
-// A step that did not pass: its name and what went wrong.
+// A step that did not pass, with what went wrong.
 struct StepFailed {
     std::string detail;
 };
@@ -127,8 +130,8 @@ class DryRun {
         return true;
     }
 
-    // Runs one step, timed; its failure (a StepFailed, or any error) is recorded, not thrown.
-    // Stops and the login page pass through only as a failed step with their reason, or a stop.
+    // Runs one step, timed; its failure (a StepFailed, any error, the login page) is recorded,
+    // not thrown. A stop passes through.
     bool step(const std::string& name, const std::function<void()>& work) {
         pace_.check_stop();
         log("▶ " + name);
@@ -180,12 +183,14 @@ class DryRun {
     }
 
     // The buyer, every line and the remark, each its own step, from one fill of the form that is
-    // not submitted: a line's step runs from its first line in the log to the next one's.
+    // not submitted: each runs from its first line in the log to the next one's.
     bool fill() {
         std::vector<cdp::WaitClock::TimePoint> line_starts;
+        std::optional<cdp::WaitClock::TimePoint> remark_start;
         on_line_ = [&](const std::string& text) {
-            if (text.starts_with("❌") || text.starts_with("⏱️")) last_failure_line_ = text;
+            note_failure(text);
             if (core::contains(text, LINE_START_MARK)) line_starts.push_back(pace_.now());
+            if (text.starts_with(REMARK_START_MARK)) remark_start = pace_.now();
         };
         log("▶ " + std::string(DRY_RUN_BUYER));
         last_failure_line_.clear();
@@ -202,21 +207,22 @@ class DryRun {
         const auto seconds = [](auto from, auto to) {
             return std::chrono::duration<double>(to - from).count();
         };
-        const bool remark_failed = !filled.ok && core::contains(filled.reason, "备注");
-        // The step the fill stopped in: the buyer before any line, the remark when it says so,
-        // else the last line it started.
+        // The step the fill stopped in: the remark once it started, else the last line started,
+        // else the buyer.
         const std::size_t started = line_starts.size();
-        record({DRY_RUN_BUYER, started > 0 || filled.ok,
-                seconds(start, started > 0 ? line_starts[0] : end),
-                started > 0 || filled.ok ? "" : filled.reason});
+        const auto failure_in = [&](bool here) { return !filled.ok && here ? filled.reason : ""; };
+        record({DRY_RUN_BUYER, filled.ok || started > 0,
+                seconds(start, started > 0 ? line_starts[0] : end), failure_in(started == 0)});
         for (std::size_t row = 0; row < started; ++row) {
-            const bool failed_here = !filled.ok && !remark_failed && row + 1 == started;
+            const bool last = row + 1 == started;
+            const bool failed_here = !filled.ok && last && !remark_start;
             record({dry_run_line_step(row + 1), !failed_here,
-                    seconds(line_starts[row], row + 1 < started ? line_starts[row + 1] : end),
-                    failed_here ? filled.reason : ""});
+                    seconds(line_starts[row],
+                            last ? remark_start.value_or(end) : line_starts[row + 1]),
+                    failure_in(failed_here)});
         }
-        if (!task_.note.empty() || remark_failed) {
-            record({DRY_RUN_REMARK, !remark_failed, 0.0, remark_failed ? filled.reason : ""});
+        if (remark_start) {
+            record({DRY_RUN_REMARK, filled.ok, seconds(*remark_start, end), failure_in(true)});
         }
         return filled.ok;
     }

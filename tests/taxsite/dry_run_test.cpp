@@ -23,11 +23,13 @@ class DryRunTest : public SiteFlowTest {
         return names;
     }
 
-    static std::vector<std::string> road(std::size_t lines) {
+    static std::vector<std::string> road(const model::InvoiceTask& task) {
+        const auto lines = task.items.size();
         std::vector<std::string> names = {
             DRY_RUN_TASK_CHECK,  DRY_RUN_IDENTITY,    DRY_RUN_HALL, DRY_RUN_FORM,
             DRY_RUN_TICKET_TYPE, DRY_RUN_BANK_PROMPT, DRY_RUN_BUYER};
         for (std::size_t row = 1; row <= lines; ++row) names.push_back(dry_run_line_step(row));
+        if (!task.note.empty()) names.push_back(DRY_RUN_REMARK);
         names.push_back(DRY_RUN_CHECK);
         names.push_back(DRY_RUN_CLEAR);
         return names;
@@ -40,6 +42,11 @@ class DryRunTest : public SiteFlowTest {
         EXPECT_TRUE(state["rejected"].empty());
     }
 };
+
+model::InvoiceTask with_remark(model::InvoiceTask task) {
+    task.note = "合同编号：HT-2026-0005";
+    return task;
+}
 
 model::InvoiceTask sample_task() {
     model::InvoiceSubject subject;
@@ -69,8 +76,8 @@ TEST_F(DryRunTest, PassesTheWholeRoadWithoutIssuing) {
         {"one line, no jitter",
          task_for(SELLER_QINGHE, KNOWN_BUYER, KNOWN_BUYER_TAX_ID),
          {{"jitter_ms", 0}}},
-        {"three lines, no jitter, the bank prompt",
-         vegetables_apples_and_rice(SELLER_QINGHE, KNOWN_BUYER, KNOWN_BUYER_TAX_ID),
+        {"three lines and a remark, no jitter, the bank prompt",
+         with_remark(vegetables_apples_and_rice(SELLER_QINGHE, KNOWN_BUYER, KNOWN_BUYER_TAX_ID)),
          {{"jitter_ms", 0}, {"bank_prompt", "auto"}}},
         {"the sample task of a subject and a product", sample_task(), nlohmann::json::object()},
     };
@@ -81,7 +88,7 @@ TEST_F(DryRunTest, PassesTheWholeRoadWithoutIssuing) {
         open_workbench();
         const auto report = dry_run(c.task);
         EXPECT_TRUE(report.passed()) << log_text();
-        EXPECT_EQ(step_names(report), road(c.task.items.size())) << log_text();
+        EXPECT_EQ(step_names(report), road(c.task)) << log_text();
         EXPECT_FALSE(report.failure_record);
         expect_nothing_submitted();
         // The form was left: the tab shows the hall.
