@@ -101,14 +101,22 @@ TEST_F(DryRunTest, PassesTheWholeRoadWithoutIssuing) {
     EXPECT_EQ(invoices()[0]["lines"].size(), 1U);
 }
 
-TEST_F(DryRunTest, StartsFromWhereverTheTabIsAndSwitchesTheIdentity) {
+TEST_F(DryRunTest, StartsFromAFormOfAnotherSellerAndSwitchesTheIdentity) {
     open_form();
-    const auto report = dry_run(task_for(SELLER_HENGTONG, KNOWN_BUYER, KNOWN_BUYER_TAX_ID));
-    // The sandbox's second taxpayer sells metal, not vegetables: the road is right up to the
-    // first line, which the catalogue refuses.
-    ASSERT_NE(report.failed_step(), nullptr) << log_text();
-    EXPECT_EQ(report.failed_step()->name, dry_run_line_step(1)) << log_text();
+    auto metal = task_for(SELLER_HENGTONG, KNOWN_BUYER, KNOWN_BUYER_TAX_ID);
+    metal.items[0].product_name = "金属制品";
+    metal.items[0].search_keyword = "*金属制品*金属制品";
+    const auto report = dry_run(metal);
+    EXPECT_TRUE(report.passed()) << log_text();
     EXPECT_TRUE(logged("身份切换完成，当前开票企业：[" + std::string(SELLER_HENGTONG) + "]"));
+
+    // That taxpayer sells no vegetables: the road is right up to the line the catalogue lacks.
+    lines.clear();
+    const auto refused = dry_run(task_for(SELLER_HENGTONG, KNOWN_BUYER, KNOWN_BUYER_TAX_ID));
+    ASSERT_NE(refused.failed_step(), nullptr) << log_text();
+    EXPECT_EQ(refused.failed_step()->name, dry_run_line_step(1)) << log_text();
+    EXPECT_NE(refused.failed_step()->detail.find("*蔬菜*蔬菜"), std::string::npos)
+        << refused.failed_step()->detail;
     expect_nothing_submitted();
 }
 
