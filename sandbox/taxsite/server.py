@@ -30,7 +30,7 @@ BLUE_INVOICE_FORM = "/blue-invoice-makeout/invoice-makeout"
 APP_ROUTES = (
     "/", "/login", "/loginb/", "/loginb/account-center", "/invoice-business/",
     "/invoice-business/blue-invoice", "/blue-invoice-makeout/invoice-makeout",
-    "/blue-invoice-makeout/invoice-result",
+    "/blue-invoice-makeout/invoice-result", "/invoice-query/issued",
 )
 
 
@@ -209,6 +209,11 @@ class Handler(BaseHTTPRequestHandler):
                     self._error(HTTPStatus.UNPROCESSABLE_ENTITY, str(rejected), "REJECTED")
                     return
             self._json(HTTPStatus.OK, {"ok": True, "invoice": invoice})
+        elif method == "GET" and route == "invoice-query":
+            filters = {key: values[0] for key, values in query.items()}
+            with state.lock:
+                found = state.query_invoices(filters)
+            self._json(HTTPStatus.OK, dict(found, ok=True))
         elif method == "GET" and route.startswith("invoices/"):
             self._invoice_get(route[len("invoices/"):], switches)
         else:

@@ -32,6 +32,11 @@ SWITCHES = {
     "form_glitch": ("none", ("none", "amount_cleared", "buyer_suffixed")),  # one wrong field per form
     "expire_session_after_downloads": (0, int), # every session ends after this many PDFs (0: never)
     "expire_session_on_issue": (False, bool),   # every session ends as soon as an invoice is issued
+    "result_page": ("normal", ("normal", "never")),  # never: the press issues, no result page follows
+    "renamed": ("none", ("none", "blue_invoice_tile", "add_row_button")),  # one control under a new name
+    "query_index_delay_s": (0, int),            # issued invoices show in the query this much later
+    "query_page_size": (10, int),               # rows per page of the invoice query
+    "query_delay_ms": (400, int),               # the query's result table renders this late
     "max_rows": (20, int),                      # "增行" adds detail rows up to this many
     "delay_scale": (1.0, float),                # multiplies every small page delay
     "jitter_ms": (0, int),                      # unkind mode: up to this much extra per delay (static/jitter.js)
@@ -85,6 +90,7 @@ FIRST_INVOICE_SEQUENCE = 2239653841
 TICKET_TYPES = ("普通发票", "增值税专用发票")
 TAX_ID_RE = re.compile(r"^[0-9A-Z]{15}$|^[0-9A-Z]{17,18}$|^[0-9A-Z]{20}$")
 CENT = Decimal("0.01")
+SITE_ZONE = datetime.timezone(datetime.timedelta(hours=8))
 
 
 class InvoiceRejected(Exception):
@@ -328,6 +334,43 @@ class SiteState:
             "downloads": 0,
         }
 
+    def query_invoices(self, filters, now=None):
+        """The seller's issued invoices that the query lists (newest first) for the filters:
+        date range (start, end: YYYY-MM-DD, both inclusive), buyer (part of the name), tax_id and
+        amount (the total); one page of rows and the count of all."""
+        now = now or datetime.datetime.now(SITE_ZONE)
+        listed_before = now - datetime.timedelta(seconds=self.switches["query_index_delay_s"])
+        seller = self.current_tax_id
+        start, end = (str(filters.get(key, "")).strip() for key in ("start", "end"))
+        buyer = str(filters.get("buyer", "")).strip()
+        tax_id = str(filters.get("tax_id", "")).strip().upper()
+        amount = _query_amount(filters.get("amount", ""))
+        found = []
+        for invoice in self.invoices:
+            issued = datetime.datetime.fromisoformat(invoice["issued_at"])
+            day = invoice["issued_at"][:10]
+            if invoice["seller"]["tax_id"] != seller or issued > listed_before:
+                continue
+            if (start and day < start) or (end and day > end):
+                continue
+            if buyer and buyer not in invoice["buyer_name"]:
+                continue
+            if tax_id and tax_id != invoice["buyer_tax_id"]:
+                continue
+            if amount is not None and Decimal(invoice["total_amount"]) != amount:
+                continue
+            found.append(invoice)
+        found.sort(key=lambda inv: (inv["issued_at"], inv["invoice_number"]), reverse=True)
+        size = max(1, self.switches["query_page_size"])
+        pages = max(1, -(-len(found) // size))
+        page = min(max(1, _positive_int(filters.get("page", 1))), pages)
+        rows = [{"invoice_number": inv["invoice_number"],
+                 "issued_at": inv["issued_at"][:19].replace("T", " "),
+                 "buyer_name": inv["buyer_name"], "buyer_tax_id": inv["buyer_tax_id"],
+                 "total_amount": inv["total_amount"]}
+                for inv in found[(page - 1) * size:page * size]]
+        return {"total": len(found), "page": page, "pages": pages, "page_size": size, "rows": rows}
+
     def invoice(self, number):
         return next((inv for inv in self.invoices if inv["invoice_number"] == number), None)
 
@@ -346,5 +389,25 @@ class SiteState:
         }
 
 
+def _query_amount(text):
+    text = str(text).strip()
+    if not text:
+        return None
+    try:
+        value = Decimal(text)
+    except InvalidOperation:
+        raise ValueError("价税合计格式不正确") from None
+    if not value.is_finite():
+        raise ValueError("价税合计格式不正确")
+    return value
+
+
+def _positive_int(value):
+    try:
+        return int(str(value).strip())
+    except ValueError:
+        raise ValueError("页码格式不正确") from None
+
+
 def _now():
-    return datetime.datetime.now(datetime.timezone(datetime.timedelta(hours=8))).isoformat(timespec="seconds")
+    return datetime.datetime.now(SITE_ZONE).isoformat(timespec="seconds")

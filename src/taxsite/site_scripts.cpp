@@ -8,6 +8,7 @@ extern const std::string_view site_panels;
 extern const std::string_view site_form;
 extern const std::string_view site_result;
 extern const std::string_view site_record;
+extern const std::string_view site_query;
 }  // namespace scripts
 
 void add_site_scripts(cdp::Tab& tab) {
@@ -15,7 +16,8 @@ void add_site_scripts(cdp::Tab& tab) {
                           {"panels", scripts::site_panels},
                           {"form", scripts::site_form},
                           {"result", scripts::site_result},
-                          {"record", scripts::site_record}});
+                          {"record", scripts::site_record},
+                          {"query", scripts::site_query}});
 }
 
 }  // namespace kestrova::taxsite

@@ -8,25 +8,8 @@
 namespace kestrova::taxsite {
 namespace {
 
-// Vegetables, apples and rice of the first seller for the known buyer.
 model::InvoiceTask three_line_task() {
-    auto task = vegetable_task(SELLER_QINGHE, KNOWN_BUYER, KNOWN_BUYER_TAX_ID);
-    task.items.push_back({.product_name = "苹果",
-                          .search_keyword = "*水果*苹果",
-                          .spec = "5kg",
-                          .unit = "箱",
-                          .quantity = "2",
-                          .unit_price = "50",
-                          .amount = "100.00"});
-    task.items.push_back({.product_name = "大米",
-                          .search_keyword = "*谷物*大米",
-                          .spec = "",
-                          .unit = "袋",
-                          .quantity = "3",
-                          .unit_price = "29.6",
-                          .amount = "88.80"});
-    task.total_amount = "240.65";
-    return task;
+    return vegetables_apples_and_rice(SELLER_QINGHE, KNOWN_BUYER, KNOWN_BUYER_TAX_ID);
 }
 
 class FlowLines : public SiteFlowTest {};

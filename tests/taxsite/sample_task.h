@@ -28,4 +28,27 @@ inline model::InvoiceTask vegetable_task(const std::string& seller, const std::s
     return task;
 }
 
+// The vegetables above, then apples and rice of the sandbox's first taxpayer: three lines, 240.65.
+inline model::InvoiceTask vegetables_apples_and_rice(const std::string& seller,
+                                                     const std::string& buyer,
+                                                     const std::string& buyer_tax_id) {
+    auto task = vegetable_task(seller, buyer, buyer_tax_id);
+    task.items.push_back({.product_name = "苹果",
+                          .search_keyword = "*水果*苹果",
+                          .spec = "5kg",
+                          .unit = "箱",
+                          .quantity = "2",
+                          .unit_price = "50",
+                          .amount = "100.00"});
+    task.items.push_back({.product_name = "大米",
+                          .search_keyword = "*谷物*大米",
+                          .spec = "",
+                          .unit = "袋",
+                          .quantity = "3",
+                          .unit_price = "29.6",
+                          .amount = "88.80"});
+    task.total_amount = "240.65";
+    return task;
+}
+
 }  // namespace kestrova::taxsite

@@ -459,5 +459,77 @@ class PagesAndVariantsTest(PageTestCase):
                        what="back to the login page")
 
 
+
+class QueryPageTest(PageTestCase):
+    """The 发票查询 page: filters, the late table and its hidden stale copies, paging, PDF."""
+
+    def issue(self, buyer, amount):
+        status, _, body = self.sandbox.request("POST", "/api/invoices", {
+            "ticket_type": "普通发票", "buyer_name": buyer,
+            "lines": [{"project_name": "*蔬菜*蔬菜", "quantity": "1", "amount": amount}]},
+            self.sandbox.login_cookie())
+        self.assertEqual(200, status, body)
+        return body["invoice"]["invoice_number"]
+
+    def set_filter(self, name, value):
+        self.page.evaluate(f"""(() => {{ const i = document.querySelector('input[name={name}]');
+            i.value = {js(value)}; i.dispatchEvent(new Event('input', {{bubbles: true}})); }})()""")
+
+    def shown_table(self):
+        """The displayed result body once it is no longer loading: its page and its rows."""
+        return self.page.wait("""(() => {
+            const body = [...document.querySelectorAll('.query-result-body')].find(
+              (b) => __t.visible(b) && !b.classList.contains('query-loading'));
+            if (!body || body.dataset.seen) return null;
+            body.dataset.seen = '1';
+            return {page: body.dataset.page || '', text: body.classList.contains('query-empty') ? __t.norm(body) : '',
+                    rows: [...body.querySelectorAll('tr.query-row')].map(
+                      (r) => [...r.querySelectorAll('td')].slice(1, 6).map((c) => c.textContent))}; })()""",
+                              what="query result")
+
+    def test_filters_late_table_with_stale_copies_paging_and_download(self):
+        self.sandbox.control("POST", "switches", {"query_page_size": 2})
+        self.sandbox.control("POST", "jitter", {"max_ms": 200, "seed": 5})
+        numbers = [self.issue("上海明远贸易有限公司", amount) for amount in ("10", "11", "12")]
+        self.issue("南京云帆科技有限公司", "10")
+        self.log_in()
+        self.open("/loginb/", self.text_present("发票查询统计"))
+        self.page.click("__t.byText('发票查询统计')")
+        self.page.wait("document.title === '发票查询 - 电子税务局' && !!document.querySelector('input[name=gmfmc]')")
+
+        self.set_filter("gmfmc", "明远")
+        self.page.click("__t.byText('查询')")
+        first = self.shown_table()
+        self.assertEqual(("1", [numbers[2], numbers[1]]), (first["page"], [r[0] for r in first["rows"]]))
+        self.assertEqual(["上海明远贸易有限公司", "", "12"], first["rows"][0][2:])
+        self.page.click("__t.byText('下一页')")
+        second = self.shown_table()
+        self.assertEqual(("2", [numbers[0]]), (second["page"], [r[0] for r in second["rows"]]))
+        stale = self.page.evaluate("""[...document.querySelectorAll('.query-result-body[data-stale]')].map(
+            (b) => getComputedStyle(b).display)""")
+        self.assertTrue(stale and all(display == "none" for display in stale), stale)
+
+        self.page.click("__t.byText('下载PDF', document.querySelector('.query-result-body:not([data-stale]) tr.query-row'))")
+        files = [os.path.basename(p) for p in self.wait_for_files(1)]
+        self.assertEqual(1, len(files))
+        self.assertIn(numbers[0], files[0])
+
+        self.set_filter("jshj", "99")
+        self.page.click("__t.byText('查询')")
+        self.assertEqual("暂无数据", self.shown_table()["text"])
+        self.assert_no_script_errors()
+
+    def test_renamed_controls(self):
+        self.sandbox.control("POST", "switches", {"renamed": "blue_invoice_tile"})
+        self.log_in()
+        self.open("/invoice-business/", self.text_present("发票查询统计"))
+        self.assertFalse(self.page.evaluate(self.text_present("蓝字发票开具")))
+        self.assertTrue(self.page.evaluate(self.text_present("数电票开具")))
+
+        self.sandbox.control("POST", "switches", {"renamed": "add_row_button"})
+        self.open(FORM_PATH, self.text_present("添加明细"))
+        self.assertFalse(self.page.evaluate(self.text_present("增行")))
+
+
 if __name__ == "__main__":
     unittest.main()

@@ -4,6 +4,7 @@ import http.client
 import json
 import re
 import unittest
+import urllib.parse
 
 from sandbox_process import Sandbox
 
@@ -204,8 +205,68 @@ class ServerTest(unittest.TestCase):
         self.assertEqual(401, self.api("GET", "invoices/" + body["invoice"]["invoice_number"])[0])
         self.assertEqual(1, len(self.sandbox.control("GET", "invoices")["invoices"]))
 
+    def query(self, **filters):
+        status, _, body = self.api("GET", "invoice-query?" + urllib.parse.urlencode(filters))
+        self.assertEqual(200, status, body)
+        return body
+
+    def issue(self, buyer, amount, tax_id=""):
+        line = dict(GOOD_LINE, amount=amount)
+        status, _, body = self.api("POST", "invoices", form(buyer_name=buyer, buyer_tax_id=tax_id, lines=[line]))
+        self.assertEqual(200, status, body)
+        return body["invoice"]
+
+    def test_invoice_query_filters_the_sellers_invoices(self):
+        first = self.issue("上海明远贸易有限公司", "51.85", "91310000MA1MY0001A")
+        second = self.issue("上海明远贸易有限公司", "20.00", "91310000MA1MY0001A")
+        third = self.issue("南京云帆科技有限公司", "51.85")
+        self.sandbox.control("POST", "identity", {"name": "芜湖恒通金属制品有限公司"})
+        other_line = dict(GOOD_LINE, project_name="*金属制品*金属制品")
+        self.api("POST", "invoices", form(buyer_name="上海明远贸易有限公司", lines=[other_line]))
+        self.sandbox.control("POST", "identity", {"name": "安徽青禾农产品有限公司"})
+        day = first["issued_at"][:10]
+        cases = [
+            ({}, [third, second, first]),
+            ({"buyer": "明远"}, [second, first]),
+            ({"buyer": "上海明远贸易有限公司", "amount": "51.850"}, [first]),
+            ({"tax_id": "91310000ma1my0001a"}, [second, first]),
+            ({"amount": "51.85"}, [third, first]),
+            ({"start": day, "end": day}, [third, second, first]),
+            ({"end": "2000-01-01"}, []),
+            ({"buyer": "无此购方"}, []),
+        ]
+        for filters, expected in cases:
+            with self.subTest(filters):
+                found = self.query(**filters)
+                self.assertEqual([inv["invoice_number"] for inv in expected],
+                                 [row["invoice_number"] for row in found["rows"]])
+                self.assertEqual(len(expected), found["total"])
+        row = self.query(amount="20")["rows"][0]
+        self.assertEqual({"invoice_number": second["invoice_number"],
+                          "issued_at": second["issued_at"][:19].replace("T", " "),
+                          "buyer_name": "上海明远贸易有限公司", "buyer_tax_id": "91310000MA1MY0001A",
+                          "total_amount": "20"}, row)
+        self.assertEqual(400, self.api("GET", "invoice-query?amount=lots")[0])
+        self.assertEqual(401, self.api("GET", "invoice-query", cookie=None)[0])
+
+    def test_invoice_query_pages_and_indexing_delay(self):
+        numbers = [self.issue("杭州拾光文化传媒有限公司", f"{n}.00")["invoice_number"] for n in range(1, 6)]
+        self.sandbox.control("POST", "switches", {"query_page_size": 2})
+        pages = [self.query(page=p) for p in (1, 2, 3, 9)]
+        self.assertEqual([(5, p, 3) for p in (1, 2, 3, 3)],
+                         [(found["total"], found["page"], found["pages"]) for found in pages])
+        listed = [row["invoice_number"] for found in pages[:3] for row in found["rows"]]
+        self.assertEqual(list(reversed(numbers)), listed)
+
+        # Issued, yet not listed until the delay is over.
+        self.sandbox.control("POST", "switches", {"query_index_delay_s": 3600})
+        self.assertEqual(0, self.query()["total"])
+        self.sandbox.control("POST", "switches", {"query_index_delay_s": 0})
+        self.assertEqual(5, self.query()["total"])
+
     def test_switches_are_checked_as_a_whole_and_reset(self):
-        bad = [{"suggest": "sometimes"}, {"ticket_dialog_frame": "yes"}, {"drawer_delay_ms": -1},
+        bad = [{"suggest": "sometimes"}, {"result_page": "late"}, {"renamed": "everything"},
+               {"query_index_delay_s": -1}, {"ticket_dialog_frame": "yes"}, {"drawer_delay_ms": -1},
                {"delay_scale": 50}, {"no_such_switch": 1}, {"drawer_delay_ms": True}]
         for body in bad:
             with self.subTest(body):

@@ -12,6 +12,7 @@ const TITLES = {
   "/invoice-business/blue-invoice": "发票业务 - 电子税务局",
   "/blue-invoice-makeout/invoice-makeout": "蓝字发票开具 - 电子税务局",
   "/blue-invoice-makeout/invoice-result": "蓝字发票开具 - 电子税务局",
+  "/invoice-query/issued": "发票查询 - 电子税务局",
 };
 
 class SessionExpired extends Error {}
@@ -109,7 +110,7 @@ function shell(content) {
         navItem("首页", "/loginb/"),
         h("span.nav-item", { onclick: () => toast("模拟环境未提供该功能") }, "我要办税"),
         navItem("发票业务", "/invoice-business/"),
-        h("span.nav-item", { onclick: () => toast("模拟环境未提供该功能") }, "我要查询")),
+        navItem("我要查询", "/invoice-query/issued")),
       userMenu()),
     h("main.site-main", {}, content));
 }
@@ -121,6 +122,11 @@ function secondHeader(title, extra) {
 
 function tile(text, onclick) {
   return h("div.app-tile", { onclick }, h("div.app_name__bold", {}, text));
+}
+
+// The switch "renamed" gives the tile the name of a site version the client does not know.
+function blueInvoiceTileText() {
+  return Site.config.switches.renamed === "blue_invoice_tile" ? "数电票开具" : "蓝字发票开具";
 }
 
 function notAvailable() {
@@ -159,9 +165,9 @@ function pageWorkbench() {
     h("section.panel", {},
       h("div.panel-title", {}, "常用功能"),
       h("div.tiles", {},
-        tile("蓝字发票开具", () => go("/invoice-business/blue-invoice")),
+        tile(blueInvoiceTileText(), () => go("/invoice-business/blue-invoice")),
         tile("红字发票开具", notAvailable),
-        tile("发票查询统计", notAvailable))));
+        tile("发票查询统计", () => go("/invoice-query/issued")))));
 }
 
 function pageAccountCenter() {
@@ -220,9 +226,9 @@ function confirmSwitch(identity) {
 function pageHall() {
   const tiles = h("div.tiles", {}, h("div.tiles-loading", {}, "正在加载..."));
   later(200 + Site.config.switches.hall_delay_ms, () => tiles.replaceChildren(
-    tile("蓝字发票开具", () => go("/invoice-business/blue-invoice")),
+    tile(blueInvoiceTileText(), () => go("/invoice-business/blue-invoice")),
     tile("红字发票开具", notAvailable),
-    tile("发票查询统计", notAvailable),
+    tile("发票查询统计", () => go("/invoice-query/issued")),
     tile("税务数字账户", notAvailable)));
   return h("div.hall", {}, secondHeader("发票业务"),
     h("section.panel", {}, h("div.panel-title", {}, "开票业务"), tiles));
@@ -291,6 +297,7 @@ const PAGES = {
   "/invoice-business/blue-invoice": pageBlueIntro,
   "/blue-invoice-makeout/invoice-makeout": () => MakeoutForm.page(),
   "/blue-invoice-makeout/invoice-result": () => ResultPage.page(),
+  "/invoice-query/issued": () => InvoiceQuery.page(),
 };
 
 if (document.getElementById("app")) render();

@@ -291,6 +291,8 @@ const MakeoutForm = (() => {
           lines: rows.map(({ m: l }) => ({ project_name: l.project, spec: l.spec, unit: l.unit,
             quantity: l.quantity.trim(), amount: l.amount.trim() })),
         });
+        // With result_page "never" the site issues and then keeps its waiting page for good.
+        if (Site.config.switches.result_page === "never") return;
         await UI.sleep(600);
         go("/blue-invoice-makeout/invoice-result?fphm=" + invoice.invoice_number);
       } catch (e) {
@@ -351,7 +353,7 @@ const MakeoutForm = (() => {
       h("div.form-list-wrap", {}, buyerForm, sellerForm),
       h("section.detail-section", {},
         h("div.detail-title", {}, h("div.form-title", {}, "开票信息"),
-          h("div.detail-actions", {}, UI.button("增行", addRow))),
+          h("div.detail-actions", {}, UI.button(Site.config.switches.renamed === "add_row_button" ? "添加明细" : "增行", addRow))),
         table, ex.line),
       h("div.total-row", {}, h("span", {}, "价税合计"), total),
       h("div.note-row", {}, h("label", {}, "备注"), h("textarea.t-textarea__inner", {
@@ -482,5 +484,5 @@ const ResultPage = (() => {
     return h("div.result", {}, secondHeader("蓝字发票开具"), h("section.panel", {}, body));
   }
 
-  return { page };
+  return { page, download };
 })();
