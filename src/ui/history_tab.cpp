@@ -27,9 +27,11 @@
 #include "ui/logic/pdf_retention.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/logic/subject_filter.h"
+#include "ui/logic/task_state.h"
 #include "ui/message_presenter.h"
 #include "ui/section_widgets.h"
 #include "ui/subject_filter_bar.h"
+#include "ui/task_state_look.h"
 
 namespace kestrova::ui {
 namespace {
@@ -191,6 +193,13 @@ void HistoryTab::refresh(bool reset_page) {
         rows.emplace_back(values.begin(), values.end());
     }
     fill_section_table(table_, rows);
+    for (int row = 0; row < static_cast<int>(visible_.size()); ++row) {
+        const model::InvoiceTask& task = visible_[static_cast<std::size_t>(row)];
+        apply_task_state_look(table_->item(row, HISTORY_STATUS_COLUMN),
+                              task_state_look(task_state_view(task)));
+        table_->item(row, HISTORY_AMOUNT_COLUMN)
+            ->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
 }
 
 void HistoryTab::previous_page() {

@@ -21,6 +21,7 @@
 #include "ui/logic/style_sheet.h"
 #include "ui/logic/subject_filter.h"
 #include "ui/logic/task_messages.h"
+#include "ui/logic/task_state.h"
 #include "ui/logic/task_sync.h"
 #include "ui/logic/tasks_view.h"
 #include "ui/logic/update_gate.h"
@@ -29,6 +30,7 @@
 #include "ui/settings_widgets.h"
 #include "ui/subject_filter_bar.h"
 #include "ui/task_editor_dialog.h"
+#include "ui/task_state_look.h"
 #include "ui/ui_thread_call.h"
 
 namespace kestrova::ui {
@@ -282,6 +284,13 @@ bool TasksTab::reload_task_list() {
             rows.emplace_back(task.task_id, task_list_cells(task));
         }
         fill_settings_table(table_, rows);
+        for (int index = 0; index < table_->topLevelItemCount(); ++index) {
+            QTreeWidgetItem* item = table_->topLevelItem(index);
+            const model::InvoiceTask& task = tasks[static_cast<std::size_t>(index)];
+            apply_task_state_look(item, task_state_look(task_state_view(task)), TASK_STATUS_COLUMN);
+            item->setTextAlignment(TASK_STATUS_COLUMN, Qt::AlignLeft | Qt::AlignVCenter);
+            item->setTextAlignment(TASK_AMOUNT_COLUMN, Qt::AlignRight | Qt::AlignVCenter);
+        }
         waiting = tasks_still_waiting(tasks);
     } catch (const std::exception& error) {
         spdlog::error("task list not read: {}", error.what());

@@ -129,7 +129,7 @@ TEST(HistoryTexts, RowAndDetailsInDisplayForm) {
     EXPECT_EQ(row[1], "咨询服务 / 维护费");
     EXPECT_EQ(row[2], "2 / 1.5");
     EXPECT_EQ(row[3], "60 / 0.5");
-    EXPECT_EQ(row[4], "120.75");
+    EXPECT_EQ(row[4], "¥120.75");
     EXPECT_EQ(row[7], "开票失败");
     EXPECT_EQ(row[8], "2026-02-01 08:07");  // China time, no seconds
     EXPECT_EQ(row[9], "再次邮件发送");

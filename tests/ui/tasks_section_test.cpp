@@ -1,14 +1,18 @@
 // The tasks section in the main window, offscreen, against the service sandbox, with a computer
 // and browser port the tests choose: toolbar, browser choice, manual sync, the preflight dialogs by
 // their answers, the official quota, a run's start and end, the editors, queue messages, the log.
+#include <map>
+#include <set>
 #include <thread>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -131,10 +135,74 @@ TEST_F(TasksSectionTest, ShowsItsBarsToolbarAndTheWaitingTasksWithHeldOnesMarked
     const auto rows = listed();
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(rows[0][0], "购方乙");
-    EXPECT_EQ(rows[0][6], "待核实");
-    EXPECT_EQ(rows[0][7], "上次开票已提交，可能已开具，请在税局核实");
-    EXPECT_EQ(rows[1], (std::vector<std::string>{"购方甲", "蔬菜", "160", "0.32", "51.85",
-                                                 "finance@example.com", "等待开票", ""}));
+    EXPECT_EQ(rows[0][1], "待核实");
+    EXPECT_EQ(to_utf8(tab().task_table()->topLevelItem(0)->toolTip(1)),
+              "待核实：上次开票已提交，可能已开具，请在税局核实\n"
+              "发票开具已提交，可能已开具，请在税局核实：发票文件下载失败");
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"购方甲", "等待开票", "¥51.85", "蔬菜", "160",
+                                                 "0.32", "finance@example.com"}));
+}
+
+TEST_F(TasksSectionTest, EveryStateShowsItsTextColourAndIconAndAFailureIsReadWithoutScrolling) {
+    use_fake_browser();
+    local_task("t-wait", "购方甲");
+    local_task("t-run", "购方乙", "running");
+    model::InvoiceTask failed = local_task("t-fail", "购方丙");
+    store_.mark_task_retry_pending("t-fail",
+                                   "发票表单填写失败: Protocol error (Runtime.evaluate): "
+                                   "Target closed");
+    held_task("t-held", "购方丁");
+    open_window();
+    app_->resize(1180, 760);
+    testing::process_events();
+
+    QTreeWidget* table = tab().task_table();
+    ASSERT_EQ(table->topLevelItemCount(), 4);
+    std::map<std::string, const QTreeWidgetItem*> by_buyer;
+    for (int row = 0; row < table->topLevelItemCount(); ++row) {
+        by_buyer[to_utf8(table->topLevelItem(row)->text(0))] = table->topLevelItem(row);
+    }
+    const std::vector<std::pair<const char*, std::string>> expected = {
+        {"购方甲", "等待开票"},
+        {"购方乙", "开票中"},
+        {"购方丙", "开票失败：发票表单填写失败: 与税局浏览器的连接已断开，请重新打开浏览器"},
+        {"购方丁", "待核实"},
+    };
+    std::set<QRgb> colours;
+    for (const auto& [buyer, text] : expected) {
+        const QTreeWidgetItem* item = by_buyer.at(buyer);
+        EXPECT_EQ(to_utf8(item->text(1)), text) << buyer;
+        EXPECT_FALSE(item->icon(1).isNull()) << buyer;
+        colours.insert(item->foreground(1).color().rgb());
+    }
+    EXPECT_EQ(colours.size(), expected.size());
+    // The whole reason and the technical text on hover; the amount as money, to the right.
+    const QTreeWidgetItem* failed_item = by_buyer.at("购方丙");
+    EXPECT_EQ(to_utf8(failed_item->toolTip(1)),
+              "开票失败：发票表单填写失败: 与税局浏览器的连接已断开，请重新打开浏览器\n"
+              "发票表单填写失败: Protocol error (Runtime.evaluate): Target closed");
+    EXPECT_EQ(to_utf8(failed_item->text(2)), "¥51.85");
+    EXPECT_TRUE(failed_item->textAlignment(2) & Qt::AlignRight);
+    // The state column lies inside the visible part of the table, the scrollbar at its start.
+    EXPECT_EQ(table->horizontalScrollBar()->value(), 0);
+    const QRect state_cell = table->visualItemRect(failed_item);
+    EXPECT_LE(table->header()->sectionPosition(1) + table->header()->sectionSize(1),
+              table->viewport()->width());
+    EXPECT_GE(state_cell.height(), 1);
+
+    // The task's details name the reason and keep the technical text.
+    when_shown<TaskEditorDialog>([](TaskEditorDialog& editor) {
+        const auto* reason = editor.findChild<QLabel*>(QStringLiteral("failure_reason"));
+        const auto* detail = editor.findChild<QLabel*>(QStringLiteral("failure_detail"));
+        ASSERT_NE(reason, nullptr);
+        ASSERT_NE(detail, nullptr);
+        EXPECT_EQ(to_utf8(reason->text()),
+                  "开票失败：发票表单填写失败: 与税局浏览器的连接已断开，请重新打开浏览器");
+        EXPECT_EQ(to_utf8(detail->text()),
+                  "发票表单填写失败: Protocol error (Runtime.evaluate): Target closed");
+        editor.reject();
+    });
+    tab().open_task_editor(failed.task_id);
 }
 
 TEST_F(TasksSectionTest, ManualSyncFetchesEventsAndWaitingTasksAndReconcilesStaleOnes) {
@@ -437,7 +505,7 @@ TEST_F(TasksSectionTest, TheEditorRecalculatesSavesForUploadAndReloads) {
     EXPECT_EQ(saved.sync_status, "pending_edit_sync");
     EXPECT_EQ(saved.status, "pending");
     EXPECT_EQ(result_syncs_, 1);
-    EXPECT_EQ(listed().front()[5], "new@example.com");
+    EXPECT_EQ(listed().front()[6], "new@example.com");
 
     // Without a named line nothing is saved and the editor stays.
     when_shown<TaskEditorDialog>([this](TaskEditorDialog& editor) {
@@ -488,7 +556,7 @@ TEST_F(TasksSectionTest, AHeldTaskIsCompletedWithTheNumberFoundOrReleasedAfterCo
     EXPECT_FALSE(store_.get_task("t-other")->held());
     EXPECT_EQ(store_.list_pending_tasks().size(), 1U);
     EXPECT_TRUE(logged_line("[购方丙] 已确认税局未开具，该任务将在下次自动开票时重新开具"));
-    EXPECT_EQ(listed().front()[6], "等待开票");
+    EXPECT_EQ(listed().front()[1], "等待开票");
 }
 
 TEST_F(TasksSectionTest, QueueMessagesAddressedToTheSectionAreLoggedAndShown) {
