@@ -17,6 +17,9 @@
 #include "api/api_error.h"
 #include "sync/official_email.h"
 #include "ui/client_style.h"
+#include "ui/list_search_bar.h"
+#include "ui/logic/list_search.h"
+#include "ui/logic/list_totals.h"
 #include "ui/logic/run_log_filter.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/logic/subject_filter.h"
@@ -228,13 +231,21 @@ QWidget* TasksTab::build_toolbar() {
 QWidget* TasksTab::build_task_frame() {
     auto* frame = new QGroupBox(QStringLiteral("等待自动开票任务"), this);
     auto* layout = new QVBoxLayout(frame);
+    search_ = new ListSearchBar(
+        tasks_state_choices(), [this] { show_filtered_tasks(); }, frame);
+    layout->addWidget(search_);
     table_ = make_settings_table(frame, TASK_COLUMNS, settings_, TASKS_TABLE_KEY);
     table_->setObjectName(QStringLiteral("task_table"));
+    // Several rows may be selected; the totals line sums them.
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     set_visible_table_rows(table_, task_tab_layout_metrics().task_table_rows);
     connect(table_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         open_task_editor(to_utf8(item->data(0, Qt::UserRole).toString()));
     });
+    connect(table_, &QTreeWidget::itemSelectionChanged, this, [this] { show_task_totals(); });
     layout->addWidget(table_);
+    totals_ = make_totals_label(frame, "task_totals");
+    layout->addWidget(totals_);
     return frame;
 }
 
@@ -277,26 +288,57 @@ void TasksTab::refresh_task_list() { reload_task_list(); }
 bool TasksTab::reload_task_list() {
     bool waiting = false;
     try {
-        const std::vector<model::InvoiceTask> tasks =
-            context_.store.list_waiting_tasks(subject_filter_id());
-        std::vector<TableRow> rows;
-        for (const model::InvoiceTask& task : tasks) {
-            rows.emplace_back(task.task_id, task_list_cells(task));
-        }
-        fill_settings_table(table_, rows);
-        for (int index = 0; index < table_->topLevelItemCount(); ++index) {
-            QTreeWidgetItem* item = table_->topLevelItem(index);
-            const model::InvoiceTask& task = tasks[static_cast<std::size_t>(index)];
-            apply_task_state_look(item, task_state_look(task_state_view(task)), TASK_STATUS_COLUMN);
-            item->setTextAlignment(TASK_STATUS_COLUMN, Qt::AlignLeft | Qt::AlignVCenter);
-            item->setTextAlignment(TASK_AMOUNT_COLUMN, Qt::AlignRight | Qt::AlignVCenter);
-        }
-        waiting = tasks_still_waiting(tasks);
+        tasks_ = context_.store.list_waiting_tasks(subject_filter_id());
+        task_keys_.clear();
+        task_keys_.reserve(tasks_.size());
+        for (const model::InvoiceTask& task : tasks_) task_keys_.push_back(task_row_key(task));
+        waiting = tasks_still_waiting(tasks_);
     } catch (const std::exception& error) {
         spdlog::error("task list not read: {}", error.what());
     }
+    show_filtered_tasks();
     refresh_official_email_status();
     return waiting;
+}
+
+void TasksTab::show_filtered_tasks() {
+    shown_tasks_ = filter_rows(task_keys_, search_->filter());
+    std::vector<TableRow> rows;
+    rows.reserve(shown_tasks_.size());
+    for (const std::size_t index : shown_tasks_) {
+        rows.emplace_back(tasks_[index].task_id, task_list_cells(tasks_[index]));
+    }
+    {
+        // One totals line for the whole refill, not one per row the refill deselects.
+        const QSignalBlocker quiet(table_);
+        fill_settings_table(table_, rows);
+    }
+    for (int row = 0; row < table_->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = table_->topLevelItem(row);
+        const model::InvoiceTask& task = tasks_[shown_tasks_[static_cast<std::size_t>(row)]];
+        apply_task_state_look(item, task_state_look(task_state_view(task)), TASK_STATUS_COLUMN);
+        item->setTextAlignment(TASK_STATUS_COLUMN, Qt::AlignLeft | Qt::AlignVCenter);
+        item->setTextAlignment(TASK_AMOUNT_COLUMN, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    show_task_totals();
+}
+
+void TasksTab::show_task_totals() {
+    std::vector<bool> selected(tasks_.size(), false);
+    for (int row = 0; row < table_->topLevelItemCount(); ++row) {
+        if (table_->topLevelItem(row)->isSelected()) {
+            selected[shown_tasks_[static_cast<std::size_t>(row)]] = true;
+        }
+    }
+    totals_->setText(to_qstring(list_totals_text(list_totals(
+        task_keys_, shown_tasks_, [&selected](std::size_t index) { return selected[index]; }))));
+}
+
+std::vector<model::InvoiceTask> TasksTab::shown_tasks() const {
+    std::vector<model::InvoiceTask> shown;
+    shown.reserve(shown_tasks_.size());
+    for (const std::size_t index : shown_tasks_) shown.push_back(tasks_[index]);
+    return shown;
 }
 
 void TasksTab::refresh_official_email_status() {

@@ -23,6 +23,7 @@
 #include "crypto/sha256.h"
 #include "tasks_test_support.h"
 #include "ui/client_style.h"
+#include "ui/list_search_bar.h"
 #include "ui/logic/official_mail.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/logic/update_gate.h"
@@ -203,6 +204,41 @@ TEST_F(TasksSectionTest, EveryStateShowsItsTextColourAndIconAndAFailureIsReadWit
         editor.reject();
     });
     tab().open_task_editor(failed.task_id);
+}
+
+TEST_F(TasksSectionTest, SearchAndStateFilterTheListAsTypedAndTheTotalsFollowTheSelection) {
+    use_fake_browser();
+    local_task("t-1", "安徽甲贸易有限公司");
+    local_task("t-2", "上海乙科技有限公司", "running");
+    local_task("t-3", "安徽丙农业有限公司");
+    store_.mark_task_retry_pending("t-3", "税局页面加载超时");
+    open_window();
+    const auto buyers = [this] {
+        std::vector<std::string> shown;
+        for (const auto& row : listed()) shown.push_back(row[0]);
+        return shown;
+    };
+    const auto totals = [this] { return to_utf8(tab().task_totals()->text()); };
+    EXPECT_EQ(totals(), "共 3 条，合计 ¥155.55    已选 0 条，合计 ¥0.00");
+
+    testing::commit_text(tab().task_search()->keyword(), std::string("安徽"));
+    EXPECT_EQ(buyers(), (std::vector<std::string>{"安徽丙农业有限公司", "安徽甲贸易有限公司"}));
+    EXPECT_EQ(totals(), "共 2 条，合计 ¥103.70    已选 0 条，合计 ¥0.00");
+    tab().task_search()->choose_state(TaskState::failed);
+    EXPECT_EQ(buyers(), std::vector<std::string>{"安徽丙农业有限公司"});
+    EXPECT_EQ(tab().shown_tasks().front().task_id, "t-3");
+    testing::commit_text(tab().task_search()->keyword(), std::string(""));
+    tab().task_search()->choose_state(std::nullopt);
+    EXPECT_EQ(buyers().size(), 3U);
+
+    // Selected rows are summed apart; a reload keeps the filter.
+    tab().task_table()->topLevelItem(0)->setSelected(true);
+    tab().task_table()->topLevelItem(2)->setSelected(true);
+    EXPECT_EQ(totals(), "共 3 条，合计 ¥155.55    已选 2 条，合计 ¥103.70");
+    tab().task_search()->choose_state(TaskState::issuing);
+    tab().refresh_task_list();
+    EXPECT_EQ(buyers(), std::vector<std::string>{"上海乙科技有限公司"});
+    EXPECT_EQ(totals(), "共 1 条，合计 ¥51.85    已选 0 条，合计 ¥0.00");
 }
 
 TEST_F(TasksSectionTest, ManualSyncFetchesEventsAndWaitingTasksAndReconcilesStaleOnes) {
