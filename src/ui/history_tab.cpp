@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -23,7 +25,11 @@
 #include "ui/client_style.h"
 #include "ui/history_detail_dialog.h"
 #include "ui/input_prompter.h"
+#include "ui/list_search_bar.h"
+#include "ui/logic/history_range.h"
 #include "ui/logic/history_view.h"
+#include "ui/logic/list_search.h"
+#include "ui/logic/list_totals.h"
 #include "ui/logic/pdf_retention.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/logic/subject_filter.h"
@@ -137,6 +143,7 @@ QWidget* HistoryTab::build(QWidget* parent) {
     search_row->addWidget(next_button);
     search_row->addWidget(previous_button);
     layout->addLayout(search_row);
+    layout->addLayout(build_filter_row());
     QObject::connect(keyword_, &QLineEdit::returnPressed, root_, [this] { search(); });
     QObject::connect(search_button, &QPushButton::clicked, root_, [this] { search(); });
     QObject::connect(clear_button, &QPushButton::clicked, root_, [this] { clear_search(); });
@@ -155,7 +162,98 @@ QWidget* HistoryTab::build(QWidget* parent) {
     table_->viewport()->installEventFilter(
         new EmptyAreaDoubleClick(table_, [this](int row) { open_detail(row); }));
     layout->addWidget(table_, 1);
+    totals_ = make_totals_label(root_, "history_totals");
+    layout->addWidget(totals_);
+    QObject::connect(table_, &QTableWidget::itemSelectionChanged, root_, [this] { show_totals(); });
     return root_;
+}
+
+QHBoxLayout* HistoryTab::build_filter_row() {
+    auto* row = new QHBoxLayout();
+    row->addWidget(new QLabel(QStringLiteral("完成日期"), root_));
+    day_range_ = new QComboBox(root_);
+    day_range_->setObjectName(QStringLiteral("history_day_range"));
+    for (const DayRangeOption& option : HISTORY_DAY_RANGES) {
+        day_range_->addItem(QString::fromUtf8(option.label));
+    }
+    const QDate today = QDate::currentDate();
+    first_day_ = new QDateEdit(today.addDays(-6), root_);
+    last_day_ = new QDateEdit(today, root_);
+    first_day_->setObjectName(QStringLiteral("history_first_day"));
+    last_day_->setObjectName(QStringLiteral("history_last_day"));
+    for (QDateEdit* edit : {first_day_, last_day_}) {
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setEnabled(false);
+    }
+    state_ = new QComboBox(root_);
+    state_->setObjectName(QStringLiteral("history_state"));
+    for (const StateChoice& choice : history_state_choices()) {
+        state_->addItem(QString::fromUtf8(choice.label));
+    }
+    row->addWidget(day_range_);
+    row->addWidget(first_day_);
+    row->addWidget(new QLabel(QStringLiteral("至"), root_));
+    row->addWidget(last_day_);
+    row->addWidget(new QLabel(QStringLiteral("状态"), root_));
+    row->addWidget(state_);
+    row->addStretch(1);
+    // A choice applies at once; the chosen days only while "选择日期" is chosen.
+    QObject::connect(day_range_, &QComboBox::currentIndexChanged, root_, [this] {
+        const bool chosen = chosen_day_range() == DayRangeChoice::chosen;
+        first_day_->setEnabled(chosen);
+        last_day_->setEnabled(chosen);
+        refresh(true);
+    });
+    for (QDateEdit* edit : {first_day_, last_day_}) {
+        QObject::connect(edit, &QDateEdit::dateChanged, root_, [this] {
+            if (chosen_day_range() == DayRangeChoice::chosen) refresh(true);
+        });
+    }
+    QObject::connect(state_, &QComboBox::currentIndexChanged, root_, [this] { refresh(true); });
+    return row;
+}
+
+DayRangeChoice HistoryTab::chosen_day_range() const {
+    const int index = day_range_->currentIndex();
+    if (index < 0 || index >= static_cast<int>(std::size(HISTORY_DAY_RANGES))) {
+        return DayRangeChoice::all;
+    }
+    return HISTORY_DAY_RANGES[index].choice;
+}
+
+HistoryQuery HistoryTab::current_query() {
+    HistoryQuery query;
+    query.subject_id = subject_query_id();
+    query.search_field = history_search_field(to_utf8(search_field_->currentText()));
+    query.keyword = to_utf8(keyword_->text());
+    const auto as_day = [](const QDate& date) {
+        return ChinaDay(std::chrono::year(date.year()),
+                        std::chrono::month(static_cast<unsigned>(date.month())),
+                        std::chrono::day(static_cast<unsigned>(date.day())));
+    };
+    apply_day_range(ui::day_range(chosen_day_range(), china_day(std::chrono::system_clock::now()),
+                                  as_day(first_day_->date()), as_day(last_day_->date())),
+                    query);
+    const std::vector<StateChoice> states = history_state_choices();
+    const int state = state_->currentIndex();
+    if (state >= 0 && state < static_cast<int>(states.size())) {
+        query.statuses = history_statuses(states[static_cast<std::size_t>(state)].state);
+    }
+    return query;
+}
+
+void HistoryTab::show_totals() {
+    ListTotals totals;
+    totals.shown = static_cast<std::size_t>(std::max<std::int64_t>(total_, 0));
+    totals.shown_cents = total_cents_;
+    const int selected = selected_table_row(table_);
+    if (selected >= 0 && selected < static_cast<int>(visible_.size())) {
+        totals.ticked = 1;
+        totals.ticked_cents =
+            amount_cents(visible_[static_cast<std::size_t>(selected)].total_amount);
+    }
+    totals_->setText(to_qstring(list_totals_text(totals)));
 }
 
 void HistoryTab::subject_filter_changed() {
@@ -174,13 +272,16 @@ void HistoryTab::refresh(bool reset_page) {
     fill_section_table(table_, {});
     visible_.clear();
     try {
-        const HistoryQuery query{subject_query_id(),
-                                 history_search_field(to_utf8(search_field_->currentText())),
-                                 to_utf8(keyword_->text())};
+        const HistoryQuery query = current_query();
         HistoryPage loaded = load_history_page(context_.store, query, page_);
         page_ = loaded.page;
         page_status_->setText(to_qstring(history_page_status(loaded)));
         visible_ = std::move(loaded.tasks);
+        total_ = loaded.total;
+        total_cents_ = 0;
+        for (const std::string& amount : context_.store.list_history_amounts(query)) {
+            total_cents_ += amount_cents(amount);
+        }
     } catch (const std::exception& failure) {
         // A reload comes with every task message: the next one tries again, without a box each
         // time.
@@ -200,6 +301,7 @@ void HistoryTab::refresh(bool reset_page) {
         table_->item(row, HISTORY_AMOUNT_COLUMN)
             ->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
+    show_totals();
 }
 
 void HistoryTab::previous_page() {

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +18,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/clock.h"
 #include "core/data_dir_layout.h"
 #include "core/paths.h"
 #include "mail/curl_smtp_transport.h"
@@ -143,6 +145,74 @@ InvoiceTask bulk_task(int i) {
     task.finished_at =
         fmt::format("2026-01-{:02}T{:02}:{:02}:00+00:00", 2 + i / 1440, i / 60 % 24, i % 60);
     return task;
+}
+
+TEST_F(HistoryTabTest, DaysAndStateFilterAtOnceAndTheTotalsCoverEveryPage) {
+    const struct {
+        const char* id;
+        const char* status;
+        const char* finished_at;
+        const char* amount;
+    } seeded[] = {
+        {"feb-1-early", "success", "2026-01-31T16:30:00+00:00", "100.00"},  // 02-01 00:30 China
+        {"feb-1-failed", "failed", "2026-02-01T09:00:00+08:00", "20.50"},
+        {"jan-31", "success", "2026-01-31T15:59:00+00:00", "7"},  // 01-31 23:59 China
+        {"feb-2", "cancelled", "2026-02-02T03:00:00+00:00", "3"},
+    };
+    for (const auto& row : seeded) {
+        InvoiceTask task;
+        task.task_id = row.id;
+        task.status = row.status;
+        task.buyer_name = std::string("购方") + row.id;
+        task.total_amount = row.amount;
+        task.created_at = "2026-01-01T00:00:00+00:00";
+        task.finished_at = row.finished_at;
+        harness.store.upsert_invoice_task(task);
+    }
+    stored_task("today", "a@example.com");
+    harness.store.upsert_invoice_task([&] {
+        InvoiceTask task = *harness.store.get_task("today");
+        task.finished_at = core::now_iso();
+        return task;
+    }());
+    HistoryTab& history = open_section();
+    const auto ids = [&] {
+        std::vector<std::string> shown;
+        for (const InvoiceTask& task : history.visible_tasks()) shown.push_back(task.task_id);
+        return shown;
+    };
+    const auto totals = [&] { return to_utf8(history.totals()->text()); };
+    EXPECT_EQ(ids().size(), 5U);
+    EXPECT_EQ(totals(), "共 5 条，合计 ¥251.50    已选 0 条，合计 ¥0.00");
+
+    history.day_range()->setCurrentIndex(1);  // 今天
+    EXPECT_EQ(ids(), std::vector<std::string>{"today"});
+    history.day_range()->setCurrentIndex(3);  // 本月
+    EXPECT_EQ(ids(), std::vector<std::string>{"today"});
+
+    // A chosen day is a day in China, whatever offset the times were stored with.
+    history.day_range()->setCurrentIndex(4);
+    EXPECT_TRUE(history.first_day()->isEnabled());
+    history.first_day()->setDate(QDate(2026, 2, 1));
+    history.last_day()->setDate(QDate(2026, 2, 1));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"feb-1-failed", "feb-1-early"}));
+    EXPECT_EQ(totals(), "共 2 条，合计 ¥120.50    已选 0 条，合计 ¥0.00");
+    history.state_filter()->setCurrentIndex(1);  // 已开具
+    EXPECT_EQ(ids(), std::vector<std::string>{"feb-1-early"});
+    history.state_filter()->setCurrentIndex(2);  // 开票失败
+    EXPECT_EQ(ids(), std::vector<std::string>{"feb-1-failed"});
+    EXPECT_EQ(cell(history.table(), 0, 7), "开票失败");
+    history.table()->selectRow(0);
+    EXPECT_EQ(totals(), "共 1 条，合计 ¥20.50    已选 1 条，合计 ¥20.50");
+
+    // A range given backwards is turned round.
+    history.state_filter()->setCurrentIndex(0);
+    history.first_day()->setDate(QDate(2026, 2, 2));
+    history.last_day()->setDate(QDate(2026, 1, 31));
+    EXPECT_EQ(ids().size(), 4U);
+    history.day_range()->setCurrentIndex(0);
+    EXPECT_FALSE(history.first_day()->isEnabled());
+    EXPECT_EQ(ids().size(), 5U);
 }
 
 TEST_F(HistoryTabTest, PagesAndSearchesAFewThousandTasks) {

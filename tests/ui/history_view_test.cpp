@@ -103,7 +103,10 @@ TEST_F(HistoryViewTest, SearchByEachFieldIgnoresLetterCaseAndKeepsTheSubjectFilt
         {"未知标签", "上海", "", 1500},     {"公司名称", "", "subject-a", 2100},
     };
     for (const auto& c : cases) {
-        const HistoryQuery query{c.subject, history_search_field(c.label), c.keyword};
+        HistoryQuery query;
+        query.subject_id = c.subject;
+        query.search_field = history_search_field(c.label);
+        query.keyword = c.keyword;
         const HistoryPage page = load_history_page(*store_, query, 1);
         EXPECT_EQ(page.total, c.total) << c.label << " " << c.keyword << " " << c.subject;
         for (const InvoiceTask& task : page.tasks) {

@@ -2,6 +2,7 @@
 // keep, and what the line under a list says of the shown and ticked rows.
 #include <gtest/gtest.h>
 
+#include "ui/logic/history_range.h"
 #include "ui/logic/list_search.h"
 #include "ui/logic/list_totals.h"
 
@@ -76,6 +77,42 @@ TEST(ListTotals, CountAndSumOfTheShownAndTheTickedRows) {
     for (const auto& [cents, text] : shown) EXPECT_EQ(cents_text(cents), text);
     EXPECT_EQ(amount_cents("51.855"), 5186);
     EXPECT_EQ(amount_cents("1E+30"), 0);  // beyond any invoice: not summed
+}
+
+TEST(HistoryRange, ChosenDaysAreChinaDaysInUtc) {
+    using namespace std::chrono;
+    const ChinaDay today{year(2026), month(3), day(2)};
+    const ChinaDay first{year(2026), month(2), day(27)};
+    const ChinaDay last{year(2026), month(1), day(5)};
+    struct Case {
+        DayRangeChoice choice;
+        const char* from;
+        const char* before;
+    };
+    const Case cases[] = {
+        {DayRangeChoice::all, "", ""},
+        {DayRangeChoice::today, "2026-03-01 16:00:00", "2026-03-02 16:00:00"},
+        // Today and the six days before, across the end of February.
+        {DayRangeChoice::last_7_days, "2026-02-23 16:00:00", "2026-03-02 16:00:00"},
+        {DayRangeChoice::this_month, "2026-02-28 16:00:00", "2026-03-02 16:00:00"},
+        // Given backwards, turned round.
+        {DayRangeChoice::chosen, "2026-01-04 16:00:00", "2026-02-27 16:00:00"},
+    };
+    for (const Case& c : cases) {
+        store::HistoryFilter filter;
+        apply_day_range(day_range(c.choice, today, first, last), filter);
+        EXPECT_EQ(filter.finished_from, c.from) << c.from;
+        EXPECT_EQ(filter.finished_before, c.before) << c.before;
+    }
+    // 16:00 UTC is already the next day in China.
+    EXPECT_EQ(day_text(china_day(sys_days(ChinaDay{year(2026), month(12), day(31)}) + hours(16))),
+              "2027-01-01");
+    EXPECT_EQ(day_text(china_day(sys_days(ChinaDay{year(2026), month(12), day(31)}) + hours(15))),
+              "2026-12-31");
+    EXPECT_EQ(history_statuses(std::nullopt), std::vector<std::string>{});
+    EXPECT_EQ(history_statuses(TaskState::issued), std::vector<std::string>{"success"});
+    EXPECT_EQ(history_statuses(TaskState::other),
+              (std::vector<std::string>{"cancelled", "need_manual"}));
 }
 
 }  // namespace

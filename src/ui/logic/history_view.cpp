@@ -30,11 +30,10 @@ int history_total_pages(std::int64_t total, int page_size) {
 HistoryPage load_history_page(const store::ClientStore& store, const HistoryQuery& query,
                               int wanted_page, int page_size) {
     HistoryPage page;
-    page.total = store.count_history_tasks(query.subject_id, query.search_field, query.keyword);
+    page.total = store.count_history_tasks(query);
     page.total_pages = history_total_pages(page.total, page_size);
     page.page = std::clamp(wanted_page, 1, page.total_pages);
-    page.tasks = store.list_history_tasks_page(query.subject_id, query.search_field, query.keyword,
-                                               page.page, page_size);
+    page.tasks = store.list_history_tasks_page(query, page.page, page_size);
     return page;
 }
 

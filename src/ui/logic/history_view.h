@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/invoice_task.h"
+#include "store/history_filter.h"
 #include "ui/logic/table_column.h"
 
 namespace kestrova::store {
@@ -61,12 +62,9 @@ inline constexpr std::array<TableColumn, 4> HISTORY_DETAIL_ITEM_COLUMNS = {{
     {"amount", "金额", 100},
 }};
 
-// What the list shows: the subject filter (empty for all), the search field and keyword.
-struct HistoryQuery {
-    std::string subject_id;
-    std::string search_field = "buyer_name";
-    std::string keyword;
-};
+// What the list shows: the subject filter (empty for all), the search field and keyword, the
+// finish time and the statuses.
+using HistoryQuery = store::HistoryFilter;
 
 struct HistoryPage {
     int page = 1;

@@ -113,8 +113,7 @@ std::vector<StateChoice> history_state_choices() {
     return {{ALL_STATES_LABEL, std::nullopt},
             {"已开具", TaskState::issued},
             {"开票失败", TaskState::failed},
-            {"邮件未送达", TaskState::issued_mail_undelivered},
-            {"其他", TaskState::other}};
+            {"已取消或需人工处理", TaskState::other}};
 }
 
 }  // namespace kestrova::ui
