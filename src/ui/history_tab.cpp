@@ -25,6 +25,7 @@
 #include "ui/client_style.h"
 #include "ui/history_detail_dialog.h"
 #include "ui/input_prompter.h"
+#include "ui/list_export.h"
 #include "ui/list_search_bar.h"
 #include "ui/logic/history_range.h"
 #include "ui/logic/history_view.h"
@@ -36,6 +37,7 @@
 #include "ui/logic/task_state.h"
 #include "ui/message_presenter.h"
 #include "ui/section_widgets.h"
+#include "ui/settings_prompts.h"
 #include "ui/subject_filter_bar.h"
 #include "ui/task_state_look.h"
 
@@ -83,7 +85,11 @@ sync::UiRecord quota_record(const model::OfficialEmailQuota& quota) {
 }  // namespace
 
 HistoryTab::HistoryTab(const SectionContext& context, HistoryMail mail)
-    : context_(context), settings_(context.store), mail_(std::move(mail)) {}
+    : context_(context),
+      settings_(context.store),
+      mail_(std::move(mail)),
+      own_prompts_(std::make_unique<DialogSettingsPrompts>()),
+      file_prompts_(own_prompts_.get()) {}
 
 HistoryTab::~HistoryTab() { stop_.request_stop(); }
 
@@ -162,8 +168,13 @@ QWidget* HistoryTab::build(QWidget* parent) {
     table_->viewport()->installEventFilter(
         new EmptyAreaDoubleClick(table_, [this](int row) { open_detail(row); }));
     layout->addWidget(table_, 1);
+    auto* bottom = new QHBoxLayout();
     totals_ = make_totals_label(root_, "history_totals");
-    layout->addWidget(totals_);
+    bottom->addWidget(totals_, 1);
+    QPushButton* export_button = make_export_button(root_, "history_export");
+    bottom->addWidget(export_button);
+    layout->addLayout(bottom);
+    QObject::connect(export_button, &QPushButton::clicked, root_, [this] { export_list(); });
     QObject::connect(table_, &QTableWidget::itemSelectionChanged, root_, [this] { show_totals(); });
     return root_;
 }
@@ -241,6 +252,18 @@ HistoryQuery HistoryTab::current_query() {
         query.statuses = history_statuses(states[static_cast<std::size_t>(state)].state);
     }
     return query;
+}
+
+void HistoryTab::export_list() {
+    std::vector<model::InvoiceTask> tasks;
+    try {
+        // Every page of what the filters list, not only the page on screen.
+        tasks = context_.store.list_history_tasks(current_query());
+    } catch (const std::exception& failure) {
+        context_.messages->error(root_, "导出失败", failure.what());
+        return;
+    }
+    export_task_list(root_, tasks, "历史订单", *file_prompts_, *context_.messages);
 }
 
 void HistoryTab::show_totals() {

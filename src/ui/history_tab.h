@@ -30,6 +30,7 @@ class QTableWidget;
 namespace kestrova::ui {
 
 class HistoryDetailDialog;
+class SettingsPrompts;
 class SubjectFilterBar;
 
 // How the history's own-mailbox resends reach the mail server: the SMTP transport and the clock
@@ -78,6 +79,10 @@ class HistoryTab final : public ClientSection {
     QDateEdit* last_day() const { return last_day_; }
     QComboBox* state_filter() const { return state_; }
     QLabel* totals() const { return totals_; }
+    // The save-file question of "导出 Excel" (standard dialogs unless a test sets its own).
+    void set_file_prompts(SettingsPrompts& prompts) { file_prompts_ = &prompts; }
+    // "导出 Excel": every task the filters list, on all pages.
+    void export_list();
     // What the list shows on all its pages: the search, the subject, the days and the state.
     HistoryQuery current_query();
     HistoryDetailDialog* detail_dialog() const;
@@ -114,6 +119,8 @@ class HistoryTab final : public ClientSection {
     QDateEdit* last_day_ = nullptr;
     QComboBox* state_ = nullptr;
     QLabel* totals_ = nullptr;
+    std::unique_ptr<SettingsPrompts> own_prompts_;
+    SettingsPrompts* file_prompts_ = nullptr;
     // How many tasks the query lists on all pages, and their sum in fen.
     std::int64_t total_ = 0;
     std::int64_t total_cents_ = 0;

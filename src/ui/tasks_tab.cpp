@@ -17,6 +17,7 @@
 #include "api/api_error.h"
 #include "sync/official_email.h"
 #include "ui/client_style.h"
+#include "ui/list_export.h"
 #include "ui/list_search_bar.h"
 #include "ui/logic/list_search.h"
 #include "ui/logic/list_totals.h"
@@ -244,8 +245,16 @@ QWidget* TasksTab::build_task_frame() {
     });
     connect(table_, &QTreeWidget::itemSelectionChanged, this, [this] { show_task_totals(); });
     layout->addWidget(table_);
+    auto* bottom = new QHBoxLayout();
     totals_ = make_totals_label(frame, "task_totals");
-    layout->addWidget(totals_);
+    bottom->addWidget(totals_, 1);
+    QPushButton* export_button = make_export_button(frame, "tasks_export");
+    bottom->addWidget(export_button);
+    layout->addLayout(bottom);
+    connect(export_button, &QPushButton::clicked, this, [this] {
+        export_task_list(this, shown_tasks(), "开票任务", *environment_.prompts,
+                         *environment_.messages);
+    });
     return frame;
 }
 

@@ -1,6 +1,8 @@
 // The tasks section in the main window, offscreen, against the service sandbox, with a computer
 // and browser port the tests choose: toolbar, browser choice, manual sync, the preflight dialogs by
 // their answers, the official quota, a run's start and end, the editors, queue messages, the log.
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <thread>
@@ -239,6 +241,28 @@ TEST_F(TasksSectionTest, SearchAndStateFilterTheListAsTypedAndTheTotalsFollowThe
     tab().refresh_task_list();
     EXPECT_EQ(buyers(), std::vector<std::string>{"上海乙科技有限公司"});
     EXPECT_EQ(totals(), "共 1 条，合计 ¥51.85    已选 0 条，合计 ¥0.00");
+}
+
+TEST_F(TasksSectionTest, TheExportWritesWhatTheFilteredListShowsAndACsvForACsvName) {
+    use_fake_browser();
+    local_task("t-1", "安徽甲贸易有限公司");
+    local_task("t-2", "上海乙科技有限公司");
+    store_.mark_task_retry_pending("t-2", "税局页面加载超时");
+    open_window();
+    tab().task_search()->choose_state(TaskState::failed);
+    prompts_.save_path = dir_ / "任务.csv";
+    tab().findChild<QPushButton*>(QStringLiteral("tasks_export"))->click();
+    EXPECT_TRUE(prompts_.save_initial_name.starts_with("开票任务_"));
+    EXPECT_TRUE(prompts_.save_initial_name.ends_with(".xlsx"));
+    const testing::ShownMessage done = next_message();
+    EXPECT_EQ(done.title, "导出完成");
+    std::ifstream in(*prompts_.save_path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(bytes.starts_with("\xEF\xBB\xBF购方名称,购方税号,")) << bytes;
+    EXPECT_NE(bytes.find("\r\n上海乙科技有限公司,"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find(",51.85,"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("开票失败：税局页面加载超时"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("安徽甲贸易有限公司"), std::string::npos) << bytes;
 }
 
 TEST_F(TasksSectionTest, ManualSyncFetchesEventsAndWaitingTasksAndReconcilesStaleOnes) {
