@@ -29,6 +29,7 @@
 #include "ui/logic/official_mail.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/logic/update_gate.h"
+#include "ui/main_shell.h"
 #include "ui/old_browser_dialog.h"
 #include "ui/subject_filter_bar.h"
 #include "ui/task_editor_dialog.h"
@@ -526,6 +527,37 @@ TEST_F(TasksSectionTest, StartingARunMinimisesTheWindowPausesTheCheckAndEndsWith
     tab().stop_auto_invoice();
     EXPECT_FALSE(logged_line("用户手动停止"));
     expect_no_message_left();
+}
+
+TEST_F(TasksSectionTest, ClosingOrLoggingOutDuringARunAsksFirstAndAYesStopsTheRun) {
+    edge_installed(122);
+    port_->up = true;
+    show_makeout_page();
+    local_task("t-1", "购方甲");
+    open_window();
+    // Without a run nothing is asked.
+    ASSERT_TRUE(leave_questions_.empty());
+
+    click("start_auto_invoice");
+    ASSERT_TRUE(tab().run_active());
+    leave_answers_ = {false, true};
+    app_->close();
+    EXPECT_EQ(leave_questions_,
+              std::vector<std::string>{"正在自动开票 / 自动开票正在进行，确定要停止并退出吗？"});
+    EXPECT_TRUE(app_->isVisible());  // "否": the window and the run go on
+    EXPECT_TRUE(tab().run_active());
+    EXPECT_FALSE(logged_line("用户手动停止"));
+
+    app_->main_shell()->logout_button()->click();
+    EXPECT_EQ(leave_questions_.size(), 2U);
+    // "是": the run was told to stop and the login ended.
+    EXPECT_EQ(app_->main_shell(), nullptr);
+    EXPECT_NE(app_->login_page(), nullptr);
+    settle();
+    // The run ended with its worker: no task is left running.
+    EXPECT_NE(store_.get_task("t-1")->status, "running");
+    EXPECT_FALSE(app_->update_gate().verification_pause()->auto_invoice_active);
+    EXPECT_TRUE(leave_answers_.empty());
 }
 
 TEST_F(TasksSectionTest, TheEditorRecalculatesSavesForUploadAndReloads) {
