@@ -44,7 +44,7 @@ const std::vector<ui::ListRowKey>& keys() {
 
 // What the merchant types, one keystroke at a time.
 void BM_KeystrokeOn100000Rows(benchmark::State& state, const char* typed,
-                              std::optional<ui::TaskState> chosen) {
+                              std::vector<ui::TaskState> chosen) {
     const std::vector<ui::ListRowKey>& rows = keys();
     std::size_t kept = 0;
     for (auto _ : state) {
@@ -57,17 +57,20 @@ void BM_KeystrokeOn100000Rows(benchmark::State& state, const char* typed,
     state.counters["kept"] = static_cast<double>(kept);
 }
 
-BENCHMARK_CAPTURE(BM_KeystrokeOn100000Rows, empty_box, "", std::nullopt)
+BENCHMARK_CAPTURE(BM_KeystrokeOn100000Rows, empty_box, "", std::vector<ui::TaskState>{})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeystrokeOn100000Rows, one_character, "安", std::nullopt)
+BENCHMARK_CAPTURE(BM_KeystrokeOn100000Rows, one_character, "安", std::vector<ui::TaskState>{})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeystrokeOn100000Rows, buyer_name, "安徽购方1234", std::nullopt)
+BENCHMARK_CAPTURE(BM_KeystrokeOn100000Rows, buyer_name, "安徽购方1234",
+                  std::vector<ui::TaskState>{})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeystrokeOn100000Rows, tax_id, "91340100ma2q1999", std::nullopt)
+BENCHMARK_CAPTURE(BM_KeystrokeOn100000Rows, tax_id, "91340100ma2q1999",
+                  std::vector<ui::TaskState>{})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeystrokeOn100000Rows, amount, "4999.", std::nullopt)
+BENCHMARK_CAPTURE(BM_KeystrokeOn100000Rows, amount, "4999.", std::vector<ui::TaskState>{})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(BM_KeystrokeOn100000Rows, two_words_and_state, "安徽 软件", ui::TaskState::failed)
+BENCHMARK_CAPTURE(BM_KeystrokeOn100000Rows, two_words_and_state, "安徽 软件",
+                  std::vector<ui::TaskState>{ui::TaskState::failed})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -249,7 +249,7 @@ HistoryQuery HistoryTab::current_query() {
     const std::vector<StateChoice> states = history_state_choices();
     const int state = state_->currentIndex();
     if (state >= 0 && state < static_cast<int>(states.size())) {
-        query.statuses = history_statuses(states[static_cast<std::size_t>(state)].state);
+        query.statuses = history_statuses(states[static_cast<std::size_t>(state)].states);
     }
     return query;
 }

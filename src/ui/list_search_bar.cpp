@@ -38,19 +38,23 @@ ListSearchBar::ListSearchBar(std::vector<StateChoice> states, std::function<void
 }
 
 ListFilter ListSearchBar::filter() const {
-    ListFilter filter{to_utf8(keyword_->text()), std::nullopt};
+    ListFilter filter{to_utf8(keyword_->text()), {}};
     if (state_ != nullptr && state_->currentIndex() >= 0 &&
         state_->currentIndex() < static_cast<int>(states_.size())) {
-        filter.state = states_[static_cast<std::size_t>(state_->currentIndex())].state;
+        filter.states = states_[static_cast<std::size_t>(state_->currentIndex())].states;
     }
     return filter;
 }
 
-void ListSearchBar::choose_state(std::optional<TaskState> state) {
+void ListSearchBar::choose_states(const std::vector<TaskState>& states) {
     if (state_ == nullptr) return;
     for (std::size_t index = 0; index < states_.size(); ++index) {
-        if (states_[index].state == state) state_->setCurrentIndex(static_cast<int>(index));
+        if (states_[index].states == states) state_->setCurrentIndex(static_cast<int>(index));
     }
+}
+
+void ListSearchBar::choose_state(std::optional<TaskState> state) {
+    choose_states(state ? std::vector<TaskState>{*state} : std::vector<TaskState>{});
 }
 
 QLabel* make_totals_label(QWidget* parent, const char* object_name) {

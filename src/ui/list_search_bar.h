@@ -24,7 +24,8 @@ class ListSearchBar final : public QWidget {
     QLineEdit* keyword() const { return keyword_; }
     // Nothing for a list without states.
     QComboBox* state() const { return state_; }
-    // Chooses the drop-down's entry of that state (nothing: all).
+    // Chooses the drop-down's entry of exactly these states (none: all), or of that one state.
+    void choose_states(const std::vector<TaskState>& states);
     void choose_state(std::optional<TaskState> state);
 
   private:

@@ -38,22 +38,27 @@ TEST(ListSearch, TypedWordsAndTheStateKeepTheRightRows) {
     const std::vector<ListRowKey> keys = seeded_keys();
     struct Case {
         const char* keyword;
-        std::optional<TaskState> state;
+        std::vector<TaskState> states;
         std::vector<std::size_t> shown;
     };
     const Case cases[] = {
-        {"", std::nullopt, {0, 1, 2}},         {"安徽", std::nullopt, {0, 2}},
-        {"91310000ma1fl", std::nullopt, {1}},  // a tax id in any letter case
-        {"250.50", std::nullopt, {1}},         // the amount as money
-        {"250.5", std::nullopt, {1}},          // as stored
-        {"100.00", std::nullopt, {0}},         {"蔬菜", std::nullopt, {2}},  // a product
-        {"安徽\u3000蔬菜", std::nullopt, {2}},  // a full-width blank separates words
-        {"  安徽   软件 ", std::nullopt, {0}}, {"", TaskState::failed, {2}},
-        {"", TaskState::issuing, {1}},         {"安徽", TaskState::waiting, {0}},
-        {"上海", TaskState::held, {}},         {"不存在", std::nullopt, {}},
+        {"", {}, {0, 1, 2}},
+        {"安徽", {}, {0, 2}},
+        {"91310000ma1fl", {}, {1}},  // a tax id in any letter case
+        {"250.50", {}, {1}},         // the amount as money
+        {"250.5", {}, {1}},          // as stored
+        {"100.00", {}, {0}},
+        {"蔬菜", {}, {2}},            // a product
+        {"安徽\u3000蔬菜", {}, {2}},  // a full-width blank separates words
+        {"  安徽   软件 ", {}, {0}},
+        {"", {TaskState::failed}, {2}},
+        {"", {TaskState::issuing}, {1}},
+        {"安徽", {TaskState::waiting}, {0}},
+        {"上海", {TaskState::held}, {}},
+        {"不存在", {}, {}},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(filter_rows(keys, {c.keyword, c.state}), c.shown) << c.keyword;
+        EXPECT_EQ(filter_rows(keys, {c.keyword, c.states}), c.shown) << c.keyword;
     }
 }
 
@@ -109,10 +114,12 @@ TEST(HistoryRange, ChosenDaysAreChinaDaysInUtc) {
               "2027-01-01");
     EXPECT_EQ(day_text(china_day(sys_days(ChinaDay{year(2026), month(12), day(31)}) + hours(15))),
               "2026-12-31");
-    EXPECT_EQ(history_statuses(std::nullopt), std::vector<std::string>{});
-    EXPECT_EQ(history_statuses(TaskState::issued), std::vector<std::string>{"success"});
-    EXPECT_EQ(history_statuses(TaskState::other),
-              (std::vector<std::string>{"cancelled", "need_manual"}));
+    EXPECT_EQ(history_statuses({}), std::vector<std::string>{});
+    EXPECT_EQ(history_statuses({TaskState::issued}), std::vector<std::string>{"success"});
+    EXPECT_EQ(history_statuses({TaskState::failed, TaskState::other}),
+              (std::vector<std::string>{"failed", "cancelled", "need_manual"}));
+    // A state no finished task has keeps nothing, never everything.
+    EXPECT_EQ(history_statuses({TaskState::waiting}).size(), 1U);
 }
 
 }  // namespace

@@ -60,18 +60,26 @@ void apply_day_range(const DayRange& range, store::HistoryFilter& filter) {
     filter.finished_before = range.last ? day_start_utc(next_day(*range.last)) : std::string();
 }
 
-std::vector<std::string> history_statuses(std::optional<TaskState> state) {
-    if (!state) return {};
-    switch (*state) {
-        case TaskState::issued:
-            return {"success"};
-        case TaskState::failed:
-            return {"failed"};
-        case TaskState::other:
-            return {"cancelled", "need_manual"};
-        default:
-            return {NO_HISTORY_STATUS};
+std::vector<std::string> history_statuses(const std::vector<TaskState>& states) {
+    if (states.empty()) return {};
+    std::vector<std::string> statuses;
+    for (const TaskState state : states) {
+        switch (state) {
+            case TaskState::issued:
+                statuses.emplace_back("success");
+                break;
+            case TaskState::failed:
+                statuses.emplace_back("failed");
+                break;
+            case TaskState::other:
+                statuses.insert(statuses.end(), {"cancelled", "need_manual"});
+                break;
+            default:
+                break;
+        }
     }
+    if (statuses.empty()) statuses.emplace_back(NO_HISTORY_STATUS);
+    return statuses;
 }
 
 }  // namespace kestrova::ui

@@ -43,8 +43,8 @@ ChinaDay china_day(std::chrono::system_clock::time_point moment);
 // after the last, in UTC.
 void apply_day_range(const DayRange& range, store::HistoryFilter& filter);
 
-// The statuses a state of the history's drop-down keeps; empty for all.
-std::vector<std::string> history_statuses(std::optional<TaskState> state);
+// The statuses the states of the history's drop-down keep; empty for all.
+std::vector<std::string> history_statuses(const std::vector<TaskState>& states);
 
 // "YYYY-MM-DD".
 std::string day_text(ChinaDay day);

@@ -92,7 +92,10 @@ std::vector<std::size_t> filter_rows(const std::vector<ListRowKey>& rows,
     shown.reserve(rows.size());
     for (std::size_t index = 0; index < rows.size(); ++index) {
         const ListRowKey& row = rows[index];
-        if (filter.state && row.state != *filter.state) continue;
+        if (!filter.states.empty() && std::find(filter.states.begin(), filter.states.end(),
+                                                row.state) == filter.states.end()) {
+            continue;
+        }
         const bool all_words = std::all_of(
             words.begin(), words.end(),
             [&](const std::string& word) { return row.haystack.find(word) != std::string::npos; });
@@ -102,18 +105,19 @@ std::vector<std::size_t> filter_rows(const std::vector<ListRowKey>& rows,
 }
 
 std::vector<StateChoice> tasks_state_choices() {
-    return {{ALL_STATES_LABEL, std::nullopt},
-            {"等待开票", TaskState::waiting},
-            {"开票中", TaskState::issuing},
-            {"开票失败", TaskState::failed},
-            {"待核实", TaskState::held}};
+    return {{ALL_STATES_LABEL, {}},
+            {"等待开票", {TaskState::waiting}},
+            {"开票中", {TaskState::issuing}},
+            {"开票失败", {TaskState::failed}},
+            {"待核实", {TaskState::held}},
+            {NEEDS_ATTENTION_LABEL, {TaskState::failed, TaskState::held}}};
 }
 
 std::vector<StateChoice> history_state_choices() {
-    return {{ALL_STATES_LABEL, std::nullopt},
-            {"已开具", TaskState::issued},
-            {"开票失败", TaskState::failed},
-            {"已取消或需人工处理", TaskState::other}};
+    return {{ALL_STATES_LABEL, {}},
+            {"已开具", {TaskState::issued}},
+            {"开票失败", {TaskState::failed}},
+            {"已取消或需人工处理", {TaskState::other}}};
 }
 
 }  // namespace kestrova::ui

@@ -28,21 +28,24 @@ ListRowKey review_row_key(const invoice::ReviewRow& row, std::string_view stored
 ListRowKey task_row_key(const model::InvoiceTask& task,
                         DeliveryState delivery = DeliveryState::not_recorded);
 
-// The words of the search box (blank-separated; every word must occur) and the state chosen.
+// The words of the search box (blank-separated; every word must occur) and the states kept
+// (none: every state).
 struct ListFilter {
     std::string keyword;
-    std::optional<TaskState> state;
+    std::vector<TaskState> states;
 };
 
 // The positions of the rows that pass, in their order.
 std::vector<std::size_t> filter_rows(const std::vector<ListRowKey>& rows, const ListFilter& filter);
 
-// The state drop-downs: a label and the state it keeps (nothing: all states).
+// The state drop-downs: a label and the states it keeps (none: all states).
 struct StateChoice {
     const char* label;
-    std::optional<TaskState> state;
+    std::vector<TaskState> states;
 };
 inline constexpr const char* ALL_STATES_LABEL = "全部状态";
+// The tasks a run left for the merchant: the failed and the held ones.
+inline constexpr const char* NEEDS_ATTENTION_LABEL = "失败和待核实";
 std::vector<StateChoice> tasks_state_choices();
 std::vector<StateChoice> history_state_choices();
 
