@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include "store/client_store.h"
+#include "support/temp_dir.h"
+
 namespace kestrova::ui {
 namespace {
 
@@ -49,6 +52,50 @@ TEST(RunProgressText, TheSummaryAndTheTitleWhileMinimised) {
     EXPECT_EQ(run_window_title("开票助手", progress, true), progress);
     EXPECT_EQ(run_window_title("开票助手", progress, false), "开票助手");
     EXPECT_EQ(run_window_title("开票助手", "", true), "开票助手");
+}
+
+TEST(RunProgressTally, OneIssuedOneFailedOneHeldAndOneNotReachedFromTheStore) {
+    test::TempDir dir;
+    const store::ClientStore store(dir / "client.db");
+    const char* const ids[] = {"t-ok", "t-fail", "t-held", "t-later"};
+    for (const char* id : ids) {
+        model::InvoiceTask task;
+        task.task_id = id;
+        task.status = "pending";
+        task.buyer_name = std::string("购方") + id;
+        task.total_amount = "10";
+        // A reason from an earlier run does not make a task of this run failed.
+        if (std::string(id) == "t-later") task.failure_reason = "上次失败";
+        store.upsert_invoice_task(task);
+    }
+    std::vector<model::InvoiceTask> at_start;
+    for (const char* id : ids) at_start.push_back(*store.get_task(id));
+    const auto now = [&] {
+        std::vector<std::optional<model::InvoiceTask>> tasks;
+        for (const char* id : ids) tasks.push_back(store.get_task(id));
+        return tasks;
+    };
+    EXPECT_EQ(run_tally(at_start, now()).done(), 0U);
+
+    store.mark_task_running("t-ok");
+    EXPECT_EQ(run_tally(at_start, now()).done(), 0U);  // running is not done
+    store.mark_task_success("t-ok", "26342000002239653842", "/pdf/ok.pdf");
+    store.mark_task_running("t-fail");
+    store.mark_task_retry_pending("t-fail", "税局页面加载超时");
+    store.mark_task_running("t-held");
+    store.hold_task("t-held", "发票开具已提交，可能已开具", "");
+    // A task the store no longer has is not done.
+    std::vector<std::optional<model::InvoiceTask>> current = now();
+    current.back().reset();
+    EXPECT_EQ(run_tally(at_start, current).done(), 3U);
+    const RunTally tally = run_tally(at_start, now());
+    EXPECT_EQ(tally.total, 4U);
+    EXPECT_EQ(tally.issued, 1U);
+    EXPECT_EQ(tally.failed, 1U);
+    EXPECT_EQ(tally.held, 1U);
+    EXPECT_EQ(tally.done(), 3U);
+    EXPECT_EQ(run_summary_text(tally.issued, tally.failed, tally.held),
+              "本次开具 1 张，失败 1 张，待核实 1 张");
 }
 
 }  // namespace

@@ -31,6 +31,25 @@ std::string RunProgress::text() const {
     return text;
 }
 
+RunTally run_tally(const std::vector<model::InvoiceTask>& at_start,
+                   const std::vector<std::optional<model::InvoiceTask>>& now) {
+    RunTally tally;
+    tally.total = at_start.size();
+    for (std::size_t index = 0; index < at_start.size() && index < now.size(); ++index) {
+        const std::optional<model::InvoiceTask>& current = now[index];
+        if (!current || *current == at_start[index]) continue;
+        if (current->held()) {
+            ++tally.held;
+        } else if (current->status == "success") {
+            ++tally.issued;
+        } else if (current->status == "failed" ||
+                   (current->status == "pending" && !current->failure_reason.empty())) {
+            ++tally.failed;
+        }
+    }
+    return tally;
+}
+
 std::string run_summary_text(std::size_t issued, std::size_t failed, std::size_t held) {
     return fmt::format("本次开具 {} 张，失败 {} 张，待核实 {} 张", issued, failed, held);
 }

@@ -4,6 +4,9 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "model/invoice_task.h"
 
 // What the tasks section says of a run while it works and when it ends: "正在开具第 2/5 张
 // （预计剩余 3 分钟）" (also the window's title while it is minimised) and "本次开具 N 张，失败 M
@@ -34,6 +37,20 @@ class RunProgress {
     std::size_t index_ = 0;
     std::size_t total_ = 0;
 };
+
+// Where the tasks of a run stand, from the store: each task as it was when the run began, and as
+// it is now. A task is done once it changed and is no longer running or waiting; it then counts
+// as issued, failed (put back with a reason, or failed) or held.
+struct RunTally {
+    std::size_t total = 0;
+    std::size_t issued = 0;
+    std::size_t failed = 0;
+    std::size_t held = 0;
+
+    std::size_t done() const { return issued + failed + held; }
+};
+RunTally run_tally(const std::vector<model::InvoiceTask>& at_start,
+                   const std::vector<std::optional<model::InvoiceTask>>& now);
 
 // "本次开具 {issued} 张，失败 {failed} 张，待核实 {held} 张".
 std::string run_summary_text(std::size_t issued, std::size_t failed, std::size_t held);
