@@ -4,6 +4,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -22,6 +23,7 @@
 #include "ui/logic/list_search.h"
 #include "ui/logic/list_totals.h"
 #include "ui/logic/run_log_filter.h"
+#include "ui/logic/run_progress.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/logic/subject_filter.h"
 #include "ui/logic/task_messages.h"
@@ -157,6 +159,7 @@ TasksTab::TasksTab(const SectionContext& context, const TasksEnvironment& enviro
     official_email_->setObjectName(QStringLiteral("tasks_official_email"));
     set_widget_style(official_email_, styles::MUTED_LABEL);
     layout->addWidget(official_email_);
+    layout->addWidget(build_run_line());
     layout->addWidget(build_task_frame());
     layout->addWidget(build_log_frame(), 1);
 
@@ -227,6 +230,72 @@ QWidget* TasksTab::build_toolbar() {
     connect(buttons_.at("stop"), &QPushButton::clicked, this, [this] { stop_auto_invoice(); });
     connect(buttons_.at("sync_tasks"), &QPushButton::clicked, this, [this] { sync_tasks(); });
     return bar;
+}
+
+QWidget* TasksTab::build_run_line() {
+    auto* line = new QWidget(this);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    run_line_ = new QLabel(line);
+    run_line_->setObjectName(QStringLiteral("run_progress"));
+    layout->addWidget(run_line_);
+    attention_ = new QPushButton(QString::fromUtf8(RUN_SUMMARY_FILTER_BUTTON), line);
+    attention_->setObjectName(QStringLiteral("run_attention"));
+    set_widget_style(attention_, styles::SMALL_BUTTON);
+    attention_->hide();
+    layout->addWidget(attention_);
+    layout->addStretch(1);
+    connect(attention_, &QPushButton::clicked, this, [this] {
+        search_->keyword()->clear();
+        search_->choose_states({TaskState::failed, TaskState::held});
+    });
+    return line;
+}
+
+void TasksTab::begin_run_progress() {
+    try {
+        run_tasks_ = context_.store.list_pending_tasks(subject_filter_id());
+    } catch (const std::exception& error) {
+        spdlog::error("tasks of the run not read: {}", error.what());
+        run_tasks_.clear();
+    }
+    progress_.emplace(RunProgress::Clock::now());
+    own_title_ = window()->windowTitle();
+    attention_->hide();
+    run_line_->clear();
+}
+
+RunTally TasksTab::current_run_tally() const {
+    std::vector<std::optional<model::InvoiceTask>> now;
+    now.reserve(run_tasks_.size());
+    try {
+        for (const model::InvoiceTask& task : run_tasks_) {
+            now.push_back(context_.store.get_task(task.task_id));
+        }
+    } catch (const std::exception& error) {
+        spdlog::error("tasks of the run not read: {}", error.what());
+    }
+    return run_tally(run_tasks_, now);
+}
+
+void TasksTab::show_run_progress() {
+    if (!progress_ || run_tasks_.empty()) return;
+    const RunTally tally = current_run_tally();
+    const std::size_t index = std::min(tally.done() + 1, tally.total);
+    progress_->task_started(index, tally.total, RunProgress::Clock::now());
+    const std::string text = progress_->text();
+    run_line_->setText(to_qstring(text));
+    window()->setWindowTitle(
+        to_qstring(run_window_title(to_utf8(own_title_), text, window()->isMinimized())));
+}
+
+void TasksTab::show_run_summary() {
+    if (!progress_) return;
+    const RunTally tally = current_run_tally();
+    progress_.reset();
+    window()->setWindowTitle(own_title_);
+    run_line_->setText(to_qstring(run_summary_text(tally.issued, tally.failed, tally.held)));
+    attention_->setVisible(run_summary_needs_attention(tally.failed, tally.held));
 }
 
 QWidget* TasksTab::build_task_frame() {
@@ -306,6 +375,7 @@ bool TasksTab::reload_task_list() {
         spdlog::error("task list not read: {}", error.what());
     }
     show_filtered_tasks();
+    if (run_active_) show_run_progress();
     refresh_official_email_status();
     return waiting;
 }
@@ -503,6 +573,7 @@ void TasksTab::start_auto_invoice() {
     }
     if (!email_configured(email_config)) log(MAIL_NOT_CONFIGURED_LINE);
     run_active_ = true;
+    begin_run_progress();
     update_buttons();
     buttons_.at("stop")->setEnabled(true);
     if (context_.verification_pause) context_.verification_pause->auto_invoice_active = true;
@@ -552,6 +623,7 @@ void TasksTab::finish_run() {
     update_buttons();
     buttons_.at("stop")->setEnabled(false);
     refresh_task_list();
+    show_run_summary();
     poll_timer_.start(TASKS_POLL_MS);
 }
 

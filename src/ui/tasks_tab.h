@@ -2,6 +2,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "ui/client_section.h"
 #include "ui/logic/auto_invoice_run.h"
 #include "ui/logic/list_search.h"
+#include "ui/logic/run_progress.h"
 #include "ui/logic/settings_access.h"
 #include "ui/tasks_section.h"
 #include "ui/ui_dispatch.h"
@@ -71,6 +73,10 @@ class TasksTab final : public QWidget {
     QTreeWidget* task_table() const { return table_; }
     ListSearchBar* task_search() const { return search_; }
     QLabel* task_totals() const { return totals_; }
+    // The run's progress while it works, its summary once it ended, and the button that shows
+    // the tasks it left failed or held.
+    QLabel* run_line() const { return run_line_; }
+    QPushButton* attention_button() const { return attention_; }
     // The tasks the list shows now, with its search and state filter, in its order.
     std::vector<model::InvoiceTask> shown_tasks() const;
     QPlainTextEdit* run_log() const { return run_log_; }
@@ -89,6 +95,11 @@ class TasksTab final : public QWidget {
     // The loaded tasks through the search and the state filter into the table.
     void show_filtered_tasks();
     void show_task_totals();
+    QWidget* build_run_line();
+    void begin_run_progress();
+    RunTally current_run_tally() const;
+    void show_run_progress();
+    void show_run_summary();
     BrowserSetup browser_setup();
     void show_browser_opened(const BrowserOpened& opened);
     void browser_open_ended(bool keep_browser);
@@ -130,6 +141,13 @@ class TasksTab final : public QWidget {
     std::vector<model::InvoiceTask> tasks_;
     std::vector<ListRowKey> task_keys_;
     std::vector<std::size_t> shown_tasks_;
+    QLabel* run_line_ = nullptr;
+    QPushButton* attention_ = nullptr;
+    // The tasks the run may issue as they were when it began, its progress, and the window's
+    // own title to come back to.
+    std::vector<model::InvoiceTask> run_tasks_;
+    std::optional<RunProgress> progress_;
+    QString own_title_;
 };
 
 }  // namespace kestrova::ui
