@@ -23,6 +23,7 @@
 #include "mail/curl_smtp_transport.h"
 #include "mail/resend_address.h"
 #include "ui/client_style.h"
+#include "ui/column_filler.h"
 #include "ui/history_detail_dialog.h"
 #include "ui/input_prompter.h"
 #include "ui/list_export.h"
@@ -159,6 +160,7 @@ QWidget* HistoryTab::build(QWidget* parent) {
     table_ = make_section_table(root_, HISTORY_COLUMNS, HISTORY_TABLE_ROWS, context_.store,
                                 "history.orders");
     table_->setObjectName(QStringLiteral("history_orders"));
+    fill_table_width(table_->horizontalHeader(), {HISTORY_BUYER_COLUMN, HISTORY_PRODUCTS_COLUMN});
     QObject::connect(table_, &QTableWidget::cellClicked, root_, [this](int row, int column) {
         if (column == operation_column()) resend_row(row);
     });

@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -14,6 +15,7 @@
 
 #include "store/client_store.h"
 #include "ui/client_style.h"
+#include "ui/column_filler.h"
 #include "ui/list_search_bar.h"
 #include "ui/logic/list_totals.h"
 #include "ui/logic/request_editor.h"
@@ -97,6 +99,7 @@ ReviewView::ReviewView(const SectionContext& section, const ReviewEnvironment& e
     configure_table_view(
         table_, std::vector<TableColumn>(std::begin(REVIEW_COLUMNS), std::end(REVIEW_COLUMNS)),
         settings_, REVIEW_TABLE_KEY);
+    fill_table_width(table_->header(), {REVIEW_BUYER_COLUMN, REVIEW_PRODUCTS_COLUMN});
     // The table takes the section's height (about 18 rows in the window's default size).
     layout->addWidget(table_, 1);
     totals_ = make_totals_label(this, "review_totals");

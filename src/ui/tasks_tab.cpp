@@ -3,6 +3,7 @@
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -18,6 +19,7 @@
 #include "api/api_error.h"
 #include "sync/official_email.h"
 #include "ui/client_style.h"
+#include "ui/column_filler.h"
 #include "ui/list_export.h"
 #include "ui/list_search_bar.h"
 #include "ui/logic/list_search.h"
@@ -309,6 +311,7 @@ QWidget* TasksTab::build_task_frame() {
     // Several rows may be selected; the totals line sums them.
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     set_visible_table_rows(table_, task_tab_layout_metrics().task_table_rows);
+    fill_table_width(table_->header(), {TASK_BUYER_COLUMN, TASK_PRODUCTS_COLUMN});
     connect(table_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         open_task_editor(to_utf8(item->data(0, Qt::UserRole).toString()));
     });

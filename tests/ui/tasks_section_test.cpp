@@ -266,6 +266,42 @@ TEST_F(TasksSectionTest, TheExportWritesWhatTheFilteredListShowsAndACsvForACsvNa
     EXPECT_EQ(bytes.find("安徽甲贸易有限公司"), std::string::npos) << bytes;
 }
 
+TEST_F(TasksSectionTest, NameColumnsTakeTheRoomOfAWideWindowAndRememberedWidthsStay) {
+    use_fake_browser();
+    local_task("t-1", "安徽甲贸易有限公司");
+    store_.set_setting("ui.table.tasks.pending.columns", R"({"status":300})");
+    open_window();
+    QTreeWidget* table = tab().task_table();
+    const auto width_of = [table](int column) { return table->header()->sectionSize(column); };
+    const auto sum = [&] {
+        int total = 0;
+        for (int column = 0; column < table->columnCount(); ++column) total += width_of(column);
+        return total;
+    };
+    app_->resize(1920, 1000);
+    testing::process_events();
+    EXPECT_EQ(width_of(1), 300);  // remembered
+    EXPECT_GT(width_of(0), 160);
+    EXPECT_GT(width_of(3), 190);
+    EXPECT_EQ(width_of(2), 110);
+    EXPECT_EQ(sum(), table->header()->width());
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+
+    app_->resize(1180, 760);
+    testing::process_events();
+    EXPECT_EQ(width_of(0), 160);
+    EXPECT_EQ(width_of(1), 300);
+    EXPECT_EQ(width_of(3), 190);
+
+    // What is remembered when the table goes is the merchant's widths, not the window's.
+    app_->resize(1920, 1000);
+    testing::process_events();
+    table->hide();
+    const std::string remembered = store_.get_setting("ui.table.tasks.pending.columns");
+    EXPECT_NE(remembered.find("\"buyer_name\":160"), std::string::npos) << remembered;
+    EXPECT_NE(remembered.find("\"status\":300"), std::string::npos) << remembered;
+}
+
 TEST_F(TasksSectionTest, ManualSyncFetchesEventsAndWaitingTasksAndReconcilesStaleOnes) {
     open_window();
     console_task(0, "上海明远贸易有限公司");

@@ -39,6 +39,8 @@ std::string history_search_field(std::string_view label);
 
 inline constexpr const char* HISTORY_OPERATION_COLUMN = "operation";
 inline constexpr const char* HISTORY_RESEND_TEXT = "再次邮件发送";
+inline constexpr int HISTORY_BUYER_COLUMN = 0;
+inline constexpr int HISTORY_PRODUCTS_COLUMN = 1;
 inline constexpr int HISTORY_AMOUNT_COLUMN = 4;
 inline constexpr int HISTORY_STATUS_COLUMN = 7;
 

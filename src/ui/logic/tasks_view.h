@@ -53,7 +53,9 @@ inline constexpr TableColumn TASK_COLUMNS[] = {
     {"product_names", "商品", 190},  {"quantities", "数量", 80}, {"unit_prices", "单价", 100},
     {"buyer_email", "邮箱", 180},
 };
+inline constexpr int TASK_BUYER_COLUMN = 0;
 inline constexpr int TASK_STATUS_COLUMN = 1;
+inline constexpr int TASK_PRODUCTS_COLUMN = 3;
 inline constexpr int TASK_AMOUNT_COLUMN = 2;
 
 // The list's cells of a task, in TASK_COLUMNS order: the state's text (task_state_view) and the
