@@ -12,12 +12,16 @@ PACKAGES=(
   # libraries
   qt6-base-dev qt6-base-dev-tools libcurl4-openssl-dev libssl-dev libsqlite3-dev libsqlitecpp-dev
   nlohmann-json3-dev libboost-dev libhowardhinnant-date-dev libcli11-dev libspdlog-dev libfmt-dev
+  # the lists' Excel export
+  libxlsxwriter-dev
   # run-time data
   tzdata ca-certificates openssl fonts-wqy-microhei
   # Qt's own Chinese texts (确定/取消 on message boxes), colour emoji for the run log's texts
   qt6-translations-l10n fonts-noto-color-emoji
   # real peers for the tests and the demo
   python3 python3-aiosmtpd python3-cryptography chromium xvfb xauth
+  # reads the exported workbooks back in the export tests
+  python3-openpyxl
   # the update test that watches the updater flush its files
   strace
   # reference tools of the benchmarks

@@ -21,7 +21,7 @@ import sys
 LAYERS = [
     ["core"],
     ["platform", "crypto", "model", "net"],
-    ["store", "api", "invoice", "mail", "cdp", "update"],
+    ["store", "api", "invoice", "mail", "cdp", "update", "export"],
     ["sync", "taxsite"],
     ["ui"],
     ["app"],

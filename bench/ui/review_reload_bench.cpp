@@ -1,6 +1,7 @@
 // The review table with 5,000 requests waiting in the store: a reload of the table beside the
 // bare store read it is built on (the aim: within 3x), and ticking one row or all rows, which
-// must not read the store at all (the store_reads counter stays 0).
+// must not read the store at all (the store_reads counter stays 0); and one keystroke of the
+// search over 100,000 requests (the aim: under 50 ms).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -12,6 +13,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QLineEdit>
 #include <QMouseEvent>
 
 #include <benchmark/benchmark.h>
@@ -21,6 +23,7 @@
 #include "store/client_store.h"
 #include "support/temp_dir.h"
 #include "sync/sync_engine.h"
+#include "ui/list_search_bar.h"
 #include "ui/main_shell.h"
 #include "ui/merchant_client_app.h"
 #include "ui/offline_account_service.h"
@@ -35,6 +38,8 @@ using nlohmann::json;
 namespace ui = kestrova::ui;
 
 constexpr int REQUESTS = 5000;
+// The search is timed on a store twenty times larger.
+constexpr int SEARCHED_REQUESTS = 100000;
 
 json line(const std::string& name, const std::string& quantity, const std::string& price) {
     return {{"product_id", "p-1"}, {"product_name", name}, {"search_keyword", "*服务*" + name},
@@ -56,14 +61,14 @@ class NoPrompts final : public ui::SettingsPrompts {
     }
 };
 
-// The window with the review section over a store of REQUESTS waiting requests (one or two lines
-// each), its sync engine never started.
+// The window with the review section over a store of waiting requests (one or two lines each),
+// its sync engine never started.
 struct ReviewBench {
-    ReviewBench() {
+    explicit ReviewBench(int count) {
         ui::testing::ensure_application();
         store.save_session("http://127.0.0.1:9", "shop", "pw", "dev-1", "token-1", "商户", true);
         std::vector<kestrova::model::InvoiceRequest> requests;
-        for (int i = 0; i < REQUESTS; ++i) {
+        for (int i = 0; i < count; ++i) {
             json items = json::array({line("软件开发服务", "2", "50.00")});
             if (i % 3 == 0) items.push_back(line("技术咨询服务", "1.0000", "20"));
             requests.push_back(json{{"id", "req-" + std::to_string(i)},
@@ -106,8 +111,31 @@ struct ReviewBench {
 };
 
 ReviewBench& bench() {
-    static ReviewBench instance;
+    static ReviewBench instance(REQUESTS);
     return instance;
+}
+
+ReviewBench& searched_bench() {
+    static ReviewBench instance(SEARCHED_REQUESTS);
+    return instance;
+}
+
+// One keystroke in the search box over 100,000 listed requests: the filter, the totals line and
+// the table shown again, until the window has handled it (the widget path; list_filter_bench
+// times the filter and totals alone). The merchant types a buyer's name, one
+// character after another, and clears it.
+void BM_SearchKeystroke(benchmark::State& state) {
+    ui::ReviewView& view = searched_bench().view();
+    const QString typed = QStringLiteral("测试买方有限公司1234");
+    QLineEdit* box = view.search_bar()->keyword();
+    int at = 0;
+    for (auto _ : state) {
+        at = at == typed.size() ? 0 : at + 1;
+        box->setText(typed.left(at));
+        ui::testing::process_events();
+    }
+    box->clear();
+    state.counters["rows"] = SEARCHED_REQUESTS;
 }
 
 void BM_BareStoreRead(benchmark::State& state) {
@@ -202,6 +230,7 @@ BENCHMARK(BM_ReviewTableReload)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableRepaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickOneRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickAllRows)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_SearchKeystroke)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);

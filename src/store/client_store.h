@@ -20,6 +20,7 @@
 #include "model/sidebar_announcement.h"
 #include "model/support_contact.h"
 #include "model/tax_region.h"
+#include "store/history_filter.h"
 #include "store/store_error.h"
 #include "store/store_values.h"
 #include "store/upload_queue_records.h"
@@ -191,6 +192,13 @@ class ClientStore {
     std::vector<model::InvoiceTask> list_history_tasks_page(
         const std::string& subject_id = "", const std::string& search_field = "buyer_name",
         const std::string& keyword = "", int page = 1, int page_size = 20) const;
+    // The same with the whole filter: every task it lists, one page of them, their count and
+    // their total amounts as stored (in the history's order).
+    std::vector<model::InvoiceTask> list_history_tasks(const HistoryFilter& filter) const;
+    std::int64_t count_history_tasks(const HistoryFilter& filter) const;
+    std::vector<model::InvoiceTask> list_history_tasks_page(const HistoryFilter& filter, int page,
+                                                            int page_size) const;
+    std::vector<std::string> list_history_amounts(const HistoryFilter& filter) const;
     std::vector<model::InvoiceTask> list_unsynced_tasks() const;
 
     // Reference caches. Refreshes only add or change rows; a subject without an id fails the

@@ -39,24 +39,46 @@ struct Condition {
     }
 };
 
-Condition history_condition(const std::string& subject_id, const std::string& search_field,
-                            const std::string& keyword) {
+constexpr const char* HISTORY_FINISHED_AT =
+    "datetime(COALESCE(NULLIF(finished_at, ''), NULLIF(updated_at, ''), created_at))";
+
+Condition history_condition(const HistoryFilter& filter) {
     static constexpr std::array<const char*, 4> SEARCH_COLUMNS = {"buyer_name", "buyer_email",
                                                                   "buyer_tax_id", "invoice_number"};
     Condition condition;
     condition.add("status NOT IN ('pending', 'locked', 'running')");
-    condition.add_subject(subject_id);
-    const std::string trimmed = core::trim(keyword);
+    condition.add_subject(filter.subject_id);
+    const std::string trimmed = core::trim(filter.keyword);
     if (!trimmed.empty()) {
         const char* column = SEARCH_COLUMNS[0];
         for (const char* candidate : SEARCH_COLUMNS) {
-            if (search_field == candidate) column = candidate;
+            if (filter.search_field == candidate) column = candidate;
         }
         // "%" and "_" in the keyword stay wildcards, as the search has always behaved.
         condition.add(std::string("LOWER(") + column + ") LIKE '%' || ? || '%'",
                       core::to_lower_ascii(trimmed));
     }
+    if (!filter.finished_from.empty()) {
+        condition.add(std::string(HISTORY_FINISHED_AT) + " >= datetime(?)", filter.finished_from);
+    }
+    if (!filter.finished_before.empty()) {
+        condition.add(std::string(HISTORY_FINISHED_AT) + " < datetime(?)", filter.finished_before);
+    }
+    if (!filter.statuses.empty()) {
+        std::string places;
+        for (std::size_t index = 0; index < filter.statuses.size(); ++index) {
+            places += index == 0 ? "?" : ", ?";
+        }
+        condition.add("status IN (" + places + ")");
+        condition.values.insert(condition.values.end(), filter.statuses.begin(),
+                                filter.statuses.end());
+    }
     return condition;
+}
+
+HistoryFilter history_filter(const std::string& subject_id, const std::string& search_field,
+                             const std::string& keyword) {
+    return HistoryFilter{subject_id, search_field, keyword, {}, {}, {}};
 }
 
 std::vector<InvoiceTask> select_tasks(
@@ -115,14 +137,21 @@ std::vector<InvoiceTask> ClientStore::list_all_tasks(const std::string& subject_
 }
 
 std::vector<InvoiceTask> ClientStore::list_history_tasks(const std::string& subject_id) const {
-    return select_tasks(db_path_, "list_history_tasks",
-                        history_condition(subject_id, "buyer_name", ""), HISTORY_ORDER);
+    return list_history_tasks(history_filter(subject_id, "buyer_name", ""));
+}
+
+std::vector<InvoiceTask> ClientStore::list_history_tasks(const HistoryFilter& filter) const {
+    return select_tasks(db_path_, "list_history_tasks", history_condition(filter), HISTORY_ORDER);
 }
 
 std::int64_t ClientStore::count_history_tasks(const std::string& subject_id,
                                               const std::string& search_field,
                                               const std::string& keyword) const {
-    const Condition condition = history_condition(subject_id, search_field, keyword);
+    return count_history_tasks(history_filter(subject_id, search_field, keyword));
+}
+
+std::int64_t ClientStore::count_history_tasks(const HistoryFilter& filter) const {
+    const Condition condition = history_condition(filter);
     // Counting walks the whole history index: mapped, like the page reads.
     return mapped_read_transaction(
         db_path_, "count_history_tasks", [&](StoreConnection& connection) {
@@ -133,9 +162,28 @@ std::int64_t ClientStore::count_history_tasks(const std::string& subject_id,
         });
 }
 
+std::vector<std::string> ClientStore::list_history_amounts(const HistoryFilter& filter) const {
+    const Condition condition = history_condition(filter);
+    return mapped_read_transaction(
+        db_path_, "list_history_amounts", [&](StoreConnection& connection) {
+            SQLite::Statement query = connection.prepare("SELECT total_amount FROM invoice_tasks" +
+                                                         condition.sql + HISTORY_ORDER);
+            condition.bind(query);
+            std::vector<std::string> amounts;
+            while (query.executeStep()) amounts.push_back(query.getColumn(0).getString());
+            return amounts;
+        });
+}
+
 std::vector<InvoiceTask> ClientStore::list_history_tasks_page(const std::string& subject_id,
                                                               const std::string& search_field,
                                                               const std::string& keyword, int page,
+                                                              int page_size) const {
+    return list_history_tasks_page(history_filter(subject_id, search_field, keyword), page,
+                                   page_size);
+}
+
+std::vector<InvoiceTask> ClientStore::list_history_tasks_page(const HistoryFilter& filter, int page,
                                                               int page_size) const {
     // Zero means the default size; anything else is clamped, so a negative size reads one row.
     const std::int64_t size =
@@ -144,11 +192,11 @@ std::vector<InvoiceTask> ClientStore::list_history_tasks_page(const std::string&
     // The page's rows are chosen by row id first, along the history index that holds every column
     // this choice reads, so a deep offset skips index entries only; then just those rows are read.
     // Skipping walks many index pages, which a mapped read takes without copying them.
-    const Condition filter = history_condition(subject_id, search_field, keyword);
+    const Condition filtered = history_condition(filter);
     Condition page_rows;
-    page_rows.sql = " WHERE rowid IN (SELECT rowid FROM invoice_tasks" + filter.sql +
+    page_rows.sql = " WHERE rowid IN (SELECT rowid FROM invoice_tasks" + filtered.sql +
                     HISTORY_ORDER + " LIMIT ? OFFSET ?)";
-    page_rows.values = filter.values;
+    page_rows.values = filtered.values;
     return select_tasks(db_path_, "list_history_tasks_page", page_rows, HISTORY_ORDER,
                         {size, offset}, StoreConnection::PageAccess::mapped);
 }

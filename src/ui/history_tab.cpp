@@ -4,6 +4,8 @@
 #include <system_error>
 
 #include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,15 +23,24 @@
 #include "mail/curl_smtp_transport.h"
 #include "mail/resend_address.h"
 #include "ui/client_style.h"
+#include "ui/column_filler.h"
 #include "ui/history_detail_dialog.h"
 #include "ui/input_prompter.h"
+#include "ui/list_export.h"
+#include "ui/list_search_bar.h"
+#include "ui/logic/history_range.h"
 #include "ui/logic/history_view.h"
+#include "ui/logic/list_search.h"
+#include "ui/logic/list_totals.h"
 #include "ui/logic/pdf_retention.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/logic/subject_filter.h"
+#include "ui/logic/task_state.h"
 #include "ui/message_presenter.h"
 #include "ui/section_widgets.h"
+#include "ui/settings_prompts.h"
 #include "ui/subject_filter_bar.h"
+#include "ui/task_state_look.h"
 
 namespace kestrova::ui {
 namespace {
@@ -75,7 +86,11 @@ sync::UiRecord quota_record(const model::OfficialEmailQuota& quota) {
 }  // namespace
 
 HistoryTab::HistoryTab(const SectionContext& context, HistoryMail mail)
-    : context_(context), settings_(context.store), mail_(std::move(mail)) {}
+    : context_(context),
+      settings_(context.store),
+      mail_(std::move(mail)),
+      own_prompts_(std::make_unique<DialogSettingsPrompts>()),
+      file_prompts_(own_prompts_.get()) {}
 
 HistoryTab::~HistoryTab() { stop_.request_stop(); }
 
@@ -135,6 +150,7 @@ QWidget* HistoryTab::build(QWidget* parent) {
     search_row->addWidget(next_button);
     search_row->addWidget(previous_button);
     layout->addLayout(search_row);
+    layout->addLayout(build_filter_row());
     QObject::connect(keyword_, &QLineEdit::returnPressed, root_, [this] { search(); });
     QObject::connect(search_button, &QPushButton::clicked, root_, [this] { search(); });
     QObject::connect(clear_button, &QPushButton::clicked, root_, [this] { clear_search(); });
@@ -144,6 +160,7 @@ QWidget* HistoryTab::build(QWidget* parent) {
     table_ = make_section_table(root_, HISTORY_COLUMNS, HISTORY_TABLE_ROWS, context_.store,
                                 "history.orders");
     table_->setObjectName(QStringLiteral("history_orders"));
+    fill_table_width(table_->horizontalHeader(), {HISTORY_BUYER_COLUMN, HISTORY_PRODUCTS_COLUMN});
     QObject::connect(table_, &QTableWidget::cellClicked, root_, [this](int row, int column) {
         if (column == operation_column()) resend_row(row);
     });
@@ -153,7 +170,115 @@ QWidget* HistoryTab::build(QWidget* parent) {
     table_->viewport()->installEventFilter(
         new EmptyAreaDoubleClick(table_, [this](int row) { open_detail(row); }));
     layout->addWidget(table_, 1);
+    auto* bottom = new QHBoxLayout();
+    totals_ = make_totals_label(root_, "history_totals");
+    bottom->addWidget(totals_, 1);
+    QPushButton* export_button = make_export_button(root_, "history_export");
+    bottom->addWidget(export_button);
+    layout->addLayout(bottom);
+    QObject::connect(export_button, &QPushButton::clicked, root_, [this] { export_list(); });
+    QObject::connect(table_, &QTableWidget::itemSelectionChanged, root_, [this] { show_totals(); });
     return root_;
+}
+
+QHBoxLayout* HistoryTab::build_filter_row() {
+    auto* row = new QHBoxLayout();
+    row->addWidget(new QLabel(QStringLiteral("完成日期"), root_));
+    day_range_ = new QComboBox(root_);
+    day_range_->setObjectName(QStringLiteral("history_day_range"));
+    for (const DayRangeOption& option : HISTORY_DAY_RANGES) {
+        day_range_->addItem(QString::fromUtf8(option.label));
+    }
+    const QDate today = QDate::currentDate();
+    first_day_ = new QDateEdit(today.addDays(-6), root_);
+    last_day_ = new QDateEdit(today, root_);
+    first_day_->setObjectName(QStringLiteral("history_first_day"));
+    last_day_->setObjectName(QStringLiteral("history_last_day"));
+    for (QDateEdit* edit : {first_day_, last_day_}) {
+        edit->setCalendarPopup(true);
+        edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+        edit->setEnabled(false);
+    }
+    state_ = new QComboBox(root_);
+    state_->setObjectName(QStringLiteral("history_state"));
+    for (const StateChoice& choice : history_state_choices()) {
+        state_->addItem(QString::fromUtf8(choice.label));
+    }
+    row->addWidget(day_range_);
+    row->addWidget(first_day_);
+    row->addWidget(new QLabel(QStringLiteral("至"), root_));
+    row->addWidget(last_day_);
+    row->addWidget(new QLabel(QStringLiteral("状态"), root_));
+    row->addWidget(state_);
+    row->addStretch(1);
+    // A choice applies at once; the chosen days only while "选择日期" is chosen.
+    QObject::connect(day_range_, &QComboBox::currentIndexChanged, root_, [this] {
+        const bool chosen = chosen_day_range() == DayRangeChoice::chosen;
+        first_day_->setEnabled(chosen);
+        last_day_->setEnabled(chosen);
+        refresh(true);
+    });
+    for (QDateEdit* edit : {first_day_, last_day_}) {
+        QObject::connect(edit, &QDateEdit::dateChanged, root_, [this] {
+            if (chosen_day_range() == DayRangeChoice::chosen) refresh(true);
+        });
+    }
+    QObject::connect(state_, &QComboBox::currentIndexChanged, root_, [this] { refresh(true); });
+    return row;
+}
+
+DayRangeChoice HistoryTab::chosen_day_range() const {
+    const int index = day_range_->currentIndex();
+    if (index < 0 || index >= static_cast<int>(std::size(HISTORY_DAY_RANGES))) {
+        return DayRangeChoice::all;
+    }
+    return HISTORY_DAY_RANGES[index].choice;
+}
+
+HistoryQuery HistoryTab::current_query() {
+    HistoryQuery query;
+    query.subject_id = subject_query_id();
+    query.search_field = history_search_field(to_utf8(search_field_->currentText()));
+    query.keyword = to_utf8(keyword_->text());
+    const auto as_day = [](const QDate& date) {
+        return ChinaDay(std::chrono::year(date.year()),
+                        std::chrono::month(static_cast<unsigned>(date.month())),
+                        std::chrono::day(static_cast<unsigned>(date.day())));
+    };
+    apply_day_range(ui::day_range(chosen_day_range(), china_day(std::chrono::system_clock::now()),
+                                  as_day(first_day_->date()), as_day(last_day_->date())),
+                    query);
+    const std::vector<StateChoice> states = history_state_choices();
+    const int state = state_->currentIndex();
+    if (state >= 0 && state < static_cast<int>(states.size())) {
+        query.statuses = history_statuses(states[static_cast<std::size_t>(state)].states);
+    }
+    return query;
+}
+
+void HistoryTab::export_list() {
+    std::vector<model::InvoiceTask> tasks;
+    try {
+        // Every page of what the filters list, not only the page on screen.
+        tasks = context_.store.list_history_tasks(current_query());
+    } catch (const std::exception& failure) {
+        context_.messages->error(root_, "导出失败", failure.what());
+        return;
+    }
+    export_task_list(root_, tasks, "历史订单", *file_prompts_, *context_.messages);
+}
+
+void HistoryTab::show_totals() {
+    ListTotals totals;
+    totals.shown = static_cast<std::size_t>(std::max<std::int64_t>(total_, 0));
+    totals.shown_cents = total_cents_;
+    const int selected = selected_table_row(table_);
+    if (selected >= 0 && selected < static_cast<int>(visible_.size())) {
+        totals.ticked = 1;
+        totals.ticked_cents =
+            amount_cents(visible_[static_cast<std::size_t>(selected)].total_amount);
+    }
+    totals_->setText(to_qstring(list_totals_text(totals)));
 }
 
 void HistoryTab::subject_filter_changed() {
@@ -172,13 +297,16 @@ void HistoryTab::refresh(bool reset_page) {
     fill_section_table(table_, {});
     visible_.clear();
     try {
-        const HistoryQuery query{subject_query_id(),
-                                 history_search_field(to_utf8(search_field_->currentText())),
-                                 to_utf8(keyword_->text())};
+        const HistoryQuery query = current_query();
         HistoryPage loaded = load_history_page(context_.store, query, page_);
         page_ = loaded.page;
         page_status_->setText(to_qstring(history_page_status(loaded)));
         visible_ = std::move(loaded.tasks);
+        total_ = loaded.total;
+        total_cents_ = 0;
+        for (const std::string& amount : context_.store.list_history_amounts(query)) {
+            total_cents_ += amount_cents(amount);
+        }
     } catch (const std::exception& failure) {
         // A reload comes with every task message: the next one tries again, without a box each
         // time.
@@ -191,6 +319,14 @@ void HistoryTab::refresh(bool reset_page) {
         rows.emplace_back(values.begin(), values.end());
     }
     fill_section_table(table_, rows);
+    for (int row = 0; row < static_cast<int>(visible_.size()); ++row) {
+        const model::InvoiceTask& task = visible_[static_cast<std::size_t>(row)];
+        apply_task_state_look(table_->item(row, HISTORY_STATUS_COLUMN),
+                              task_state_look(task_state_view(task)));
+        table_->item(row, HISTORY_AMOUNT_COLUMN)
+            ->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
+    show_totals();
 }
 
 void HistoryTab::previous_page() {

@@ -13,11 +13,15 @@
 #include "model/invoice_task.h"
 #include "store/client_store.h"
 #include "ui/client_section.h"
+#include "ui/logic/history_range.h"
+#include "ui/logic/history_view.h"
 #include "ui/logic/invoice_resend.h"
 #include "ui/logic/settings_access.h"
 #include "ui/ui_dispatch.h"
 
 class QComboBox;
+class QDateEdit;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -26,6 +30,7 @@ class QTableWidget;
 namespace kestrova::ui {
 
 class HistoryDetailDialog;
+class SettingsPrompts;
 class SubjectFilterBar;
 
 // How the history's own-mailbox resends reach the mail server: the SMTP transport and the clock
@@ -69,6 +74,17 @@ class HistoryTab final : public ClientSection {
     QComboBox* search_field() const { return search_field_; }
     QLineEdit* keyword() const { return keyword_; }
     QPushButton* sync_button() const { return sync_button_; }
+    QComboBox* day_range() const { return day_range_; }
+    QDateEdit* first_day() const { return first_day_; }
+    QDateEdit* last_day() const { return last_day_; }
+    QComboBox* state_filter() const { return state_; }
+    QLabel* totals() const { return totals_; }
+    // The save-file question of "导出 Excel" (standard dialogs unless a test sets its own).
+    void set_file_prompts(SettingsPrompts& prompts) { file_prompts_ = &prompts; }
+    // "导出 Excel": every task the filters list, on all pages.
+    void export_list();
+    // What the list shows on all its pages: the search, the subject, the days and the state.
+    HistoryQuery current_query();
     HistoryDetailDialog* detail_dialog() const;
 
   private:
@@ -83,6 +99,9 @@ class HistoryTab final : public ClientSection {
     void open_task_pdf(const model::InvoiceTask& task, bool folder);
     void show_notice(QWidget* owner, const ResendNotice& notice) const;
     std::string subject_query_id();
+    QHBoxLayout* build_filter_row();
+    DayRangeChoice chosen_day_range() const;
+    void show_totals();
 
     SectionContext context_;
     StoreSettings<store::ClientStore> settings_;
@@ -95,6 +114,16 @@ class HistoryTab final : public ClientSection {
     QLabel* page_status_ = nullptr;
     QTableWidget* table_ = nullptr;
     QPushButton* sync_button_ = nullptr;
+    QComboBox* day_range_ = nullptr;
+    QDateEdit* first_day_ = nullptr;
+    QDateEdit* last_day_ = nullptr;
+    QComboBox* state_ = nullptr;
+    QLabel* totals_ = nullptr;
+    std::unique_ptr<SettingsPrompts> own_prompts_;
+    SettingsPrompts* file_prompts_ = nullptr;
+    // How many tasks the query lists on all pages, and their sum in fen.
+    std::int64_t total_ = 0;
+    std::int64_t total_cents_ = 0;
     QPointer<HistoryDetailDialog> detail_;
     int page_ = 1;
     std::vector<model::InvoiceTask> visible_;

@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QMessageBox>
 #include <QVBoxLayout>
 
 #include <spdlog/spdlog.h>
@@ -21,6 +22,7 @@
 #include "ui/logic/client_session.h"
 #include "ui/logic/palette.h"
 #include "ui/logic/service_session.h"
+#include "ui/logic/shell_choices.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/login_page.h"
 #include "ui/main_shell.h"
@@ -29,6 +31,8 @@
 #include "ui/pdf_cleanup_start.h"
 #include "ui/support_contact_dialog.h"
 #include "ui/support_contact_sync.h"
+#include "ui/tasks_section.h"
+#include "ui/tasks_tab.h"
 #include "ui/window_memory.h"
 
 namespace kestrova::ui {
@@ -319,7 +323,13 @@ void MerchantClientApp::show_main() {
     main_shell_ = shell;
     render_sidebar_announcements();
     refresh_official_email_status_bar();
-    shell->show_section("tasks");
+    bool requests_waiting = false;
+    try {
+        requests_waiting = !store_.list_requests().empty();
+    } catch (const std::exception& error) {
+        spdlog::error("waiting requests not read: {}", error.what());
+    }
+    shell->show_section(first_section_key(requests_waiting));
 }
 
 void MerchantClientApp::show_section(const std::string& key) {
@@ -374,7 +384,21 @@ void MerchantClientApp::end_login(bool forget_saved_password) {
     }
 }
 
+bool MerchantClientApp::may_leave_run() {
+    auto* tasks =
+        main_shell_ ? dynamic_cast<TasksSection*>(main_shell_->section("tasks")) : nullptr;
+    if (tasks == nullptr || tasks->tab() == nullptr || !tasks->tab()->run_active()) return true;
+    const bool stop =
+        env_.ask_yes_no
+            ? env_.ask_yes_no(this, STOP_RUN_TITLE, STOP_RUN_QUESTION)
+            : QMessageBox::question(this, QString::fromUtf8(STOP_RUN_TITLE),
+                                    QString::fromUtf8(STOP_RUN_QUESTION)) == QMessageBox::Yes;
+    if (stop) tasks->tab()->stop_auto_invoice();
+    return stop;
+}
+
 void MerchantClientApp::logout() {
+    if (!may_leave_run()) return;
     end_login(false);
     show_login();
 }
@@ -397,6 +421,10 @@ void MerchantClientApp::handle_remote_password_changed(const std::string& messag
 }
 
 void MerchantClientApp::closeEvent(QCloseEvent* event) {
+    if (!may_leave_run()) {
+        event->ignore();
+        return;
+    }
     request_worker_stop();
     QWidget::closeEvent(event);
 }

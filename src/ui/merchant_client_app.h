@@ -89,6 +89,10 @@ struct AppEnvironment {
     std::function<ServerConnection::Clock::time_point()> steady_now;
     std::map<std::string, SectionFactory> sections;
     WindowHooks hooks;
+    // The yes/no question before a logout or closing stops an auto-invoice run; true for yes.
+    // Empty: a standard question box.
+    std::function<bool(QWidget* parent, const std::string& title, const std::string& text)>
+        ask_yes_no;
 };
 
 // The client's single top-level window: the login page or the main shell, the session, the UI
@@ -161,6 +165,9 @@ class MerchantClientApp final : public QWidget {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    // While a run is active: asks whether to stop it and leave; on a yes the run is told to stop
+    // after its current step. True when leaving may go on.
+    bool may_leave_run();
 
   private:
     void clear_container();

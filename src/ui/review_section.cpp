@@ -5,6 +5,7 @@
 
 #include <QDialog>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
@@ -14,6 +15,9 @@
 
 #include "store/client_store.h"
 #include "ui/client_style.h"
+#include "ui/column_filler.h"
+#include "ui/list_search_bar.h"
+#include "ui/logic/list_totals.h"
 #include "ui/logic/request_editor.h"
 #include "ui/logic/review_actions.h"
 #include "ui/logic/style_sheet.h"
@@ -82,6 +86,9 @@ ReviewView::ReviewView(const SectionContext& section, const ReviewEnvironment& e
         settings_, REVIEW_SUBJECT_FILTER_KEY, [this](const std::string&) { filter_chosen(); },
         this);
     layout->addWidget(filter_);
+    search_ = new ListSearchBar(
+        {}, [this] { show_filtered_requests(); }, this);
+    layout->addWidget(search_);
 
     model_ = new ReviewTableModel(ticks_, this);
     table_ = new ReviewTable({[this](int row) { toggle_row(row); }, [this] { toggle_all(); },
@@ -92,8 +99,11 @@ ReviewView::ReviewView(const SectionContext& section, const ReviewEnvironment& e
     configure_table_view(
         table_, std::vector<TableColumn>(std::begin(REVIEW_COLUMNS), std::end(REVIEW_COLUMNS)),
         settings_, REVIEW_TABLE_KEY);
+    fill_table_width(table_->header(), {REVIEW_BUYER_COLUMN, REVIEW_PRODUCTS_COLUMN});
     // The table takes the section's height (about 18 rows in the window's default size).
     layout->addWidget(table_, 1);
+    totals_ = make_totals_label(this, "review_totals");
+    layout->addWidget(totals_);
 
     status_ = new QLabel(QString::fromUtf8(REVIEW_WAITING_STATUS), this);
     status_->setObjectName(QStringLiteral("review_status"));
@@ -160,14 +170,48 @@ void ReviewView::load(bool with_status) {
         return;
     }
     ReviewListing listing = review_listing(std::move(requests));
-    ticks_.set_listed(listing.ids());
     requests_ = std::move(listing.requests);
+    all_rows_ = std::move(listing.rows);
+    row_keys_.clear();
+    row_keys_.reserve(all_rows_.size());
+    for (const ReviewListRow& row : all_rows_) {
+        const auto request = requests_.find(row.values.id);
+        row_keys_.push_back(review_row_key(row.values, request == requests_.end()
+                                                           ? row.values.total_amount
+                                                           : request->second.total_amount));
+    }
+    if (with_status) set_status(review_list_status(all_rows_.size()));
+    show_rows(focused_id);
+}
+
+void ReviewView::show_filtered_requests() {
+    const int focused = table_->focused_row();
+    show_rows(focused >= 0 ? model_->rows()[static_cast<std::size_t>(focused)].values.id
+                           : std::string());
+}
+
+void ReviewView::show_rows(const std::string& focused_id) {
+    shown_rows_ = filter_rows(row_keys_, search_->filter());
+    std::vector<ReviewListRow> rows;
+    rows.reserve(shown_rows_.size());
+    for (const std::size_t index : shown_rows_) rows.push_back(all_rows_[index]);
+    // A tick stays only on a row the merchant sees: a bulk action never reaches a hidden one.
+    std::vector<std::string> ids;
+    ids.reserve(rows.size());
+    for (const ReviewListRow& row : rows) ids.push_back(row.values.id);
+    ticks_.set_listed(std::move(ids));
     const int scrolled = table_->verticalScrollBar()->value();
-    model_->set_rows(std::move(listing.rows));
+    model_->set_rows(std::move(rows));
     table_->verticalScrollBar()->setValue(scrolled);
-    if (with_status) set_status(review_list_status(model_->rows().size()));
     show_ticks();
     table_->focus_row(review_row_to_focus(model_->rows(), focused_id));
+}
+
+void ReviewView::show_totals() {
+    totals_->setText(
+        to_qstring(list_totals_text(list_totals(row_keys_, shown_rows_, [this](std::size_t index) {
+            return ticks_.is_ticked(all_rows_[index].values.id);
+        }))));
 }
 
 void ReviewView::refresh_review_subject_filter_controls() {
@@ -179,6 +223,7 @@ void ReviewView::set_status(const std::string& text) { status_->setText(to_qstri
 
 void ReviewView::show_tick_controls() {
     count_->setText(to_qstring(ticked_count_text(ticks_.count())));
+    show_totals();
     approve_->setEnabled(ticks_.any());
     delete_->setEnabled(ticks_.any() && !deleting_);
 }

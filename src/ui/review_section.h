@@ -12,6 +12,7 @@
 #include "sync/sync_engine.h"
 #include "sync/ui_queue.h"
 #include "ui/client_section.h"
+#include "ui/logic/list_search.h"
 #include "ui/logic/review_list.h"
 #include "ui/logic/review_messages.h"
 #include "ui/logic/review_ticks.h"
@@ -24,6 +25,7 @@ class QPushButton;
 
 namespace kestrova::ui {
 
+class ListSearchBar;
 class MessagePresenter;
 class ReviewTable;
 class ReviewTableModel;
@@ -81,6 +83,8 @@ class ReviewView final : public QWidget {
     void delete_ticked();
 
     ReviewTable* table() const { return table_; }
+    ListSearchBar* search_bar() const { return search_; }
+    QLabel* totals_label() const { return totals_; }
     ReviewTableModel* table_model() const { return model_; }
     const ReviewTicks& ticks() const { return ticks_; }
     QLabel* count_label() const { return count_; }
@@ -101,6 +105,10 @@ class ReviewView final : public QWidget {
 
     QWidget* build_top_bar();
     void load(bool with_status);
+    // The loaded rows through the search into the table, the focus kept on focused_id.
+    void show_rows(const std::string& focused_id);
+    void show_filtered_requests();
+    void show_totals();
     void set_status(const std::string& text);
     void show_tick_controls();
     void show_ticks();
@@ -121,6 +129,10 @@ class ReviewView final : public QWidget {
     sync::SyncEngine& engine_;
     ReviewTicks ticks_;
     std::unordered_map<std::string, model::InvoiceRequest> requests_;
+    // Every row of the last load, their search keys, and the positions of those shown.
+    std::vector<ReviewListRow> all_rows_;
+    std::vector<ListRowKey> row_keys_;
+    std::vector<std::size_t> shown_rows_;
     std::vector<SaveContext> saves_;
     std::vector<ReviewMessageOutcome> after_reload_;
     bool deleting_ = false;
@@ -132,6 +144,8 @@ class ReviewView final : public QWidget {
     SubjectFilterBar* filter_ = nullptr;
     ReviewTableModel* model_ = nullptr;
     ReviewTable* table_ = nullptr;
+    ListSearchBar* search_ = nullptr;
+    QLabel* totals_ = nullptr;
     QLabel* status_ = nullptr;
     QPointer<RequestEditorDialog> editor_;
 };

@@ -77,6 +77,8 @@ QVariant ReviewTableModel::data(const QModelIndex& index, int role) const {
             return to_qstring(
                 review_cell_text(row, index.column(), ticks_.is_ticked(row.values.id)));
         case Qt::TextAlignmentRole:
+            if (index.column() == REVIEW_AMOUNT_COLUMN)
+                return QVariant::fromValue(Qt::Alignment(Qt::AlignRight | Qt::AlignVCenter));
             return QVariant::fromValue(Qt::Alignment(Qt::AlignCenter));
         case Qt::BackgroundRole:
             if (ticks_.is_ticked(row.values.id))

@@ -57,6 +57,9 @@ TaskEditorDialog::TaskEditorDialog(model::InvoiceTask task, TaskEditorContext co
     auto* layout = new QVBoxLayout(this);
     if (const std::optional<HeldTaskView> held = held_task_view(task_)) {
         layout->addWidget(build_hold_frame(*held));
+    } else if (const TaskStateView state = task_state_view(task_);
+               state.state == TaskState::failed) {
+        layout->addWidget(build_failure_frame(state));
     }
     layout->addWidget(build_fields());
     layout->addWidget(build_items(), 1);
@@ -117,6 +120,27 @@ QWidget* TaskEditorDialog::build_hold_frame(const HeldTaskView& held) {
     layout->addLayout(row);
     connect(held_issued_, &QPushButton::clicked, this, [this] { mark_issued(); });
     connect(held_release_, &QPushButton::clicked, this, [this] { release(); });
+    return frame;
+}
+
+QWidget* TaskEditorDialog::build_failure_frame(const TaskStateView& state) {
+    auto* frame = new QGroupBox(QStringLiteral("失败原因"), this);
+    frame->setObjectName(QStringLiteral("failure_frame"));
+    auto* layout = new QVBoxLayout(frame);
+    auto* reason = new QLabel(to_qstring(state.text), frame);
+    reason->setObjectName(QStringLiteral("failure_reason"));
+    reason->setWordWrap(true);
+    reason->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromUtf8(state.colour)));
+    layout->addWidget(reason);
+    if (!state.detail.empty()) {
+        // The technical text for support staff, selectable so it can be copied.
+        auto* detail = new QLabel(to_qstring(state.detail), frame);
+        detail->setObjectName(QStringLiteral("failure_detail"));
+        detail->setWordWrap(true);
+        detail->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        set_widget_style(detail, styles::MUTED_LABEL);
+        layout->addWidget(detail);
+    }
     return frame;
 }
 

@@ -10,6 +10,7 @@
 #include "model/invoice_task.h"
 #include "store/client_store.h"
 #include "ui/logic/task_editor.h"
+#include "ui/logic/task_state.h"
 
 class QLabel;
 class QLineEdit;
@@ -60,6 +61,7 @@ class TaskEditorDialog final : public QDialog {
     QWidget* build_fields();
     QWidget* build_items();
     QWidget* build_hold_frame(const HeldTaskView& held);
+    QWidget* build_failure_frame(const TaskStateView& state);
     void show_rows();
     void total_edited();
     TaskEditorFields typed_fields() const;

@@ -3,7 +3,9 @@
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -17,10 +19,17 @@
 #include "api/api_error.h"
 #include "sync/official_email.h"
 #include "ui/client_style.h"
+#include "ui/column_filler.h"
+#include "ui/list_export.h"
+#include "ui/list_search_bar.h"
+#include "ui/logic/list_search.h"
+#include "ui/logic/list_totals.h"
 #include "ui/logic/run_log_filter.h"
+#include "ui/logic/run_progress.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/logic/subject_filter.h"
 #include "ui/logic/task_messages.h"
+#include "ui/logic/task_state.h"
 #include "ui/logic/task_sync.h"
 #include "ui/logic/tasks_view.h"
 #include "ui/logic/update_gate.h"
@@ -29,6 +38,7 @@
 #include "ui/settings_widgets.h"
 #include "ui/subject_filter_bar.h"
 #include "ui/task_editor_dialog.h"
+#include "ui/task_state_look.h"
 #include "ui/ui_thread_call.h"
 
 namespace kestrova::ui {
@@ -151,6 +161,7 @@ TasksTab::TasksTab(const SectionContext& context, const TasksEnvironment& enviro
     official_email_->setObjectName(QStringLiteral("tasks_official_email"));
     set_widget_style(official_email_, styles::MUTED_LABEL);
     layout->addWidget(official_email_);
+    layout->addWidget(build_run_line());
     layout->addWidget(build_task_frame());
     layout->addWidget(build_log_frame(), 1);
 
@@ -223,16 +234,99 @@ QWidget* TasksTab::build_toolbar() {
     return bar;
 }
 
+QWidget* TasksTab::build_run_line() {
+    auto* line = new QWidget(this);
+    auto* layout = new QHBoxLayout(line);
+    layout->setContentsMargins(0, 0, 0, 0);
+    run_line_ = new QLabel(line);
+    run_line_->setObjectName(QStringLiteral("run_progress"));
+    layout->addWidget(run_line_);
+    attention_ = new QPushButton(QString::fromUtf8(RUN_SUMMARY_FILTER_BUTTON), line);
+    attention_->setObjectName(QStringLiteral("run_attention"));
+    set_widget_style(attention_, styles::SMALL_BUTTON);
+    attention_->hide();
+    layout->addWidget(attention_);
+    layout->addStretch(1);
+    connect(attention_, &QPushButton::clicked, this, [this] {
+        search_->keyword()->clear();
+        search_->choose_states({TaskState::failed, TaskState::held});
+    });
+    return line;
+}
+
+void TasksTab::begin_run_progress() {
+    try {
+        run_tasks_ = context_.store.list_pending_tasks(subject_filter_id());
+    } catch (const std::exception& error) {
+        spdlog::error("tasks of the run not read: {}", error.what());
+        run_tasks_.clear();
+    }
+    progress_.emplace(RunProgress::Clock::now());
+    own_title_ = window()->windowTitle();
+    attention_->hide();
+    run_line_->clear();
+}
+
+RunTally TasksTab::current_run_tally() const {
+    std::vector<std::optional<model::InvoiceTask>> now;
+    now.reserve(run_tasks_.size());
+    try {
+        for (const model::InvoiceTask& task : run_tasks_) {
+            now.push_back(context_.store.get_task(task.task_id));
+        }
+    } catch (const std::exception& error) {
+        spdlog::error("tasks of the run not read: {}", error.what());
+    }
+    return run_tally(run_tasks_, now);
+}
+
+void TasksTab::show_run_progress() {
+    if (!progress_ || run_tasks_.empty()) return;
+    const RunTally tally = current_run_tally();
+    const std::size_t index = std::min(tally.done() + 1, tally.total);
+    progress_->task_started(index, tally.total, RunProgress::Clock::now());
+    const std::string text = progress_->text();
+    run_line_->setText(to_qstring(text));
+    window()->setWindowTitle(
+        to_qstring(run_window_title(to_utf8(own_title_), text, window()->isMinimized())));
+}
+
+void TasksTab::show_run_summary() {
+    if (!progress_) return;
+    const RunTally tally = current_run_tally();
+    progress_.reset();
+    window()->setWindowTitle(own_title_);
+    run_line_->setText(to_qstring(run_summary_text(tally.issued, tally.failed, tally.held)));
+    attention_->setVisible(run_summary_needs_attention(tally.failed, tally.held));
+}
+
 QWidget* TasksTab::build_task_frame() {
     auto* frame = new QGroupBox(QStringLiteral("等待自动开票任务"), this);
     auto* layout = new QVBoxLayout(frame);
+    search_ = new ListSearchBar(
+        tasks_state_choices(), [this] { show_filtered_tasks(); }, frame);
+    layout->addWidget(search_);
     table_ = make_settings_table(frame, TASK_COLUMNS, settings_, TASKS_TABLE_KEY);
     table_->setObjectName(QStringLiteral("task_table"));
+    // Several rows may be selected; the totals line sums them.
+    table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     set_visible_table_rows(table_, task_tab_layout_metrics().task_table_rows);
+    fill_table_width(table_->header(), {TASK_BUYER_COLUMN, TASK_PRODUCTS_COLUMN});
     connect(table_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
         open_task_editor(to_utf8(item->data(0, Qt::UserRole).toString()));
     });
+    connect(table_, &QTreeWidget::itemSelectionChanged, this, [this] { show_task_totals(); });
     layout->addWidget(table_);
+    auto* bottom = new QHBoxLayout();
+    totals_ = make_totals_label(frame, "task_totals");
+    bottom->addWidget(totals_, 1);
+    QPushButton* export_button = make_export_button(frame, "tasks_export");
+    bottom->addWidget(export_button);
+    layout->addLayout(bottom);
+    connect(export_button, &QPushButton::clicked, this, [this] {
+        export_task_list(this, shown_tasks(), "开票任务", *environment_.prompts,
+                         *environment_.messages);
+    });
     return frame;
 }
 
@@ -275,19 +369,58 @@ void TasksTab::refresh_task_list() { reload_task_list(); }
 bool TasksTab::reload_task_list() {
     bool waiting = false;
     try {
-        const std::vector<model::InvoiceTask> tasks =
-            context_.store.list_waiting_tasks(subject_filter_id());
-        std::vector<TableRow> rows;
-        for (const model::InvoiceTask& task : tasks) {
-            rows.emplace_back(task.task_id, task_list_cells(task));
-        }
-        fill_settings_table(table_, rows);
-        waiting = tasks_still_waiting(tasks);
+        tasks_ = context_.store.list_waiting_tasks(subject_filter_id());
+        task_keys_.clear();
+        task_keys_.reserve(tasks_.size());
+        for (const model::InvoiceTask& task : tasks_) task_keys_.push_back(task_row_key(task));
+        waiting = tasks_still_waiting(tasks_);
     } catch (const std::exception& error) {
         spdlog::error("task list not read: {}", error.what());
     }
+    show_filtered_tasks();
+    if (run_active_) show_run_progress();
     refresh_official_email_status();
     return waiting;
+}
+
+void TasksTab::show_filtered_tasks() {
+    shown_tasks_ = filter_rows(task_keys_, search_->filter());
+    std::vector<TableRow> rows;
+    rows.reserve(shown_tasks_.size());
+    for (const std::size_t index : shown_tasks_) {
+        rows.emplace_back(tasks_[index].task_id, task_list_cells(tasks_[index]));
+    }
+    {
+        // One totals line for the whole refill, not one per row the refill deselects.
+        const QSignalBlocker quiet(table_);
+        fill_settings_table(table_, rows);
+    }
+    for (int row = 0; row < table_->topLevelItemCount(); ++row) {
+        QTreeWidgetItem* item = table_->topLevelItem(row);
+        const model::InvoiceTask& task = tasks_[shown_tasks_[static_cast<std::size_t>(row)]];
+        apply_task_state_look(item, task_state_look(task_state_view(task)), TASK_STATUS_COLUMN);
+        item->setTextAlignment(TASK_STATUS_COLUMN, Qt::AlignLeft | Qt::AlignVCenter);
+        item->setTextAlignment(TASK_AMOUNT_COLUMN, Qt::AlignRight | Qt::AlignVCenter);
+    }
+    show_task_totals();
+}
+
+void TasksTab::show_task_totals() {
+    std::vector<bool> selected(tasks_.size(), false);
+    for (int row = 0; row < table_->topLevelItemCount(); ++row) {
+        if (table_->topLevelItem(row)->isSelected()) {
+            selected[shown_tasks_[static_cast<std::size_t>(row)]] = true;
+        }
+    }
+    totals_->setText(to_qstring(list_totals_text(list_totals(
+        task_keys_, shown_tasks_, [&selected](std::size_t index) { return selected[index]; }))));
+}
+
+std::vector<model::InvoiceTask> TasksTab::shown_tasks() const {
+    std::vector<model::InvoiceTask> shown;
+    shown.reserve(shown_tasks_.size());
+    for (const std::size_t index : shown_tasks_) shown.push_back(tasks_[index]);
+    return shown;
 }
 
 void TasksTab::refresh_official_email_status() {
@@ -443,6 +576,7 @@ void TasksTab::start_auto_invoice() {
     }
     if (!email_configured(email_config)) log(MAIL_NOT_CONFIGURED_LINE);
     run_active_ = true;
+    begin_run_progress();
     update_buttons();
     buttons_.at("stop")->setEnabled(true);
     if (context_.verification_pause) context_.verification_pause->auto_invoice_active = true;
@@ -492,6 +626,7 @@ void TasksTab::finish_run() {
     update_buttons();
     buttons_.at("stop")->setEnabled(false);
     refresh_task_list();
+    show_run_summary();
     poll_timer_.start(TASKS_POLL_MS);
 }
 

@@ -2,7 +2,9 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <vector>
 
 #include <QTimer>
 #include <QWidget>
@@ -11,6 +13,8 @@
 #include "taxsite/browser_manager.h"
 #include "ui/client_section.h"
 #include "ui/logic/auto_invoice_run.h"
+#include "ui/logic/list_search.h"
+#include "ui/logic/run_progress.h"
 #include "ui/logic/settings_access.h"
 #include "ui/tasks_section.h"
 #include "ui/ui_dispatch.h"
@@ -24,6 +28,7 @@ class QTreeWidget;
 
 namespace kestrova::ui {
 
+class ListSearchBar;
 class SubjectFilterBar;
 
 // The tasks section's area: subject filter, browser choice, toolbar, official-mail line, the list
@@ -66,6 +71,14 @@ class TasksTab final : public QWidget {
     QLabel* browser_status() const { return browser_status_; }
     QLabel* official_email_label() const { return official_email_; }
     QTreeWidget* task_table() const { return table_; }
+    ListSearchBar* task_search() const { return search_; }
+    QLabel* task_totals() const { return totals_; }
+    // The run's progress while it works, its summary once it ended, and the button that shows
+    // the tasks it left failed or held.
+    QLabel* run_line() const { return run_line_; }
+    QPushButton* attention_button() const { return attention_; }
+    // The tasks the list shows now, with its search and state filter, in its order.
+    std::vector<model::InvoiceTask> shown_tasks() const;
     QPlainTextEdit* run_log() const { return run_log_; }
     SubjectFilterBar* subject_filter() const { return filter_; }
 
@@ -79,6 +92,14 @@ class TasksTab final : public QWidget {
     void append_log_line(const std::string& line);
     // The list read again; true while a task of it is pending or running.
     bool reload_task_list();
+    // The loaded tasks through the search and the state filter into the table.
+    void show_filtered_tasks();
+    void show_task_totals();
+    QWidget* build_run_line();
+    void begin_run_progress();
+    RunTally current_run_tally() const;
+    void show_run_progress();
+    void show_run_summary();
     BrowserSetup browser_setup();
     void show_browser_opened(const BrowserOpened& opened);
     void browser_open_ended(bool keep_browser);
@@ -113,7 +134,20 @@ class TasksTab final : public QWidget {
     QLabel* browser_status_ = nullptr;
     QLabel* official_email_ = nullptr;
     QTreeWidget* table_ = nullptr;
+    ListSearchBar* search_ = nullptr;
+    QLabel* totals_ = nullptr;
     QPlainTextEdit* run_log_ = nullptr;
+    // The waiting tasks last read, their search keys, and the positions of those shown.
+    std::vector<model::InvoiceTask> tasks_;
+    std::vector<ListRowKey> task_keys_;
+    std::vector<std::size_t> shown_tasks_;
+    QLabel* run_line_ = nullptr;
+    QPushButton* attention_ = nullptr;
+    // The tasks the run may issue as they were when it began, its progress, and the window's
+    // own title to come back to.
+    std::vector<model::InvoiceTask> run_tasks_;
+    std::optional<RunProgress> progress_;
+    QString own_title_;
 };
 
 }  // namespace kestrova::ui

@@ -568,5 +568,64 @@ TEST(ClientStoreTasks, HistoryFilterSearchOrderAndPages) {
     }
 }
 
+TEST(ClientStoreTasks, HistoryByFinishTimeAndStatusWithTheAmountsOfWhatItLists) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    const struct {
+        const char* id;
+        const char* status;
+        const char* finished_at;  // empty: the update time counts
+        const char* updated_at;
+        const char* amount;
+    } seeded[] = {
+        // 2026-07-10 00:30 in China, written by the service with its own offset.
+        {"cn-early", "success", "2026-07-10T00:30:00+08:00", "", "10.00"},
+        // 2026-07-09 23:59:59 in China.
+        {"day-before", "success", "2026-07-09T15:59:59Z", "", "20.00"},
+        {"failed", "failed", "2026-07-10T03:00:00+00:00", "", "30.50"},
+        {"by-update", "cancelled", "", "2026-07-10T12:00:00+00:00", "40"},
+        {"next-day", "success", "2026-07-10T16:00:00.250+00:00", "", "50"},
+    };
+    for (const auto& row : seeded) {
+        json task = service_task(row.id, row.status, std::string("购方") + row.id);
+        task["finished_at"] = row.finished_at;
+        task["updated_at"] = row.updated_at;
+        task["total_amount"] = row.amount;
+        store.upsert_invoice_task(as_task(task));
+    }
+    const auto ids = [&](const HistoryFilter& filter) {
+        std::vector<std::string> listed;
+        for (const InvoiceTask& task : store.list_history_tasks(filter)) {
+            listed.push_back(task.task_id);
+        }
+        return listed;
+    };
+    // The China day 2026-07-10 in UTC.
+    HistoryFilter day;
+    day.finished_from = "2026-07-09 16:00:00";
+    day.finished_before = "2026-07-10 16:00:00";
+    EXPECT_EQ(ids(day), (std::vector<std::string>{"by-update", "failed", "cn-early"}));
+    EXPECT_EQ(store.count_history_tasks(day), 3);
+    EXPECT_EQ(store.list_history_amounts(day), (std::vector<std::string>{"40", "30.50", "10.00"}));
+    const auto page = store.list_history_tasks_page(day, 2, 2);
+    ASSERT_EQ(page.size(), 1U);
+    EXPECT_EQ(page[0].task_id, "cn-early");
+
+    HistoryFilter issued = day;
+    issued.statuses = {"success"};
+    EXPECT_EQ(ids(issued), std::vector<std::string>{"cn-early"});
+    issued.finished_from.clear();
+    issued.finished_before.clear();
+    EXPECT_EQ(ids(issued), (std::vector<std::string>{"next-day", "cn-early", "day-before"}));
+    // Statuses are values, never SQL; a waiting status is never history.
+    HistoryFilter odd;
+    odd.statuses = {"success') OR ('1'='1", "pending"};
+    EXPECT_EQ(store.count_history_tasks(odd), 0);
+    HistoryFilter searched = day;
+    searched.search_field = "buyer_name";
+    searched.keyword = "FAILED";
+    EXPECT_EQ(ids(searched), std::vector<std::string>{"failed"});
+}
+
 }  // namespace
 }  // namespace kestrova::store

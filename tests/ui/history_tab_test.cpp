@@ -3,8 +3,11 @@
 // sandbox's official mailbox, the order details, the 30-day sync and the retention setting.
 #include "ui/history_tab.h"
 
+#include <cmath>
+
 #include <QApplication>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +20,7 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "core/clock.h"
 #include "core/data_dir_layout.h"
 #include "core/paths.h"
 #include "mail/curl_smtp_transport.h"
@@ -26,9 +30,12 @@
 #include "section_test_support.h"
 #include "ui/client_style.h"
 #include "ui/history_detail_dialog.h"
+#include "ui/logic/list_search.h"
 #include "ui/logic/pdf_retention.h"
 #include "ui/merchant_client_app.h"
 #include "ui/pdf_cleanup_start.h"
+#include "ui/settings_prompts.h"
+#include "workbook_reader.h"
 
 namespace kestrova::ui {
 namespace {
@@ -143,6 +150,158 @@ InvoiceTask bulk_task(int i) {
     task.finished_at =
         fmt::format("2026-01-{:02}T{:02}:{:02}:00+00:00", 2 + i / 1440, i / 60 % 24, i % 60);
     return task;
+}
+
+TEST_F(HistoryTabTest, DaysAndStateFilterAtOnceAndTheTotalsCoverEveryPage) {
+    const struct {
+        const char* id;
+        const char* status;
+        const char* finished_at;
+        const char* amount;
+    } seeded[] = {
+        {"feb-1-early", "success", "2026-01-31T16:30:00+00:00", "100.00"},  // 02-01 00:30 China
+        {"feb-1-failed", "failed", "2026-02-01T09:00:00+08:00", "20.50"},
+        {"jan-31", "success", "2026-01-31T15:59:00+00:00", "7"},  // 01-31 23:59 China
+        {"feb-2", "cancelled", "2026-02-02T03:00:00+00:00", "3"},
+    };
+    for (const auto& row : seeded) {
+        InvoiceTask task;
+        task.task_id = row.id;
+        task.status = row.status;
+        task.buyer_name = std::string("购方") + row.id;
+        task.total_amount = row.amount;
+        task.created_at = "2026-01-01T00:00:00+00:00";
+        task.finished_at = row.finished_at;
+        harness.store.upsert_invoice_task(task);
+    }
+    stored_task("today", "a@example.com");
+    harness.store.upsert_invoice_task([&] {
+        InvoiceTask task = *harness.store.get_task("today");
+        task.finished_at = core::now_iso();
+        return task;
+    }());
+    HistoryTab& history = open_section();
+    const auto ids = [&] {
+        std::vector<std::string> shown;
+        for (const InvoiceTask& task : history.visible_tasks()) shown.push_back(task.task_id);
+        return shown;
+    };
+    const auto totals = [&] { return to_utf8(history.totals()->text()); };
+    EXPECT_EQ(ids().size(), 5U);
+    EXPECT_EQ(totals(), "共 5 条，合计 ¥251.50    已选 0 条，合计 ¥0.00");
+
+    history.day_range()->setCurrentIndex(1);  // 今天
+    EXPECT_EQ(ids(), std::vector<std::string>{"today"});
+    history.day_range()->setCurrentIndex(3);  // 本月
+    EXPECT_EQ(ids(), std::vector<std::string>{"today"});
+
+    // A chosen day is a day in China, whatever offset the times were stored with.
+    history.day_range()->setCurrentIndex(4);
+    EXPECT_TRUE(history.first_day()->isEnabled());
+    history.first_day()->setDate(QDate(2026, 2, 1));
+    history.last_day()->setDate(QDate(2026, 2, 1));
+    EXPECT_EQ(ids(), (std::vector<std::string>{"feb-1-failed", "feb-1-early"}));
+    EXPECT_EQ(totals(), "共 2 条，合计 ¥120.50    已选 0 条，合计 ¥0.00");
+    history.state_filter()->setCurrentIndex(1);  // 已开具
+    EXPECT_EQ(ids(), std::vector<std::string>{"feb-1-early"});
+    history.state_filter()->setCurrentIndex(2);  // 开票失败
+    EXPECT_EQ(ids(), std::vector<std::string>{"feb-1-failed"});
+    EXPECT_EQ(cell(history.table(), 0, 7), "开票失败");
+    history.table()->selectRow(0);
+    EXPECT_EQ(totals(), "共 1 条，合计 ¥20.50    已选 1 条，合计 ¥20.50");
+
+    // A range given backwards is turned round.
+    history.state_filter()->setCurrentIndex(0);
+    history.first_day()->setDate(QDate(2026, 2, 2));
+    history.last_day()->setDate(QDate(2026, 1, 31));
+    EXPECT_EQ(ids().size(), 4U);
+    history.day_range()->setCurrentIndex(0);
+    EXPECT_FALSE(history.first_day()->isEnabled());
+    EXPECT_EQ(ids().size(), 5U);
+}
+
+// The save-file question answered with a chosen path.
+class SavePathPrompts final : public SettingsPrompts {
+  public:
+    std::optional<std::string> ask_text(QWidget*, const std::string&, const std::string&) override {
+        return std::nullopt;
+    }
+    bool ask_yes_no(QWidget*, const std::string&, const std::string&) override { return false; }
+    std::optional<std::filesystem::path> choose_save_file(QWidget*, const std::string&,
+                                                          const std::string& initial_name,
+                                                          const std::string& filter,
+                                                          const std::string&) override {
+        asked_name = initial_name;
+        asked_filter = filter;
+        return path;
+    }
+
+    std::optional<std::filesystem::path> path;
+    std::string asked_name;
+    std::string asked_filter;
+};
+
+TEST_F(HistoryTabTest, TheExcelExportHasTheRowsTypesAndTotalsOfTheFilteredList) {
+    std::vector<InvoiceTask> tasks;
+    for (int i = 1; i <= 45; ++i) {
+        InvoiceTask task = bulk_task(i);
+        task.status = i % 3 == 0 ? "failed" : "success";
+        task.total_amount = fmt::format("{}.{:02}", i, i);
+        task.invoice_number = fmt::format("2634200000223965{:04}", i);
+        task.finished_at = fmt::format("2026-02-01T02:{:02}:00+00:00", i);
+        tasks.push_back(task);
+    }
+    harness.store.upsert_invoice_tasks(tasks);
+    HistoryTab& history = open_section();
+    SavePathPrompts prompts;
+    history.set_file_prompts(prompts);
+    history.state_filter()->setCurrentIndex(1);  // 已开具: 30 of them, on two pages
+    ASSERT_EQ(history.table()->rowCount(), 20);
+    const std::string totals = to_utf8(history.totals()->text());
+
+    prompts.path = harness.dir / "历史订单.xlsx";
+    button(history.root(), "导出 Excel")->click();
+    EXPECT_TRUE(prompts.asked_name.starts_with("历史订单_")) << prompts.asked_name;
+    EXPECT_NE(prompts.asked_filter.find("*.xlsx"), std::string::npos);
+    ASSERT_FALSE(harness.messages.shown.empty());
+    EXPECT_EQ(harness.messages.shown.back().title, "导出完成");
+    EXPECT_EQ(harness.messages.shown.back().text,
+              "已导出 30 条到：" + core::path_to_utf8(*prompts.path));
+
+    const nlohmann::json book = test::read_workbook(*prompts.path);
+    ASSERT_TRUE(book.contains("rows"));
+    const nlohmann::json& rows = book["rows"];
+    ASSERT_EQ(rows.size(), 31U);  // the headings and every page's rows
+    EXPECT_EQ(rows[0][6]["value"], "总金额");
+    EXPECT_EQ(rows[0][7]["value"], "发票号码");
+    // Newest first, as listed, in China time.
+    std::vector<std::string> issued_times;
+    for (int i = 45; i >= 1; --i) {
+        if (i % 3 != 0) issued_times.push_back(fmt::format("2026-02-01 10:{:02}:00", i));
+    }
+    std::int64_t cents = 0;
+    for (std::size_t row = 1; row < rows.size(); ++row) {
+        EXPECT_EQ(rows[row][6]["type"], "float") << row;
+        EXPECT_EQ(rows[row][7]["type"], "str") << row;
+        EXPECT_EQ(rows[row][7]["value"].get<std::string>().size(), 20U) << row;
+        EXPECT_EQ(rows[row][8]["value"], "已开具") << row;
+        EXPECT_EQ(rows[row][11]["type"], "datetime") << row;
+        EXPECT_EQ(rows[row][11]["value"], issued_times[row - 1]) << row;
+        cents += std::llround(rows[row][6]["value"].get<double>() * 100);
+    }
+    // The workbook's sum is the list's total.
+    EXPECT_EQ(totals.substr(0, totals.find("    ")), "共 30 条，合计 " + cents_text(cents));
+    EXPECT_EQ(rows[1][0]["value"], history.visible_tasks().front().buyer_name);
+
+    // A file that cannot be written is an error box, and nothing is left behind.
+    prompts.path = harness.dir / "没有的文件夹" / "历史订单.xlsx";
+    button(history.root(), "导出 Excel")->click();
+    EXPECT_EQ(harness.messages.shown.back().title, "导出失败");
+    // Cancelling writes nothing and says nothing.
+    const std::size_t shown = harness.messages.shown.size();
+    prompts.path.reset();
+    button(history.root(), "导出 Excel")->click();
+    EXPECT_EQ(harness.messages.shown.size(), shown);
 }
 
 TEST_F(HistoryTabTest, PagesAndSearchesAFewThousandTasks) {

@@ -103,7 +103,10 @@ TEST_F(HistoryViewTest, SearchByEachFieldIgnoresLetterCaseAndKeepsTheSubjectFilt
         {"未知标签", "上海", "", 1500},     {"公司名称", "", "subject-a", 2100},
     };
     for (const auto& c : cases) {
-        const HistoryQuery query{c.subject, history_search_field(c.label), c.keyword};
+        HistoryQuery query;
+        query.subject_id = c.subject;
+        query.search_field = history_search_field(c.label);
+        query.keyword = c.keyword;
         const HistoryPage page = load_history_page(*store_, query, 1);
         EXPECT_EQ(page.total, c.total) << c.label << " " << c.keyword << " " << c.subject;
         for (const InvoiceTask& task : page.tasks) {
@@ -129,7 +132,7 @@ TEST(HistoryTexts, RowAndDetailsInDisplayForm) {
     EXPECT_EQ(row[1], "咨询服务 / 维护费");
     EXPECT_EQ(row[2], "2 / 1.5");
     EXPECT_EQ(row[3], "60 / 0.5");
-    EXPECT_EQ(row[4], "120.75");
+    EXPECT_EQ(row[4], "¥120.75");
     EXPECT_EQ(row[7], "开票失败");
     EXPECT_EQ(row[8], "2026-02-01 08:07");  // China time, no seconds
     EXPECT_EQ(row[9], "再次邮件发送");

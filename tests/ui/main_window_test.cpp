@@ -166,6 +166,26 @@ TEST_F(MainWindowTest, MissingAccountOrPasswordIsAskedForWithoutACall) {
     EXPECT_TRUE(logged("/api/client/login/").empty());
 }
 
+TEST_F(MainWindowTest, WithRequestsWaitingTheShellOpensOnTheReview) {
+    store_.save_session(sandbox_.http_url(), ACCOUNT, PASSWORD, "dev-1", "token-1", "", true);
+    model::InvoiceRequest request;
+    request.id = "req-1";
+    request.buyer.name = "安徽甲贸易有限公司";
+    request.total_amount = "100";
+    request.source = {{"id", "req-1"}, {"status", "submitted"}};
+    store_.upsert_pending_requests({request});
+    ASSERT_EQ(store_.list_requests().size(), 1U);
+    auto app = open_window();
+    ASSERT_NE(app->main_shell(), nullptr);
+    EXPECT_EQ(app->main_shell()->current_section(), "review");
+    // Once none waits, the next login opens on the tasks.
+    store_.mark_request_synced("req-1");
+    ASSERT_TRUE(store_.list_requests().empty());
+    auto next = open_window();
+    ASSERT_NE(next->main_shell(), nullptr);
+    EXPECT_EQ(next->main_shell()->current_section(), "tasks");
+}
+
 TEST_F(MainWindowTest, SavedCredentialsOpenTheShellOnTheTasksSection) {
     store_.save_session(sandbox_.http_url(), ACCOUNT, PASSWORD, "dev-1", "token-1", "", true);
     // The store's order: pinned first by pin order, then newest first; expired ones left out.

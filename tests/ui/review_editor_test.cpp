@@ -85,7 +85,7 @@ TEST_F(ReviewEditorTest, ChineseEditsAreSavedAndTheTotalOfOneLineMovesTheLine) {
     EXPECT_EQ(stored["items"][0]["unit_price"], "33.333333");
     EXPECT_EQ(store_.get_request(id)->buyer.name, "合肥云帆科技有限公司");
     EXPECT_EQ(rows()[0][1], "合肥云帆科技有限公司");
-    EXPECT_EQ(rows()[0][5], "100");
+    EXPECT_EQ(rows()[0][5], "¥100.00");
     expect_no_message_left();
 }
 

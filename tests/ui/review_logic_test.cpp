@@ -94,7 +94,7 @@ TEST(ReviewListTest, RowsKeyedByIdWithTheirCellsAndNotes) {
         cells.push_back(review_cell_text(listing.rows[0], column, column == 0));
     }
     EXPECT_EQ(cells, (std::vector<std::string>{"☑", "测试公司", "服务A / 服务B", "2 / 1", "50 / 20",
-                                               "120", "a@example.com"}));
+                                               "¥120.00", "a@example.com"}));
     EXPECT_EQ(review_cell_text(listing.rows[1], REVIEW_TICK_COLUMN, false), "☐");
     EXPECT_EQ(review_row_note(listing.rows[0]), "");
     EXPECT_NE(review_row_note(listing.rows[1]), "");

@@ -3,11 +3,13 @@
 // bulk approval while the service is down, and how a drain's messages reach the section.
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 
 #include "review_test_support.h"
 #include "ui/client_style.h"
+#include "ui/list_search_bar.h"
 #include "ui/logic/review_ticks.h"
 #include "ui/main_shell.h"
 #include "ui/review_table.h"
@@ -46,7 +48,7 @@ TEST_F(ReviewSectionTest, RequestsArriveByTheFullFetchAndByTheLongPoll) {
     ASSERT_TRUE(wait_for_rows(1));
     wait_for_quiet_engine();
     EXPECT_EQ(rows()[0], (std::vector<std::string>{"☐", "安徽买方有限公司", "软件开发服务", "1",
-                                                   "88", "88", "buyer@example.cn"}));
+                                                   "88", "¥88.00", "buyer@example.cn"}));
     EXPECT_EQ(status(), "待审核: 1 条   |   网络空闲时等待中...");
 
     // Once the long poll waits at the service, a new request comes through it alone.
@@ -139,6 +141,51 @@ TEST_F(ReviewSectionTest, TicksClicksAndKeys) {
     ASSERT_NE(review.editor(), nullptr);
     EXPECT_EQ(review.editor()->request().id, row_ids()[1]);
     expect_no_message_left();
+}
+
+TEST_F(ReviewSectionTest, TheSearchFiltersAsTypedAndTheTotalsFollowTheShownAndTickedRows) {
+    open_window();
+    wait_for_quiet_engine();
+    ReviewView& review = view();
+    submit("安徽甲贸易有限公司", "100");
+    submit("上海乙科技有限公司", "250.5");
+    submit("安徽丙农业有限公司", "20", json::array({buyer_line("有机蔬菜", "2", "10", "20")}));
+    review.sync_now();
+    ASSERT_TRUE(wait_for_rows(3));
+    wait_for_quiet_engine();
+    const int reloads = review.reload_count();
+    const auto totals = [&] { return to_utf8(review.totals_label()->text()); };
+    EXPECT_EQ(totals(), "共 3 条，合计 ¥370.50    已选 0 条，合计 ¥0.00");
+
+    struct Case {
+        const char* typed;
+        std::vector<std::string> buyers;
+    };
+    const Case cases[] = {
+        {"安徽", {"安徽丙农业有限公司", "安徽甲贸易有限公司"}},
+        {"250.50", {"上海乙科技有限公司"}},     // the amount as money
+        {"蔬菜", {"安徽丙农业有限公司"}},       // a product
+        {"安徽 软件", {"安徽甲贸易有限公司"}},  // every word must occur
+        {"无此公司", {}},
+        {"", {"安徽丙农业有限公司", "上海乙科技有限公司", "安徽甲贸易有限公司"}},
+    };
+    for (const Case& c : cases) {
+        commit_text(review.search_bar()->keyword(), std::string(c.typed));
+        std::vector<std::string> buyers;
+        for (const auto& row : rows()) buyers.push_back(row[1]);
+        EXPECT_EQ(buyers, c.buyers) << c.typed;
+    }
+    EXPECT_EQ(review.reload_count(), reloads);  // typing never reads the store
+
+    // Ticks count in the totals; a row the search hides loses its tick.
+    commit_text(review.search_bar()->keyword(), std::string("安徽"));
+    click_cell(0, 0);
+    click_cell(1, 0);
+    EXPECT_EQ(totals(), "共 2 条，合计 ¥120.00    已选 2 条，合计 ¥120.00");
+    commit_text(review.search_bar()->keyword(), std::string("甲"));
+    EXPECT_EQ(totals(), "共 1 条，合计 ¥100.00    已选 1 条，合计 ¥100.00");
+    EXPECT_EQ(ticked().size(), 1U);
+    EXPECT_EQ(to_utf8(review.count_label()->text()), "已选择 1 个订单");
 }
 
 TEST_F(ReviewSectionTest, ChoosingASubjectClearsTheTicksAndStartsASync) {

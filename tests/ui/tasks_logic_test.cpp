@@ -10,6 +10,7 @@
 #include "ui/logic/browser_opening.h"
 #include "ui/logic/task_editor.h"
 #include "ui/logic/task_messages.h"
+#include "ui/logic/task_state.h"
 #include "ui/logic/task_sync.h"
 #include "ui/logic/tasks_view.h"
 
@@ -46,18 +47,17 @@ model::InvoiceTask listed_task() {
 
 TEST(TasksList, CellsOfAWaitingTaskAndOfAHeldOne) {
     EXPECT_EQ(task_list_cells(listed_task()),
-              (std::vector<std::string>{"购方甲", "咨询 / 维护", "2 / 1", "60.25 / 0", "120.5",
-                                        "a@example.com", "等待开票", "发票表单填写失败"}));
+              (std::vector<std::string>{"购方甲", "开票失败：发票表单填写失败", "¥120.50",
+                                        "咨询 / 维护", "2 / 1", "60.25 / 0", "a@example.com"}));
     model::InvoiceTask held = listed_task();
     held.issue_hold = model::TASK_HOLD_HELD;
     held.issue_hold_invoice_number = "26342000002239653842";
-    const auto cells = task_list_cells(held);
-    EXPECT_EQ(cells[6], "待核实");
-    EXPECT_EQ(cells[7],
+    EXPECT_EQ(task_list_cells(held)[1], "待核实");
+    EXPECT_EQ(task_state_view(held).reason,
               "上次开票已提交，可能已开具，请在税局核实（数电发票号码 26342000002239653842）");
     held.issue_hold = model::TASK_HOLD_SUBMITTING;
     held.issue_hold_invoice_number.clear();
-    EXPECT_EQ(task_list_cells(held)[7], taxsite::TASK_HELD_TEXT);
+    EXPECT_EQ(task_state_view(held).reason, taxsite::TASK_HELD_TEXT);
 
     model::InvoiceTask running = listed_task();
     running.status = "running";

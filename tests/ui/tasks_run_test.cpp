@@ -109,6 +109,8 @@ TEST_F(TasksRunTest, AnOfficialRunIssuesEachTaskOnceAndQueuesEachPdfAfterItsRese
     EXPECT_TRUE(listed().empty());
     EXPECT_EQ(lines_with("官方邮件代发额度检查通过，本轮需要 2 封，当前剩余 50 封"), 1);
     EXPECT_EQ(lines_with("自动开票完成，共处理 3 个任务"), 1);
+    EXPECT_EQ(to_utf8(tab().run_line()->text()), "本次开具 3 张，失败 0 张，待核实 0 张");
+    EXPECT_TRUE(tab().attention_button()->isHidden());
     EXPECT_EQ(lines_with("官方邮件代发额度已为本张发票预占 1 封"), 2);
     EXPECT_EQ(lines_with("已加入官方邮件代发上传队列"), 2);
     EXPECT_EQ(lines_with("[南京云帆科技有限公司] 开票任务没有设置邮箱"), 1);
@@ -168,7 +170,9 @@ TEST_F(TasksRunTest, LoggingOutStopsTheRun) {
     tab().button("start_auto_invoice")->click();
     testing::wait_until([&] { return store_.get_task(first)->status == "running"; },
                         "the task to run");
+    leave_answers_ = {true};
     app_->logout();
+    EXPECT_EQ(leave_questions_.size(), 1U);  // asked first, and "是" stops the run
     settle();
     EXPECT_TRUE(issued_per_buyer().empty());
     EXPECT_EQ(store_.get_task(first)->failure_reason, "用户手动停止");
@@ -195,6 +199,13 @@ TEST_F(TasksRunTest, AnExpiredTaxSiteLoginEndsTheRunWithOneNotice) {
     EXPECT_EQ(store_.get_task(task_of_buyer(BUYER_YUNFAN))->failure_reason, "");
     EXPECT_EQ(lines_with("税局登录已失效，已停止本次自动开票"), 1);
     EXPECT_EQ(lines_with("开票失败"), 0);
+    // The summary counts this run's tasks; its button shows the one left failed.
+    EXPECT_EQ(to_utf8(tab().run_line()->text()), "本次开具 1 张，失败 1 张，待核实 0 张");
+    ASSERT_FALSE(tab().attention_button()->isHidden());
+    tab().attention_button()->click();
+    ASSERT_EQ(listed().size(), 1U);
+    EXPECT_EQ(listed()[0][0], BUYER_SHIGUANG);
+    EXPECT_EQ(listed()[0][1], "开票失败：税局登录已失效，请在浏览器中重新登录后再开始");
     expect_no_message_left();
 }
 

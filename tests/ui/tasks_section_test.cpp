@@ -1,14 +1,20 @@
 // The tasks section in the main window, offscreen, against the service sandbox, with a computer
 // and browser port the tests choose: toolbar, browser choice, manual sync, the preflight dialogs by
 // their answers, the official quota, a run's start and end, the editors, queue messages, the log.
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <set>
 #include <thread>
 
 #include <QApplication>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -19,9 +25,11 @@
 #include "crypto/sha256.h"
 #include "tasks_test_support.h"
 #include "ui/client_style.h"
+#include "ui/list_search_bar.h"
 #include "ui/logic/official_mail.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/logic/update_gate.h"
+#include "ui/main_shell.h"
 #include "ui/old_browser_dialog.h"
 #include "ui/subject_filter_bar.h"
 #include "ui/task_editor_dialog.h"
@@ -131,10 +139,167 @@ TEST_F(TasksSectionTest, ShowsItsBarsToolbarAndTheWaitingTasksWithHeldOnesMarked
     const auto rows = listed();
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(rows[0][0], "购方乙");
-    EXPECT_EQ(rows[0][6], "待核实");
-    EXPECT_EQ(rows[0][7], "上次开票已提交，可能已开具，请在税局核实");
-    EXPECT_EQ(rows[1], (std::vector<std::string>{"购方甲", "蔬菜", "160", "0.32", "51.85",
-                                                 "finance@example.com", "等待开票", ""}));
+    EXPECT_EQ(rows[0][1], "待核实");
+    EXPECT_EQ(to_utf8(tab().task_table()->topLevelItem(0)->toolTip(1)),
+              "待核实：上次开票已提交，可能已开具，请在税局核实\n"
+              "发票开具已提交，可能已开具，请在税局核实：发票文件下载失败");
+    EXPECT_EQ(rows[1], (std::vector<std::string>{"购方甲", "等待开票", "¥51.85", "蔬菜", "160",
+                                                 "0.32", "finance@example.com"}));
+}
+
+TEST_F(TasksSectionTest, EveryStateShowsItsTextColourAndIconAndAFailureIsReadWithoutScrolling) {
+    use_fake_browser();
+    local_task("t-wait", "购方甲");
+    local_task("t-run", "购方乙", "running");
+    model::InvoiceTask failed = local_task("t-fail", "购方丙");
+    store_.mark_task_retry_pending("t-fail",
+                                   "发票表单填写失败: Protocol error (Runtime.evaluate): "
+                                   "Target closed");
+    held_task("t-held", "购方丁");
+    open_window();
+    app_->resize(1180, 760);
+    testing::process_events();
+
+    QTreeWidget* table = tab().task_table();
+    ASSERT_EQ(table->topLevelItemCount(), 4);
+    std::map<std::string, const QTreeWidgetItem*> by_buyer;
+    for (int row = 0; row < table->topLevelItemCount(); ++row) {
+        by_buyer[to_utf8(table->topLevelItem(row)->text(0))] = table->topLevelItem(row);
+    }
+    const std::vector<std::pair<const char*, std::string>> expected = {
+        {"购方甲", "等待开票"},
+        {"购方乙", "开票中"},
+        {"购方丙", "开票失败：发票表单填写失败: 与税局浏览器的连接已断开，请重新打开浏览器"},
+        {"购方丁", "待核实"},
+    };
+    std::set<QRgb> colours;
+    for (const auto& [buyer, text] : expected) {
+        const QTreeWidgetItem* item = by_buyer.at(buyer);
+        EXPECT_EQ(to_utf8(item->text(1)), text) << buyer;
+        EXPECT_FALSE(item->icon(1).isNull()) << buyer;
+        colours.insert(item->foreground(1).color().rgb());
+    }
+    EXPECT_EQ(colours.size(), expected.size());
+    // The whole reason and the technical text on hover; the amount as money, to the right.
+    const QTreeWidgetItem* failed_item = by_buyer.at("购方丙");
+    EXPECT_EQ(to_utf8(failed_item->toolTip(1)),
+              "开票失败：发票表单填写失败: 与税局浏览器的连接已断开，请重新打开浏览器\n"
+              "发票表单填写失败: Protocol error (Runtime.evaluate): Target closed");
+    EXPECT_EQ(to_utf8(failed_item->text(2)), "¥51.85");
+    EXPECT_TRUE(failed_item->textAlignment(2) & Qt::AlignRight);
+    // The state column lies inside the visible part of the table, the scrollbar at its start.
+    EXPECT_EQ(table->horizontalScrollBar()->value(), 0);
+    const QRect state_cell = table->visualItemRect(failed_item);
+    EXPECT_LE(table->header()->sectionPosition(1) + table->header()->sectionSize(1),
+              table->viewport()->width());
+    EXPECT_GE(state_cell.height(), 1);
+
+    // The task's details name the reason and keep the technical text.
+    when_shown<TaskEditorDialog>([](TaskEditorDialog& editor) {
+        const auto* reason = editor.findChild<QLabel*>(QStringLiteral("failure_reason"));
+        const auto* detail = editor.findChild<QLabel*>(QStringLiteral("failure_detail"));
+        ASSERT_NE(reason, nullptr);
+        ASSERT_NE(detail, nullptr);
+        EXPECT_EQ(to_utf8(reason->text()),
+                  "开票失败：发票表单填写失败: 与税局浏览器的连接已断开，请重新打开浏览器");
+        EXPECT_EQ(to_utf8(detail->text()),
+                  "发票表单填写失败: Protocol error (Runtime.evaluate): Target closed");
+        editor.reject();
+    });
+    tab().open_task_editor(failed.task_id);
+}
+
+TEST_F(TasksSectionTest, SearchAndStateFilterTheListAsTypedAndTheTotalsFollowTheSelection) {
+    use_fake_browser();
+    local_task("t-1", "安徽甲贸易有限公司");
+    local_task("t-2", "上海乙科技有限公司", "running");
+    local_task("t-3", "安徽丙农业有限公司");
+    store_.mark_task_retry_pending("t-3", "税局页面加载超时");
+    open_window();
+    const auto buyers = [this] {
+        std::vector<std::string> shown;
+        for (const auto& row : listed()) shown.push_back(row[0]);
+        return shown;
+    };
+    const auto totals = [this] { return to_utf8(tab().task_totals()->text()); };
+    EXPECT_EQ(totals(), "共 3 条，合计 ¥155.55    已选 0 条，合计 ¥0.00");
+
+    testing::commit_text(tab().task_search()->keyword(), std::string("安徽"));
+    EXPECT_EQ(buyers(), (std::vector<std::string>{"安徽丙农业有限公司", "安徽甲贸易有限公司"}));
+    EXPECT_EQ(totals(), "共 2 条，合计 ¥103.70    已选 0 条，合计 ¥0.00");
+    tab().task_search()->choose_state(TaskState::failed);
+    EXPECT_EQ(buyers(), std::vector<std::string>{"安徽丙农业有限公司"});
+    EXPECT_EQ(tab().shown_tasks().front().task_id, "t-3");
+    testing::commit_text(tab().task_search()->keyword(), std::string(""));
+    tab().task_search()->choose_state(std::nullopt);
+    EXPECT_EQ(buyers().size(), 3U);
+
+    // Selected rows are summed apart; a reload keeps the filter.
+    tab().task_table()->topLevelItem(0)->setSelected(true);
+    tab().task_table()->topLevelItem(2)->setSelected(true);
+    EXPECT_EQ(totals(), "共 3 条，合计 ¥155.55    已选 2 条，合计 ¥103.70");
+    tab().task_search()->choose_state(TaskState::issuing);
+    tab().refresh_task_list();
+    EXPECT_EQ(buyers(), std::vector<std::string>{"上海乙科技有限公司"});
+    EXPECT_EQ(totals(), "共 1 条，合计 ¥51.85    已选 0 条，合计 ¥0.00");
+}
+
+TEST_F(TasksSectionTest, TheExportWritesWhatTheFilteredListShowsAndACsvForACsvName) {
+    use_fake_browser();
+    local_task("t-1", "安徽甲贸易有限公司");
+    local_task("t-2", "上海乙科技有限公司");
+    store_.mark_task_retry_pending("t-2", "税局页面加载超时");
+    open_window();
+    tab().task_search()->choose_state(TaskState::failed);
+    prompts_.save_path = dir_ / "任务.csv";
+    tab().findChild<QPushButton*>(QStringLiteral("tasks_export"))->click();
+    EXPECT_TRUE(prompts_.save_initial_name.starts_with("开票任务_"));
+    EXPECT_TRUE(prompts_.save_initial_name.ends_with(".xlsx"));
+    const testing::ShownMessage done = next_message();
+    EXPECT_EQ(done.title, "导出完成");
+    std::ifstream in(*prompts_.save_path, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_TRUE(bytes.starts_with("\xEF\xBB\xBF购方名称,购方税号,")) << bytes;
+    EXPECT_NE(bytes.find("\r\n上海乙科技有限公司,"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find(",51.85,"), std::string::npos) << bytes;
+    EXPECT_NE(bytes.find("开票失败：税局页面加载超时"), std::string::npos) << bytes;
+    EXPECT_EQ(bytes.find("安徽甲贸易有限公司"), std::string::npos) << bytes;
+}
+
+TEST_F(TasksSectionTest, NameColumnsTakeTheRoomOfAWideWindowAndRememberedWidthsStay) {
+    use_fake_browser();
+    local_task("t-1", "安徽甲贸易有限公司");
+    store_.set_setting("ui.table.tasks.pending.columns", R"({"status":300})");
+    open_window();
+    QTreeWidget* table = tab().task_table();
+    const auto width_of = [table](int column) { return table->header()->sectionSize(column); };
+    const auto sum = [&] {
+        int total = 0;
+        for (int column = 0; column < table->columnCount(); ++column) total += width_of(column);
+        return total;
+    };
+    app_->resize(1920, 1000);
+    testing::process_events();
+    EXPECT_EQ(width_of(1), 300);  // remembered
+    EXPECT_GT(width_of(0), 160);
+    EXPECT_GT(width_of(3), 190);
+    EXPECT_EQ(width_of(2), 110);
+    EXPECT_EQ(sum(), table->header()->width());
+    EXPECT_EQ(table->horizontalScrollBar()->maximum(), 0);
+
+    app_->resize(1180, 760);
+    testing::process_events();
+    EXPECT_EQ(width_of(0), 160);
+    EXPECT_EQ(width_of(1), 300);
+    EXPECT_EQ(width_of(3), 190);
+
+    // What is remembered when the table goes is the merchant's widths, not the window's.
+    app_->resize(1920, 1000);
+    testing::process_events();
+    table->hide();
+    const std::string remembered = store_.get_setting("ui.table.tasks.pending.columns");
+    EXPECT_NE(remembered.find("\"buyer_name\":160"), std::string::npos) << remembered;
+    EXPECT_NE(remembered.find("\"status\":300"), std::string::npos) << remembered;
 }
 
 TEST_F(TasksSectionTest, ManualSyncFetchesEventsAndWaitingTasksAndReconcilesStaleOnes) {
@@ -400,6 +565,37 @@ TEST_F(TasksSectionTest, StartingARunMinimisesTheWindowPausesTheCheckAndEndsWith
     expect_no_message_left();
 }
 
+TEST_F(TasksSectionTest, ClosingOrLoggingOutDuringARunAsksFirstAndAYesStopsTheRun) {
+    edge_installed(122);
+    port_->up = true;
+    show_makeout_page();
+    local_task("t-1", "购方甲");
+    open_window();
+    // Without a run nothing is asked.
+    ASSERT_TRUE(leave_questions_.empty());
+
+    click("start_auto_invoice");
+    ASSERT_TRUE(tab().run_active());
+    leave_answers_ = {false, true};
+    app_->close();
+    EXPECT_EQ(leave_questions_,
+              std::vector<std::string>{"正在自动开票 / 自动开票正在进行，确定要停止并退出吗？"});
+    EXPECT_TRUE(app_->isVisible());  // "否": the window and the run go on
+    EXPECT_TRUE(tab().run_active());
+    EXPECT_FALSE(logged_line("用户手动停止"));
+
+    app_->main_shell()->logout_button()->click();
+    EXPECT_EQ(leave_questions_.size(), 2U);
+    // "是": the run was told to stop and the login ended.
+    EXPECT_EQ(app_->main_shell(), nullptr);
+    EXPECT_NE(app_->login_page(), nullptr);
+    settle();
+    // The run ended with its worker: no task is left running.
+    EXPECT_NE(store_.get_task("t-1")->status, "running");
+    EXPECT_FALSE(app_->update_gate().verification_pause()->auto_invoice_active);
+    EXPECT_TRUE(leave_answers_.empty());
+}
+
 TEST_F(TasksSectionTest, TheEditorRecalculatesSavesForUploadAndReloads) {
     local_task("t1", "购方甲");
     open_window();
@@ -437,7 +633,7 @@ TEST_F(TasksSectionTest, TheEditorRecalculatesSavesForUploadAndReloads) {
     EXPECT_EQ(saved.sync_status, "pending_edit_sync");
     EXPECT_EQ(saved.status, "pending");
     EXPECT_EQ(result_syncs_, 1);
-    EXPECT_EQ(listed().front()[5], "new@example.com");
+    EXPECT_EQ(listed().front()[6], "new@example.com");
 
     // Without a named line nothing is saved and the editor stays.
     when_shown<TaskEditorDialog>([this](TaskEditorDialog& editor) {
@@ -488,7 +684,7 @@ TEST_F(TasksSectionTest, AHeldTaskIsCompletedWithTheNumberFoundOrReleasedAfterCo
     EXPECT_FALSE(store_.get_task("t-other")->held());
     EXPECT_EQ(store_.list_pending_tasks().size(), 1U);
     EXPECT_TRUE(logged_line("[购方丙] 已确认税局未开具，该任务将在下次自动开票时重新开具"));
-    EXPECT_EQ(listed().front()[6], "等待开票");
+    EXPECT_EQ(listed().front()[1], "等待开票");
 }
 
 TEST_F(TasksSectionTest, QueueMessagesAddressedToTheSectionAreLoggedAndShown) {

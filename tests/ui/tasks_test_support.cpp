@@ -69,6 +69,16 @@ void TasksFixture::open_window() {
     AppEnvironment env = environment_.make();
     env.default_base_url = sandbox_.http_url();
     install_tasks_section(env, tasks_environment_);
+    env.ask_yes_no = [this](QWidget*, const std::string& title, const std::string& text) {
+        leave_questions_.push_back(title + " / " + text);
+        if (leave_answers_.empty()) {
+            ADD_FAILURE() << "unexpected question: " << text;
+            return false;
+        }
+        const bool answer = leave_answers_.front();
+        leave_answers_.pop_front();
+        return answer;
+    };
     env.hooks.trigger_task_result_sync = [this](MerchantClientApp&) { ++result_syncs_; };
     env.hooks.trigger_official_pdf_upload_sync = [this](MerchantClientApp&) {
         ++official_uploads_;

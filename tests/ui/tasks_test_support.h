@@ -71,6 +71,9 @@ class TasksFixture : public ::testing::Test {
     // "强制尝试" (true) or "退出自动开票" (false) for each old-browser dialog, and its messages.
     std::deque<bool> old_browser_answers_;
     std::vector<std::string> old_browser_messages_;
+    // The answers to the question before leaving stops a run, and the questions asked.
+    std::deque<bool> leave_answers_;
+    std::vector<std::string> leave_questions_;
     std::shared_ptr<test::FakeBrowserHost> host_ = std::make_shared<test::FakeBrowserHost>();
     std::shared_ptr<test::FakeDebuggingPort> port_ = std::make_shared<test::FakeDebuggingPort>();
     std::shared_ptr<test::FakeClock> clock_ = std::make_shared<test::FakeClock>();

@@ -8,8 +8,9 @@
 #include "invoice/datetime_display.h"
 #include "invoice/decimal_display.h"
 #include "invoice/table_rows.h"
-#include "invoice/task_status.h"
 #include "store/client_store.h"
+#include "ui/logic/money_text.h"
+#include "ui/logic/task_state.h"
 
 namespace kestrova::ui {
 
@@ -29,11 +30,10 @@ int history_total_pages(std::int64_t total, int page_size) {
 HistoryPage load_history_page(const store::ClientStore& store, const HistoryQuery& query,
                               int wanted_page, int page_size) {
     HistoryPage page;
-    page.total = store.count_history_tasks(query.subject_id, query.search_field, query.keyword);
+    page.total = store.count_history_tasks(query);
     page.total_pages = history_total_pages(page.total, page_size);
     page.page = std::clamp(wanted_page, 1, page.total_pages);
-    page.tasks = store.list_history_tasks_page(query.subject_id, query.search_field, query.keyword,
-                                               page.page, page_size);
+    page.tasks = store.list_history_tasks_page(query, page.page, page_size);
     return page;
 }
 
@@ -44,10 +44,11 @@ std::string history_page_status(const HistoryPage& page, int page_size) {
 
 std::array<std::string, HISTORY_COLUMNS.size()> history_row_values(const model::InvoiceTask& task) {
     invoice::TaskRow row = invoice::task_table_values(task);
-    return {std::move(row.buyer_name),  std::move(row.product_names), std::move(row.quantities),
-            std::move(row.unit_prices), std::move(row.total_amount),  std::move(row.invoice_number),
-            std::move(row.buyer_email), std::move(row.status),        std::move(row.updated_at),
-            HISTORY_RESEND_TEXT};
+    return {std::move(row.buyer_name),     std::move(row.product_names),
+            std::move(row.quantities),     std::move(row.unit_prices),
+            money_text(task.total_amount), std::move(row.invoice_number),
+            std::move(row.buyer_email),    task_state_view(task).text,
+            std::move(row.updated_at),     HISTORY_RESEND_TEXT};
 }
 
 std::vector<std::pair<std::string, std::string>> history_detail_fields(
@@ -59,7 +60,7 @@ std::vector<std::pair<std::string, std::string>> history_detail_fields(
         {"开票主体", task.invoice_subject_name},
         {"总金额", invoice::format_decimal_display(task.total_amount)},
         {"发票号码", task.invoice_number},
-        {"状态", invoice::task_status_label(core::trim(task.status))},
+        {"状态", task_state_view(task).text},
         {"发票文件路径", task.local_pdf_path},
         {"失败原因", task.failure_reason},
         {"创建时间", invoice::format_client_datetime(task.created_at)},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "model/invoice_task.h"
+#include "store/history_filter.h"
 #include "ui/logic/table_column.h"
 
 namespace kestrova::store {
@@ -38,16 +39,20 @@ std::string history_search_field(std::string_view label);
 
 inline constexpr const char* HISTORY_OPERATION_COLUMN = "operation";
 inline constexpr const char* HISTORY_RESEND_TEXT = "再次邮件发送";
+inline constexpr int HISTORY_BUYER_COLUMN = 0;
+inline constexpr int HISTORY_PRODUCTS_COLUMN = 1;
+inline constexpr int HISTORY_AMOUNT_COLUMN = 4;
+inline constexpr int HISTORY_STATUS_COLUMN = 7;
 
 inline constexpr std::array<TableColumn, 10> HISTORY_COLUMNS = {{
     {"buyer_name", "购方名称", 160},
     {"product_names", "商品", 180},
     {"quantities", "数量", 80},
     {"unit_prices", "单价", 90},
-    {"total_amount", "总金额", 90},
-    {"invoice_number", "发票号码", 150},
+    {"total_amount", "总金额", 100},
+    {"invoice_number", "发票号码", 190},  // 20 digits shown whole
     {"buyer_email", "邮箱", 180},
-    {"status", "状态", 90},
+    {"status", "状态", 150},
     {"finished_at", "完成时间", 130},
     {HISTORY_OPERATION_COLUMN, "操作", 110},
 }};
@@ -59,12 +64,9 @@ inline constexpr std::array<TableColumn, 4> HISTORY_DETAIL_ITEM_COLUMNS = {{
     {"amount", "金额", 100},
 }};
 
-// What the list shows: the subject filter (empty for all), the search field and keyword.
-struct HistoryQuery {
-    std::string subject_id;
-    std::string search_field = "buyer_name";
-    std::string keyword;
-};
+// What the list shows: the subject filter (empty for all), the search field and keyword, the
+// finish time and the statuses.
+using HistoryQuery = store::HistoryFilter;
 
 struct HistoryPage {
     int page = 1;

@@ -1,5 +1,6 @@
 #include "ui/logic/review_list.h"
 
+#include "ui/logic/money_text.h"
 #include "ui/logic/review_ticks.h"
 
 namespace kestrova::ui {
@@ -37,8 +38,8 @@ std::string review_cell_text(const ReviewListRow& row, int column, bool ticked) 
             return values.quantities;
         case 4:
             return values.unit_prices;
-        case 5:
-            return values.total_amount;
+        case REVIEW_AMOUNT_COLUMN:
+            return money_text(values.total_amount);
         case 6:
             return values.buyer_email;
         default:

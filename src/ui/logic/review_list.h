@@ -25,6 +25,9 @@ inline constexpr TableColumn REVIEW_COLUMNS[] = {
     {"buyer_email", "邮箱", 210},
 };
 inline constexpr int REVIEW_TICK_COLUMN = 0;
+inline constexpr int REVIEW_BUYER_COLUMN = 1;
+inline constexpr int REVIEW_PRODUCTS_COLUMN = 2;
+inline constexpr int REVIEW_AMOUNT_COLUMN = 5;
 inline constexpr int REVIEW_COLUMN_COUNT = static_cast<int>(std::size(REVIEW_COLUMNS));
 
 // The status line before the first list has been loaded.

@@ -3,7 +3,8 @@
 #include <algorithm>
 
 #include "invoice/table_rows.h"
-#include "taxsite/auto_invoice_runner.h"
+#include "ui/logic/money_text.h"
+#include "ui/logic/task_state.h"
 
 namespace kestrova::ui {
 
@@ -18,16 +19,14 @@ std::vector<ToolbarButton> task_toolbar_order() {
 }
 
 std::vector<std::string> task_list_cells(const model::InvoiceTask& task) {
-    invoice::TaskRow row = invoice::task_table_values(task);
-    if (task.held()) {
-        row.status = TASK_HELD_STATUS_LABEL;
-        row.failure_reason = taxsite::TASK_HELD_TEXT;
-        if (!task.issue_hold_invoice_number.empty()) {
-            row.failure_reason += "（数电发票号码 " + task.issue_hold_invoice_number + "）";
-        }
-    }
-    return {row.buyer_name,   row.product_names, row.quantities, row.unit_prices,
-            row.total_amount, row.buyer_email,   row.status,     row.failure_reason};
+    const invoice::TaskRow row = invoice::task_table_values(task);
+    return {row.buyer_name,
+            task_state_view(task).text,
+            money_text(task.total_amount),
+            row.product_names,
+            row.quantities,
+            row.unit_prices,
+            row.buyer_email};
 }
 
 bool tasks_still_waiting(const std::vector<model::InvoiceTask>& tasks) {

@@ -21,9 +21,6 @@ inline constexpr const char* TASK_EDITOR_ITEMS_TABLE_KEY = "tasks.editor_items";
 // After a run the list is read again every this many milliseconds while tasks wait.
 inline constexpr int TASKS_POLL_MS = 3000;
 
-// The status a held task shows in the list instead of its stored one.
-inline constexpr const char* TASK_HELD_STATUS_LABEL = "待核实";
-
 inline constexpr const char* BROWSER_NOT_OPEN_STATUS = "浏览器未打开";
 inline constexpr const char* OPEN_BROWSER_LABEL = "打开浏览器";
 inline constexpr const char* AUTO_SYNC_NOTE =
@@ -50,15 +47,19 @@ inline constexpr ToolbarButton TASK_TOOLBAR[] = {
 };
 std::vector<ToolbarButton> task_toolbar_order();
 
+// The state (with a failure's reason) stands next to the buyer, so it is read without scrolling.
 inline constexpr TableColumn TASK_COLUMNS[] = {
-    {"buyer_name", "购方名称", 160}, {"product_names", "商品", 190},
-    {"quantities", "数量", 80},      {"unit_prices", "单价", 100},
-    {"total_amount", "总金额", 100}, {"buyer_email", "邮箱", 180},
-    {"status", "状态", 90},          {"failure_reason", "失败原因", 220},
+    {"buyer_name", "购方名称", 160}, {"status", "状态", 260},    {"total_amount", "总金额", 110},
+    {"product_names", "商品", 190},  {"quantities", "数量", 80}, {"unit_prices", "单价", 100},
+    {"buyer_email", "邮箱", 180},
 };
+inline constexpr int TASK_BUYER_COLUMN = 0;
+inline constexpr int TASK_STATUS_COLUMN = 1;
+inline constexpr int TASK_PRODUCTS_COLUMN = 3;
+inline constexpr int TASK_AMOUNT_COLUMN = 2;
 
-// The list's cells of a task, in TASK_COLUMNS order. A held task shows TASK_HELD_STATUS_LABEL and
-// the hold's text (with the invoice number read from the site, when there was one) as its reason.
+// The list's cells of a task, in TASK_COLUMNS order: the state's text (task_state_view) and the
+// total as money.
 std::vector<std::string> task_list_cells(const model::InvoiceTask& task);
 
 // After a run the list is polled while any of its tasks is pending or running.
