@@ -23,6 +23,7 @@ LAYERS = [
     ["platform", "crypto", "model", "net"],
     ["store", "api", "invoice", "mail", "cdp", "update"],
     ["sync", "taxsite"],
+    ["issuing"],
     ["ui"],
     ["app"],
 ]
