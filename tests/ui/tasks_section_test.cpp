@@ -536,7 +536,7 @@ TEST_F(TasksSectionTest, TheRunLogKeepsItsLastLinesOnScreenAndAllOfThemInTheLogF
 
 TEST_F(TasksSectionTest, TheWindowsTaskLogReachesTheRunLogFromAnyThread) {
     open_window();
-    std::thread([] { MerchantClientApp::write_task_log("发票PDF清理完成：删除 2 个"); }).join();
+    std::thread([log = app_->task_log()] { log->write("发票PDF清理完成：删除 2 个"); }).join();
     testing::process_events();
     EXPECT_EQ(log_lines(), std::vector<std::string>{"[09:41:07] 发票PDF清理完成：删除 2 个"});
 }
