@@ -8,6 +8,7 @@
 #include "core/clock.h"
 #include "core/paths.h"
 #include "core/text.h"
+#include "issuing/bank_checks.h"
 #include "mail/curl_smtp_transport.h"
 #include "mail/email_config.h"
 #include "mail/invoice_mail_text.h"
@@ -73,11 +74,11 @@ RunOutcome AutoInvoiceRunner::run_tasks(std::vector<model::InvoiceTask> tasks,
         log("没有可用的税局浏览器页面，已停止本次自动开票");
         return end(RunEndReason::failed_to_start, "浏览器未就绪");
     }
-    const taxsite::SubjectByName subject_by_name = [this](const std::string& name) {
+    const SubjectByName subject_by_name = [this](const std::string& name) {
         return store_.get_subject_by_name(name);
     };
     if (require_bank_check) {
-        std::string missing = taxsite::check_run_bank_details(tasks, subject_by_name);
+        std::string missing = check_run_bank_details(tasks, subject_by_name);
         if (!missing.empty()) return end(RunEndReason::bank_check_refused, std::move(missing));
     }
     const std::size_t total = tasks.size();
@@ -94,7 +95,7 @@ RunOutcome AutoInvoiceRunner::run_tasks(std::vector<model::InvoiceTask> tasks,
         }
         // A task is only started in a browser that is still there.
         if (browser_closed()) return browser_gone();
-        taxsite::fill_task_bank_fields(task, subject_by_name);
+        fill_task_bank_fields(task, subject_by_name);
         if (options_.events) options_.events(RunProgress{processed + 1, total, task.buyer_name});
         const TaskEnd task_end = process_task(std::move(task));
         ++processed;
