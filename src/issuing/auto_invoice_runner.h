@@ -6,12 +6,12 @@
 #include <stop_token>
 #include <string>
 
-#include "issuing/hand_off_worker.h"
 #include "issuing/run_events.h"
 #include "mail/smtp_sender.h"
 #include "model/email_config.h"
 #include "model/invoice_task.h"
 #include "store/client_store.h"
+#include "sync/work_queue.h"
 #include "taxsite/browser_manager.h"
 #include "taxsite/flow_driver.h"
 
@@ -78,6 +78,10 @@ class AutoInvoiceRunner {
 
     // Returns once every issued invoice handed on so far has gone to delivery.
     void wait_for_deliveries() { hand_off_.wait_until_idle(); }
+    // Waits for what it handed on: an invoice's mail is never dropped with the runner.
+    ~AutoInvoiceRunner() { wait_for_deliveries(); }
+    AutoInvoiceRunner(const AutoInvoiceRunner&) = delete;
+    AutoInvoiceRunner& operator=(const AutoInvoiceRunner&) = delete;
 
   private:
     enum class TaskEnd { done, login_expired, browser_closed };
@@ -105,8 +109,9 @@ class AutoInvoiceRunner {
     std::stop_source stop_;
     // What this run did so far.
     RunOutcome counts_;
-    // Last: joined before anything its jobs could see goes.
-    HandOffWorker hand_off_;
+    // The mail of each issued invoice, in order on a thread of its own. Last: joined before
+    // anything its jobs could see goes.
+    sync::WorkQueue hand_off_{"invoice hand-off"};
 };
 
 }  // namespace kestrova::issuing
