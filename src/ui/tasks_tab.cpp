@@ -1,5 +1,8 @@
 #include "ui/tasks_tab.h"
 
+#include <type_traits>
+#include <variant>
+
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -57,9 +60,11 @@ std::string system_local_time() {
 }  // namespace
 
 // How the tab's workers reach it. A posted call only runs while the tab exists (the poster is its
-// dispatcher's), so the tab pointer is valid inside every posted call. It may outlive the tab: the
-// runner's mail threads keep it.
-class TasksTab::Ports final : public RunPorts {
+// dispatcher's), so the tab pointer is valid inside every posted call. It may outlive the tab: a
+// run's worker keeps it until the run is over.
+class TasksTab::Ports final : public issuing::BrowserQuestions,
+                              public TaskLogWriter,
+                              public std::enable_shared_from_this<TasksTab::Ports> {
   public:
     Ports(TasksTab* tab, UiPoster post, std::function<std::string()> local_time)
         : post_(std::move(post)), tab_(tab), local_time_(std::move(local_time)) {}
@@ -77,28 +82,24 @@ class TasksTab::Ports final : public RunPorts {
             tab.append_log_line(shown);
         });
     }
-    void warn(const std::string& title, const std::string& text) override {
+    // An event of a run or of an opening of the browser, shown on the UI thread.
+    void event(const issuing::RunEvent& event) {
+        if (const auto* line = std::get_if<issuing::RunLogLine>(&event)) {
+            log(line->text);
+            return;
+        }
+        post([event](TasksTab& tab) { tab.show_run_event(event); });
+    }
+    issuing::RunEvents events() {
+        return [self = shared_from_this()](const issuing::RunEvent& event) { self->event(event); };
+    }
+    void warn(const std::string& title, const std::string& text) {
         post([title, text](TasksTab& tab) {
             tab.environment_.messages->warning(&tab, title, text);
         });
     }
-    void refresh_list() override {
+    void refresh_list() {
         post([](TasksTab& tab) { tab.refresh_task_list(); });
-    }
-    void refresh_official_line() override {
-        post([](TasksTab& tab) { tab.refresh_official_email_status(); });
-    }
-    void keep_browser(std::shared_ptr<taxsite::BrowserManager> manager) override {
-        post([manager = std::move(manager)](TasksTab& tab) { tab.browser_ = manager; });
-    }
-    void browser_is_open(const BrowserOpened& opened) override {
-        post([opened](TasksTab& tab) { tab.show_browser_opened(opened); });
-    }
-    void browser_is_closed() override {
-        post([](TasksTab& tab) {
-            tab.browser_watch_.stop();
-            tab.browser_status_->setText(QString::fromUtf8(BROWSER_NOT_OPEN_STATUS));
-        });
     }
     void browser_unsupported(const std::string& message) override {
         call_on_ui_thread<bool>(post_, [tab = tab_, message] {
@@ -136,7 +137,7 @@ TasksTab::TasksTab(const SectionContext& context, const TasksEnvironment& enviro
     // A choice once made (or the browser a fallback switched to) is kept; before that, the
     // browser this computer has.
     const std::string saved = context.store.get_setting(TAX_BROWSER_CHOICE_KEY, "");
-    browser_choice_ = saved.empty() ? default_browser_choice(*browser_host_)
+    browser_choice_ = saved.empty() ? issuing::default_browser_choice(*browser_host_)
                                     : taxsite::normalize_browser_choice(saved);
     setObjectName(QStringLiteral("tasks_tab"));
     auto* layout = new QVBoxLayout(this);
@@ -187,7 +188,8 @@ QWidget* TasksTab::build_browser_bar() {
     browser_group_ = new QButtonGroup(bar);
     for (const char* choice : BROWSER_OPTIONS) {
         const bool installed = taxsite::find_browser_executable(*browser_host_, choice).has_value();
-        auto* radio = new QRadioButton(to_qstring(browser_choice_label(choice, installed)), bar);
+        auto* radio =
+            new QRadioButton(to_qstring(issuing::browser_choice_label(choice, installed)), bar);
         radio->setObjectName(to_qstring(std::string("browser_") + choice));
         radio->setChecked(browser_choice_ == choice);
         browser_group_->addButton(radio);
@@ -352,7 +354,7 @@ QWidget* TasksTab::build_log_frame() {
 
 void TasksTab::log(const std::string& message) { ports_->log(message); }
 
-std::weak_ptr<RunPorts> TasksTab::run_log_ports() const { return ports_; }
+std::weak_ptr<TaskLogWriter> TasksTab::run_log_writer() const { return ports_; }
 
 void TasksTab::append_log_line(const std::string& line) {
     run_log_->appendPlainText(to_qstring(line));
@@ -463,7 +465,7 @@ void TasksTab::choose_browser(const std::string& choice) {
     browser_.reset();
 }
 
-BrowserSetup TasksTab::browser_setup() {
+issuing::BrowserSetup TasksTab::browser_setup() {
     return {context_.store,  context_.build_api(),     context_.data_dir,
             browser_choice_, environment_.chrome_port, environment_.browser_dependencies};
 }
@@ -481,42 +483,32 @@ void TasksTab::open_browser() {
     buttons_.at("open_browser")->setText(QString::fromUtf8(OPENING_BROWSER_LABEL));
     environment_.run_in_background(
         [ports = ports_, setup = browser_setup(), subject_id = subject_filter_id()] {
-            const RunLog log = [ports](const std::string& line) { ports->log(line); };
-            std::shared_ptr<taxsite::BrowserManager> manager;
-            try {
-                manager = build_browser_manager(setup, subject_id, log);
-            } catch (const std::exception& error) {
-                ports->log(std::string("浏览器启动失败: ") + error.what());
-                ports->post([](TasksTab& tab) { tab.browser_open_ended(false); });
-                return;
-            }
-            if (!manager) {
-                ports->post([](TasksTab& tab) {
-                    tab.environment_.messages->warning(&tab, "未设置",
-                                                       "请先在「设置」Tab 中选择省份和税局网址");
-                    tab.browser_open_ended(true);
-                });
-                return;
-            }
-            ports->keep_browser(manager);
-            const BrowserOpenAttempt attempt = open_tax_browser(*manager, *ports, log);
-            switch (attempt.outcome) {
-                case BrowserOpenAttempt::Outcome::declined:
+            using Outcome = issuing::TaxBrowserOpening::Outcome;
+            const issuing::TaxBrowserOpening opening =
+                issuing::open_section_browser(setup, nullptr, subject_id, *ports, ports->events());
+            switch (opening.outcome) {
+                case Outcome::no_address:
+                    ports->post([](TasksTab& tab) {
+                        tab.environment_.messages->warning(
+                            &tab, "未设置", "请先在「设置」Tab 中选择省份和税局网址");
+                        tab.browser_open_ended(true);
+                    });
+                    break;
+                case Outcome::declined:
                     ports->post([](TasksTab& tab) {
                         tab.browser_status_->setText(QString::fromUtf8(BROWSER_NOT_OPEN_STATUS));
                         tab.browser_open_ended(true);
                     });
                     break;
-                case BrowserOpenAttempt::Outcome::failed:
-                    ports->log("浏览器启动失败: " + attempt.error);
+                case Outcome::failed:
+                    ports->log("浏览器启动失败: " + opening.error);
                     ports->post([](TasksTab& tab) {
                         tab.browser_status_->setText(QStringLiteral("浏览器启动失败"));
                         tab.browser_open_ended(false);
                     });
-                    ports->warn(BROWSER_NOT_CONNECTED_TITLE, attempt.error);
+                    ports->warn(issuing::BROWSER_NOT_CONNECTED_TITLE, opening.error);
                     break;
-                case BrowserOpenAttempt::Outcome::opened:
-                    ports->browser_is_open(browser_opened(*manager, setup.browser_choice));
+                case Outcome::opened:
                     ports->post([](TasksTab& tab) { tab.browser_open_ended(true); });
                     break;
             }
@@ -530,7 +522,41 @@ void TasksTab::browser_open_ended(bool keep_browser) {
     update_buttons();
 }
 
-void TasksTab::show_browser_opened(const BrowserOpened& opened) {
+void TasksTab::show_run_event(const issuing::RunEvent& event) {
+    std::visit(
+        [this](const auto& happened) {
+            using Event = std::decay_t<decltype(happened)>;
+            if constexpr (std::is_same_v<Event, issuing::RunLogLine>) {
+                log(happened.text);
+            } else if constexpr (std::is_same_v<Event, issuing::TaskChanged>) {
+                refresh_task_list();
+            } else if constexpr (std::is_same_v<Event, issuing::RunEnded>) {
+                show_run_end(happened.outcome);
+            } else if constexpr (std::is_same_v<Event, issuing::BrowserKept>) {
+                browser_ = happened.manager;
+            } else if constexpr (std::is_same_v<Event, issuing::BrowserOpened>) {
+                show_browser_opened(happened);
+            } else if constexpr (std::is_same_v<Event, issuing::OfficialMailChanged>) {
+                refresh_official_email_status();
+            } else {
+                // The run's progress: the list already follows each task's change.
+                static_assert(std::is_same_v<Event, issuing::RunProgress>);
+            }
+        },
+        event);
+}
+
+void TasksTab::show_run_end(const issuing::RunOutcome& outcome) {
+    if (outcome.reason == issuing::RunEndReason::browser_closed) {
+        browser_watch_.stop();
+        browser_status_->setText(QString::fromUtf8(BROWSER_NOT_OPEN_STATUS));
+    }
+    if (const std::optional<issuing::RunNotice> notice = issuing::run_end_notice(outcome)) {
+        environment_.messages->warning(this, notice->title, notice->text);
+    }
+}
+
+void TasksTab::show_browser_opened(const issuing::BrowserOpened& opened) {
     if (!opened.changed_choice.empty()) {
         browser_choice_ = taxsite::normalize_browser_choice(opened.changed_choice);
         settings_.set_setting(TAX_BROWSER_CHOICE_KEY, browser_choice_);
@@ -541,13 +567,13 @@ void TasksTab::show_browser_opened(const BrowserOpened& opened) {
         }
     }
     // The state first: the notice below waits for the merchant, the state must not.
-    browser_status_->setText(QString::fromUtf8(BROWSER_OPENED_STATUS));
+    browser_status_->setText(QString::fromUtf8(issuing::BROWSER_OPENED_STATUS));
     browser_watch_.start();
     if (!opened.fallback_message.empty()) {
         log(opened.fallback_message);
         environment_.messages->information(this, "已自动切换浏览器", opened.fallback_message);
     }
-    log(BROWSER_OPENED_LINE);
+    log(issuing::BROWSER_OPENED_LINE);
 }
 
 void TasksTab::sync_tasks() {
@@ -574,7 +600,7 @@ void TasksTab::start_auto_invoice() {
         environment_.messages->error(this, "无法开始自动开票", error.what());
         return;
     }
-    if (!email_configured(email_config)) log(MAIL_NOT_CONFIGURED_LINE);
+    if (!issuing::email_configured(email_config)) log(issuing::MAIL_NOT_CONFIGURED_LINE);
     run_active_ = true;
     begin_run_progress();
     update_buttons();
@@ -583,12 +609,12 @@ void TasksTab::start_auto_invoice() {
     window()->showMinimized();
     log("已最小化客户端窗口，避免遮挡税局浏览器页面");
 
-    RunRequest request{browser_setup(), browser_, subject_filter_id(), std::move(email_config), {},
-                       nullptr,         nullptr};
+    issuing::RunRequest request{
+        browser_setup(), browser_, subject_filter_id(), std::move(email_config), {},
+        nullptr,         nullptr};
     request.runner_options.flow.pace = environment_.pace;
     request.runner_options.flow.data_dir = context_.data_dir;
     request.runner_options.send_email = environment_.send_email;
-    request.runner_options.start_background = environment_.mail_threads;
     // The window's triggers run on the UI thread, and not at all once the tab is gone.
     request.trigger_result_sync = [ports = ports_] {
         ports->post([](TasksTab& tab) {
@@ -606,7 +632,7 @@ void TasksTab::start_auto_invoice() {
                                     pause = context_.verification_pause,
                                     request = std::move(request)] {
         try {
-            run_auto_invoice(request, ports, *slot);
+            issuing::run_auto_invoice(request, *ports, ports->events(), *slot);
         } catch (const std::exception& error) {
             ports->log(std::string("自动开票异常: ") + error.what());
         }
@@ -618,7 +644,7 @@ void TasksTab::start_auto_invoice() {
 void TasksTab::stop_auto_invoice() {
     if (!runner_slot_->stop()) return;
     buttons_.at("stop")->setEnabled(false);
-    log(USER_STOP_LINE);
+    log(issuing::USER_STOP_LINE);
 }
 
 void TasksTab::finish_run() {

@@ -23,10 +23,10 @@
 
 #include "core/paths.h"
 #include "crypto/sha256.h"
+#include "issuing/official_mail.h"
 #include "tasks_test_support.h"
 #include "ui/client_style.h"
 #include "ui/list_search_bar.h"
-#include "ui/logic/official_mail.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/logic/update_gate.h"
 #include "ui/main_shell.h"
@@ -596,6 +596,35 @@ TEST_F(TasksSectionTest, ClosingOrLoggingOutDuringARunAsksFirstAndAYesStopsTheRu
     EXPECT_TRUE(leave_answers_.empty());
 }
 
+// The end's notice follows the run's reason: the bank check refusing names the subjects; a run
+// that simply had nothing to do shows no notice at all.
+TEST_F(TasksSectionTest, ARunRefusedForBankDetailsShowsThatNoticeAndNothingElse) {
+    edge_installed(122);
+    port_->up = true;
+    show_makeout_page();
+    model::InvoiceTask task = local_task("t-bank", "购方甲");
+    task.invoice_subject_name = "未缓存的开票主体";
+    store_.upsert_invoice_task(task);
+    open_window();
+
+    click("start_auto_invoice");
+    const auto notice = next_message();
+    EXPECT_EQ(notice.kind, "warning");
+    EXPECT_EQ(notice.title, "银行信息不完整");
+    EXPECT_NE(notice.text.find("未缓存的开票主体"), std::string::npos) << notice.text;
+    settle();
+    EXPECT_EQ(store_.get_task("t-bank")->status, "pending");
+    EXPECT_FALSE(tab().run_active());
+    expect_no_message_left();
+
+    // Nothing waiting: the run ends without a notice.
+    store_.update_task_status("t-bank", "success");
+    click("start_auto_invoice");
+    settle();
+    EXPECT_TRUE(logged_line("没有待开票任务"));
+    expect_no_message_left();
+}
+
 TEST_F(TasksSectionTest, TheEditorRecalculatesSavesForUploadAndReloads) {
     local_task("t1", "购方甲");
     open_window();
@@ -732,7 +761,7 @@ TEST_F(TasksSectionTest, TheRunLogKeepsItsLastLinesOnScreenAndAllOfThemInTheLogF
 
 TEST_F(TasksSectionTest, TheWindowsTaskLogReachesTheRunLogFromAnyThread) {
     open_window();
-    std::thread([] { MerchantClientApp::write_task_log("发票PDF清理完成：删除 2 个"); }).join();
+    std::thread([log = app_->task_log()] { log->write("发票PDF清理完成：删除 2 个"); }).join();
     testing::process_events();
     EXPECT_EQ(log_lines(), std::vector<std::string>{"[09:41:07] 发票PDF清理完成：删除 2 个"});
 }
@@ -762,13 +791,14 @@ TEST_F(TasksSectionTest, AnIssuedInvoiceReservesOneMailAndQueuesItsPdf) {
     test::write_file(pdf, "%PDF-1.4 invoice");
     std::vector<std::string> lines;
     int uploads = 0;
-    OfficialMailSetup setup{api(), store_, [&](const std::string& line) { lines.push_back(line); },
-                            [&] { ++uploads; }, nullptr};
+    issuing::OfficialMailSetup setup{api(), store_,
+                                     [&](const std::string& line) { lines.push_back(line); },
+                                     [&] { ++uploads; }, nullptr};
     model::InvoiceTask task;
     task.task_id = task_id;
     task.buyer_name = "上海明远贸易有限公司";
 
-    EXPECT_TRUE(queue_official_invoice_mail(setup, task, core::path_to_utf8(pdf)));
+    EXPECT_TRUE(issuing::queue_official_invoice_mail(setup, task, core::path_to_utf8(pdf)));
     EXPECT_EQ(lines, std::vector<std::string>{
                          "[上海明远贸易有限公司] 官方邮件代发额度已为本张发票预占 1 封"});
     EXPECT_EQ(uploads, 1);
@@ -786,7 +816,8 @@ TEST_F(TasksSectionTest, AnIssuedInvoiceReservesOneMailAndQueuesItsPdf) {
     EXPECT_EQ(store_.get_setting("official_email_remaining_count"), "49");
 
     lines.clear();
-    EXPECT_FALSE(queue_official_invoice_mail(setup, task, core::path_to_utf8(dir_ / "gone.pdf")));
+    EXPECT_FALSE(
+        issuing::queue_official_invoice_mail(setup, task, core::path_to_utf8(dir_ / "gone.pdf")));
     EXPECT_EQ(lines, std::vector<std::string>{
                          "[上海明远贸易有限公司] 官方邮件代发PDF入队失败：文件不存在"});
     EXPECT_EQ(sandbox_.control("GET", "state")["accounts"][ACCOUNT]["reservations"].size(), 1U);

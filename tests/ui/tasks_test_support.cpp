@@ -38,7 +38,6 @@ void TasksFixture::SetUp() {
     tasks_environment_.messages = &environment_.messages;
     tasks_environment_.prompts = &prompts_;
     tasks_environment_.run_in_background = runner_.runner();
-    tasks_environment_.mail_threads = runner_.runner();
     tasks_environment_.pace.factor = 0.0;
     tasks_environment_.local_time = [] { return std::string("09:41:07"); };
     tasks_environment_.ask_old_browser = [this](QWidget*, const std::string& message) {

@@ -2,7 +2,7 @@
 
 #include "core/text.h"
 #include "invoice/task_status.h"
-#include "taxsite/auto_invoice_runner.h"
+#include "issuing/auto_invoice_runner.h"
 #include "ui/logic/merchant_errors.h"
 #include "ui/logic/palette.h"
 
@@ -34,7 +34,7 @@ TaskStateView with_reason(TaskState state, const std::string& prefix, const std:
 TaskStateView task_state_view(const model::InvoiceTask& task, DeliveryState delivery) {
     const std::string status = core::trim(task.status);
     if (task.held()) {
-        std::string reason = taxsite::TASK_HELD_TEXT;
+        std::string reason = issuing::TASK_HELD_TEXT;
         if (!task.issue_hold_invoice_number.empty()) {
             reason += "（数电发票号码 " + task.issue_hold_invoice_number + "）";
         }

@@ -1,9 +1,9 @@
-#include "ui/logic/browser_opening.h"
+#include "issuing/browser_opening.h"
 
 #include "core/data_dir_layout.h"
-#include "taxsite/store_tax_config.h"
+#include "issuing/store_tax_config.h"
 
-namespace kestrova::ui {
+namespace kestrova::issuing {
 
 std::string default_browser_choice(taxsite::BrowserHost& host) {
     if (taxsite::find_browser_executable(host, taxsite::BROWSER_EDGE)) return taxsite::BROWSER_EDGE;
@@ -20,7 +20,7 @@ std::string browser_choice_label(const std::string& choice, bool installed) {
 std::shared_ptr<taxsite::BrowserManager> build_browser_manager(const BrowserSetup& setup,
                                                                const std::string& subject_id,
                                                                const RunLog& log) {
-    taxsite::ClientStoreTaxConfig tax_config(setup.store);
+    ClientStoreTaxConfig tax_config(setup.store);
     model::TaxConfig config;
     try {
         config = taxsite::resolve_browser_tax_config(
@@ -84,4 +84,33 @@ BrowserOpened browser_opened(const taxsite::BrowserManager& manager,
     return opened;
 }
 
-}  // namespace kestrova::ui
+TaxBrowserOpening open_section_browser(const BrowserSetup& setup,
+                                       std::shared_ptr<taxsite::BrowserManager> manager,
+                                       const std::string& subject_id, BrowserQuestions& questions,
+                                       const RunEvents& events) {
+    // A copy: a manager built here keeps its log for as long as it lives.
+    const RunLog log = [events](const std::string& line) { events(RunLogLine{line}); };
+    TaxBrowserOpening opening;
+    if (!manager) {
+        try {
+            manager = build_browser_manager(setup, subject_id, log);
+        } catch (const std::exception& error) {
+            return {TaxBrowserOpening::Outcome::failed, nullptr, error.what()};
+        }
+        if (!manager) return {TaxBrowserOpening::Outcome::no_address, nullptr, {}};
+        events(BrowserKept{manager});
+    }
+    opening.manager = manager;
+    const BrowserOpenAttempt attempt = open_tax_browser(*manager, questions, log);
+    if (attempt.outcome == BrowserOpenAttempt::Outcome::declined) return opening;
+    if (attempt.outcome == BrowserOpenAttempt::Outcome::failed) {
+        opening.outcome = TaxBrowserOpening::Outcome::failed;
+        opening.error = attempt.error;
+        return opening;
+    }
+    opening.outcome = TaxBrowserOpening::Outcome::opened;
+    events(browser_opened(*manager, setup.browser_choice));
+    return opening;
+}
+
+}  // namespace kestrova::issuing

@@ -6,14 +6,16 @@
 #include <stop_token>
 #include <string>
 
+#include "issuing/run_events.h"
 #include "mail/smtp_sender.h"
 #include "model/email_config.h"
 #include "model/invoice_task.h"
 #include "store/client_store.h"
+#include "sync/work_queue.h"
 #include "taxsite/browser_manager.h"
 #include "taxsite/flow_driver.h"
 
-namespace kestrova::taxsite {
+namespace kestrova::issuing {
 
 // What a held task shows (the list's reason, the editor, the run log): its last attempt submitted
 // the form, so the invoice may exist on the tax site.
@@ -29,17 +31,6 @@ inline constexpr const char* BROWSER_CLOSED_RUN_MESSAGE =
 // The reason a task shows when the browser went away during its attempt.
 inline constexpr const char* BROWSER_CLOSED_REASON = "税局浏览器已关闭";
 
-// What run_all_pending answers. success is false only when the bank check refused the run; the
-// message is then the text to show.
-struct RunOutcome {
-    bool success = true;
-    std::string message;
-    // The tax site's login ran out during the run: it stopped there, the later tasks untouched.
-    bool login_expired = false;
-    // The tax browser was closed during the run: it stopped there, the later tasks untouched.
-    bool browser_closed = false;
-};
-
 // The tasks section's official-mail queueing for one issued invoice: a copy of the task and the
 // PDF. It reports its own failures in the run log and answers whether the PDF was queued.
 using OfficialMailQueue =
@@ -53,34 +44,29 @@ using InvoiceMailSender = std::function<mail::SendResult(
 // SMTP over libcurl with the system's clock.
 InvoiceMailSender system_invoice_mail_sender();
 
-// Starts a job on a thread of its own that never holds the process open.
-using StartBackground = std::function<void(std::function<void()>)>;
-
 struct AutoInvoiceRunnerOptions {
-    // The run log; called from the run's thread and from the mail threads.
-    BrowserLog log;
-    // After every status change of a task, with its id (from the run's thread).
-    std::function<void(const std::string& task_id)> task_updated;
+    // The run's log lines, task changes, progress and end (log lines also from the hand-off
+    // thread).
+    RunEvents events;
     // Empty: every invoice subject.
     std::string subject_filter_id;
     // Empty: official mail is not ready ("官方邮件代发队列未就绪").
     OfficialMailQueue official_mail;
     // The flow's pace (1 for merchants) and the data directory for failure records; the runner
     // sets before_submit itself.
-    TaxSiteFlowOptions flow;
+    taxsite::TaxSiteFlowOptions flow;
     // Empty: system_invoice_mail_sender().
     InvoiceMailSender send_email;
-    // Empty: a detached thread.
-    StartBackground start_background;
 };
 
 // Works through the pending tasks of one run, one after the other, in the merchant's tax-site tab:
-// checks each task, marks it running, drives the flow, records the outcome and hands the PDF to
-// the buyer's mail in the background. A task whose invoice may have been issued is held, never
-// tried again by itself. One runner serves one run.
+// checks each task, marks it running, drives the flow, records the outcome and hands the PDF on
+// to delivery, which works on a thread the runner owns. A task whose invoice may have been issued
+// is held, never tried again by itself. One runner serves one run; it goes only after what it
+// handed on is done.
 class AutoInvoiceRunner {
   public:
-    AutoInvoiceRunner(std::shared_ptr<BrowserManager> browser, store::ClientStore store,
+    AutoInvoiceRunner(std::shared_ptr<taxsite::BrowserManager> browser, store::ClientStore store,
                       model::EmailConfig email_config, std::filesystem::path pdf_dir,
                       AutoInvoiceRunnerOptions options = {});
 
@@ -90,25 +76,42 @@ class AutoInvoiceRunner {
     void stop() { stop_.request_stop(); }
     bool stop_requested() const { return stop_.stop_requested(); }
 
+    // Returns once every issued invoice handed on so far has gone to delivery.
+    void wait_for_deliveries() { hand_off_.wait_until_idle(); }
+    // Waits for what it handed on: an invoice's mail is never dropped with the runner.
+    ~AutoInvoiceRunner() { wait_for_deliveries(); }
+    AutoInvoiceRunner(const AutoInvoiceRunner&) = delete;
+    AutoInvoiceRunner& operator=(const AutoInvoiceRunner&) = delete;
+
   private:
     enum class TaskEnd { done, login_expired, browser_closed };
 
+    RunOutcome run_tasks(std::vector<model::InvoiceTask> tasks, bool require_bank_check);
     TaskEnd process_task(model::InvoiceTask task);
     TaskEnd attempt(const model::InvoiceTask& task, const std::string& prefix);
     bool browser_closed();
     void put_back(const std::string& task_id, const std::string& reason);
+    void put_back_stopped(const std::string& task_id);
     void notify(const std::string& task_id);
     void log(const std::string& line) const;
-    void send_mail(const model::InvoiceTask& task, const std::string& pdf_path);
+    RunOutcome end(RunEndReason reason, std::string message = {});
+    // The one place an issued invoice leaves the run: the buyer's mail, through the merchant's own
+    // mailbox or the official one (in the background).
+    void hand_to_delivery(const model::InvoiceTask& task, const std::string& pdf_path);
     void queue_official_mail(const model::InvoiceTask& task, const std::string& pdf_path);
     void send_own_mail(const model::InvoiceTask& task, const std::string& pdf_path);
 
-    std::shared_ptr<BrowserManager> browser_;
+    std::shared_ptr<taxsite::BrowserManager> browser_;
     store::ClientStore store_;
     model::EmailConfig email_config_;
     std::filesystem::path pdf_dir_;
     AutoInvoiceRunnerOptions options_;
     std::stop_source stop_;
+    // What this run did so far.
+    RunOutcome counts_;
+    // The mail of each issued invoice, in order on a thread of its own. Last: joined before
+    // anything its jobs could see goes.
+    sync::WorkQueue hand_off_{"invoice hand-off"};
 };
 
-}  // namespace kestrova::taxsite
+}  // namespace kestrova::issuing

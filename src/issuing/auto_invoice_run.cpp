@@ -1,0 +1,140 @@
+#include "issuing/auto_invoice_run.h"
+
+#include <optional>
+#include <variant>
+
+#include <fmt/format.h>
+
+#include "core/data_dir_layout.h"
+#include "core/text.h"
+#include "issuing/official_mail.h"
+
+namespace kestrova::issuing {
+
+namespace {
+
+// Empty when the run may go on; else how it ends.
+std::optional<RunOutcome> check_official_quota(const RunRequest& request, const RunEvents& events) {
+    const auto log = [&events](const std::string& line) { events(RunLogLine{line}); };
+    const store::ClientStore& store = request.browser_setup.store;
+    std::size_t needed = 0;
+    for (const model::InvoiceTask& task : store.list_pending_tasks(request.subject_id)) {
+        if (!core::trim(task.buyer_email).empty()) ++needed;
+    }
+    if (needed == 0) {
+        log("本轮待开票任务没有收件邮箱，无需预占官方邮件代发额度");
+        return std::nullopt;
+    }
+    try {
+        const model::OfficialEmailQuota quota = request.browser_setup.api.official_email_quota();
+        store.save_official_email_quota(quota);
+        const std::int64_t remaining = quota.remaining_count.value_or(0);
+        if (remaining < static_cast<std::int64_t>(needed)) {
+            std::string message = fmt::format(
+                "官方邮件代发剩余 {} 封，本次需要 {} 封，请联系客服充值", remaining, needed);
+            log("官方邮件代发额度检查失败: " + message);
+            return RunOutcome{RunEndReason::quota_refused, std::move(message)};
+        }
+        log(fmt::format("官方邮件代发额度检查通过，本轮需要 {} 封，当前剩余 {} 封", needed,
+                        remaining));
+        events(OfficialMailChanged{});
+        return std::nullopt;
+    } catch (const api::MerchantClientApiError& error) {
+        log(std::string("官方邮件代发额度检查失败: ") + error.what());
+        return RunOutcome{RunEndReason::quota_refused, error.what()};
+    }
+}
+
+// The open browser of the run, or how the run ends here.
+std::variant<std::shared_ptr<taxsite::BrowserManager>, RunOutcome> ready_browser(
+    const RunRequest& request, BrowserQuestions& questions, const RunEvents& events) {
+    const auto log = [&events](const std::string& line) { events(RunLogLine{line}); };
+    log("正在连接或启动税局浏览器...");
+    const TaxBrowserOpening opening = open_section_browser(request.browser_setup, request.browser,
+                                                           request.subject_id, questions, events);
+    switch (opening.outcome) {
+        case TaxBrowserOpening::Outcome::opened:
+            return opening.manager;
+        case TaxBrowserOpening::Outcome::no_address:
+            log("未设置税局网址，无法启动税局浏览器");
+            break;
+        case TaxBrowserOpening::Outcome::failed:
+            log("连接或启动税局浏览器失败: " + opening.error);
+            return RunOutcome{RunEndReason::failed_to_start, opening.error};
+        case TaxBrowserOpening::Outcome::declined:
+            break;
+    }
+    return RunOutcome{RunEndReason::failed_to_start, {}};
+}
+
+}  // namespace
+
+bool email_configured(const model::EmailConfig& config) {
+    return config.is_official() || !core::trim(config.email_smtp_server).empty();
+}
+
+void RunnerSlot::hold(std::shared_ptr<AutoInvoiceRunner> runner) {
+    const std::lock_guard lock(mutex_);
+    runner_ = std::move(runner);
+}
+
+void RunnerSlot::drop() {
+    const std::lock_guard lock(mutex_);
+    runner_.reset();
+}
+
+bool RunnerSlot::stop() {
+    const std::lock_guard lock(mutex_);
+    if (!runner_) return false;
+    runner_->stop();
+    return true;
+}
+
+void run_auto_invoice(const RunRequest& request, BrowserQuestions& questions,
+                      const RunEvents& events, RunnerSlot& slot) {
+    const bool official = request.email_config.is_official();
+    if (official) {
+        if (std::optional<RunOutcome> refused = check_official_quota(request, events)) {
+            events(RunEnded{std::move(*refused)});
+            return;
+        }
+    }
+    auto ready = ready_browser(request, questions, events);
+    if (RunOutcome* ended = std::get_if<RunOutcome>(&ready)) {
+        events(RunEnded{std::move(*ended)});
+        return;
+    }
+    const auto browser = std::get<std::shared_ptr<taxsite::BrowserManager>>(std::move(ready));
+
+    AutoInvoiceRunnerOptions options = request.runner_options;
+    options.events = events;
+    options.subject_filter_id = request.subject_id;
+    if (official) {
+        const RunLog log = [events](const std::string& line) { events(RunLogLine{line}); };
+        OfficialMailSetup setup{request.browser_setup.api, request.browser_setup.store, log,
+                                request.trigger_official_upload,
+                                [events] { events(OfficialMailChanged{}); }};
+        options.official_mail = [setup](const model::InvoiceTask& task,
+                                        const std::string& pdf_path) {
+            return queue_official_invoice_mail(setup, task, pdf_path);
+        };
+    }
+    auto runner = std::make_shared<AutoInvoiceRunner>(
+        browser, request.browser_setup.store, request.email_config,
+        core::invoice_pdf_dir_for_today(request.browser_setup.data_dir), std::move(options));
+    {
+        // The stop button reaches the runner for exactly as long as it works.
+        struct Held {
+            RunnerSlot& slot;
+            ~Held() { slot.drop(); }
+        };
+        slot.hold(runner);
+        const Held held{slot};
+        runner->run_all_pending(true);
+    }
+    if (request.trigger_result_sync) request.trigger_result_sync();
+    // The run is over once every issued invoice has gone to delivery.
+    runner->wait_for_deliveries();
+}
+
+}  // namespace kestrova::issuing
