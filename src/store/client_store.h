@@ -80,6 +80,10 @@ inline constexpr const char* OFFICIAL_EMAIL_PENDING_DELIVERY_COUNT_KEY =
     "official_email_pending_delivery_count";
 inline constexpr const char* OFFICIAL_EMAIL_PDF_MAX_BYTES_KEY = "official_email_pdf_max_bytes";
 
+// The e-mail setting "自有邮箱失败时改用官方代发": "1" when an invoice the own mailbox refused for
+// good goes out through the official mailbox instead.
+inline constexpr const char* EMAIL_OFFICIAL_FALLBACK_KEY = "email_official_fallback";
+
 // What an official delivery shows once the service holds its PDF and has queued the mail.
 inline constexpr const char* OFFICIAL_QUEUED_REPLY = "官方代发已加入发送队列";
 
@@ -307,6 +311,7 @@ class ClientStore {
     // Waiting → sending, counting one attempt at now. False when it was not waiting (another
     // sender took it, or the merchant gave up on it).
     bool claim_delivery(std::int64_t id, const std::string& now) const;
+    // A reason left by a move to the official mailbox stays, to say how it went out.
     void mark_delivery_sent(std::int64_t id, const std::string& reply,
                             const std::string& now) const;
     // Back to waiting after a failed attempt, until next_attempt_at; failing_since is the first

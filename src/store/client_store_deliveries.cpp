@@ -199,7 +199,7 @@ void ClientStore::mark_delivery_sent(std::int64_t id, const std::string& reply,
                                      const std::string& now) const {
     update_delivery(db_path_, "mark_delivery_sent",
                     "state = 'sent', last_reply = ?, sent_at = ?, next_attempt_at = '', "
-                    "failing_since = '', failure_reason = ''",
+                    "failing_since = ''",
                     {cut_error_text(reply), now}, id);
 }
 
@@ -244,7 +244,7 @@ std::vector<std::string> ClientStore::settle_official_deliveries(const std::stri
                 "d.reservation_id != '' AND q.status IN ('completed', 'failed')");
             SQLite::Statement sent = connection.prepare(
                 "UPDATE invoice_deliveries SET state = 'sent', sent_at = ?, last_reply = ?, "
-                "failure_reason = '', updated_at = ? WHERE id = ?");
+                "updated_at = ? WHERE id = ?");
             SQLite::Statement failed = connection.prepare(
                 "UPDATE invoice_deliveries SET state = 'failed', failure_reason = ?, last_reply "
                 "= ?, updated_at = ? WHERE id = ?");

@@ -597,6 +597,10 @@ void MerchantClientApp::handle_message(const sync::UiMessage& message) {
         case Kind::official_email_uploaded:
             refresh_official_email_status_bar();
             break;
+        case Kind::delivery_changed:
+            request_section_refresh("history");
+            refresh_official_email_status_bar();
+            break;
         case Kind::update_decision_checked:
         case Kind::update_check_finished:
         case Kind::error:

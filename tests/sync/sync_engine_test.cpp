@@ -112,7 +112,7 @@ TEST_F(SyncEngineTest, TheThirtySecondWaitAndTheLongPollEndAtOnceOnStop) {
     ASSERT_TRUE(clock->wait_for_waiters(1));
     EXPECT_EQ(clock->waits().front(), milliseconds(30000));
     ASSERT_TRUE(eventually([&] { return !logged("/api/client/notifications/wait/").empty(); }));
-    EXPECT_TRUE(eventually([&] { return engine->running_workers() == WorkerCounts{1, 1, 0}; }));
+    EXPECT_TRUE(eventually([&] { return engine->running_workers() == WorkerCounts{1, 1, 0, 1}; }));
 
     // The clock never lets the wait pass by itself: only the stop can end it.
     login.request_stop();
@@ -231,7 +231,7 @@ TEST_F(SyncEngineTest, StoppingReturnsOnlyOnceEveryWorkerOfTheLoginHasEnded) {
     // one more pass waits in the queue.
     wait_for_held(4);
     engine->sync_and_refresh_async();
-    EXPECT_EQ(engine->running_workers(), (WorkerCounts{1, 1, 3}));
+    EXPECT_EQ(engine->running_workers(), (WorkerCounts{1, 1, 3, 1}));
 
     login.request_stop();
     engine->stop_workers();
