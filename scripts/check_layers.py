@@ -8,7 +8,8 @@ include therefore fails whatever its form: quoted, angle-bracket, relative, thro
 a `.hpp`/`.inl` file.
 
 The order is the project's dependency order: a module may include the modules of lower layers and
-the few neighbours of its own layer named below; `kestrova/` is the generated build configuration.
+the few neighbours of its own layer named below, except the lower modules it is kept apart from;
+`kestrova/` is the generated build configuration.
 
     check_layers.py --src SRC --build BUILD [--ninja NINJA]
 """
@@ -23,10 +24,13 @@ LAYERS = [
     ["platform", "crypto", "model", "net"],
     ["store", "api", "invoice", "mail", "cdp", "update"],
     ["sync", "taxsite"],
+    ["issuing"],
     ["ui"],
     ["app"],
 ]
 SAME_LAYER = {"mail": {"invoice"}}
+# The browser library knows the browser and the site; the store and mail belong to the issuing run.
+KEPT_APART = {"taxsite": {"store", "mail"}}
 # The update programs stand beside the client: the update library and what it rests on, no more.
 SEPARATE = {"updater": {"core", "platform", "crypto", "net", "update"}}
 ALWAYS = {"kestrova"}
@@ -37,7 +41,8 @@ def allowed_modules():
     below = set()
     for layer in LAYERS:
         for module in layer:
-            allowed[module] = below | SAME_LAYER.get(module, set()) | {module} | ALWAYS
+            reachable = (below - KEPT_APART.get(module, set())) | SAME_LAYER.get(module, set())
+            allowed[module] = reachable | {module} | ALWAYS
         below = below | set(layer)
     for module, uses in SEPARATE.items():
         allowed[module] = uses | {module} | ALWAYS

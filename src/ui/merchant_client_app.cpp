@@ -14,10 +14,10 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "core/version.h"
+#include "issuing/auto_invoice_run.h"
 #include "sync/official_email.h"
 #include "ui/account_dialogs.h"
 #include "ui/client_style.h"
-#include "ui/logic/auto_invoice_run.h"
 #include "ui/logic/client_session.h"
 #include "ui/logic/palette.h"
 #include "ui/logic/service_session.h"
@@ -143,7 +143,7 @@ namespace {
 
 struct AttachedTaskLog {
     std::mutex mutex;
-    std::weak_ptr<RunPorts> run_log;
+    std::weak_ptr<issuing::RunPorts> run_log;
 };
 
 AttachedTaskLog& attached_task_log() {
@@ -155,7 +155,7 @@ AttachedTaskLog& attached_task_log() {
 
 void MerchantClientApp::write_task_log(const std::string& line) {
     AttachedTaskLog& attached = attached_task_log();
-    std::shared_ptr<RunPorts> run_log;
+    std::shared_ptr<issuing::RunPorts> run_log;
     {
         const std::lock_guard lock(attached.mutex);
         run_log = attached.run_log.lock();
@@ -167,7 +167,7 @@ void MerchantClientApp::write_task_log(const std::string& line) {
     }
 }
 
-void MerchantClientApp::attach_task_log(std::weak_ptr<RunPorts> run_log) {
+void MerchantClientApp::attach_task_log(std::weak_ptr<issuing::RunPorts> run_log) {
     AttachedTaskLog& attached = attached_task_log();
     const std::lock_guard lock(attached.mutex);
     attached.run_log = std::move(run_log);

@@ -27,6 +27,10 @@
 class QCloseEvent;
 class QVBoxLayout;
 
+namespace kestrova::issuing {
+class RunPorts;
+}
+
 namespace kestrova::ui {
 
 class InputPrompter;
@@ -34,7 +38,6 @@ class LoginPage;
 class MainShell;
 class MessagePresenter;
 class MerchantClientApp;
-class RunPorts;
 
 // The places later parts of the client plug into the window. Each one left empty does nothing.
 struct WindowHooks {
@@ -113,7 +116,7 @@ class MerchantClientApp final : public QWidget {
     static void write_task_log(const std::string& line);
     // The run log write_task_log reaches from now on: the newest tasks section's, for as long as
     // its ports live.
-    static void attach_task_log(std::weak_ptr<RunPorts> run_log);
+    static void attach_task_log(std::weak_ptr<issuing::RunPorts> run_log);
 
     // The stop signal of the current login's workers; start_workers takes a fresh one.
     std::stop_token worker_stop_token() const { return worker_stop_.get_token(); }

@@ -4,8 +4,8 @@
 #include <memory>
 #include <string>
 
+#include "issuing/auto_invoice_runner.h"
 #include "sync/ui_queue.h"
-#include "taxsite/auto_invoice_runner.h"
 #include "taxsite/browser_manager.h"
 #include "taxsite/pace.h"
 #include "ui/background_calls.h"
@@ -35,8 +35,8 @@ struct TasksEnvironment {
     // The tax site's pace: 1 (human) for merchants, lowered by KESTROVA_TAXSITE_PACE.
     taxsite::PaceSettings pace;
     // Invoice mails and the runner's mail threads; empty: SMTP over libcurl, detached threads.
-    taxsite::InvoiceMailSender send_email;
-    taxsite::StartBackground mail_threads;
+    issuing::InvoiceMailSender send_email;
+    issuing::StartBackground mail_threads;
     // "HH:MM:SS" of the local time for the run log; empty: the system's.
     std::function<std::string()> local_time;
 };

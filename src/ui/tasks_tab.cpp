@@ -49,7 +49,7 @@ std::string system_local_time() {
 // How the tab's workers reach it. A posted call only runs while the tab exists (the poster is its
 // dispatcher's), so the tab pointer is valid inside every posted call. It may outlive the tab: the
 // runner's mail threads keep it.
-class TasksTab::Ports final : public RunPorts {
+class TasksTab::Ports final : public issuing::RunPorts {
   public:
     Ports(TasksTab* tab, UiPoster post, std::function<std::string()> local_time)
         : post_(std::move(post)), tab_(tab), local_time_(std::move(local_time)) {}
@@ -81,7 +81,7 @@ class TasksTab::Ports final : public RunPorts {
     void keep_browser(std::shared_ptr<taxsite::BrowserManager> manager) override {
         post([manager = std::move(manager)](TasksTab& tab) { tab.browser_ = manager; });
     }
-    void browser_is_open(const BrowserOpened& opened) override {
+    void browser_is_open(const issuing::BrowserOpened& opened) override {
         post([opened](TasksTab& tab) { tab.show_browser_opened(opened); });
     }
     void browser_is_closed() override {
@@ -126,7 +126,7 @@ TasksTab::TasksTab(const SectionContext& context, const TasksEnvironment& enviro
     // A choice once made (or the browser a fallback switched to) is kept; before that, the
     // browser this computer has.
     const std::string saved = context.store.get_setting(TAX_BROWSER_CHOICE_KEY, "");
-    browser_choice_ = saved.empty() ? default_browser_choice(*browser_host_)
+    browser_choice_ = saved.empty() ? issuing::default_browser_choice(*browser_host_)
                                     : taxsite::normalize_browser_choice(saved);
     setObjectName(QStringLiteral("tasks_tab"));
     auto* layout = new QVBoxLayout(this);
@@ -176,7 +176,8 @@ QWidget* TasksTab::build_browser_bar() {
     browser_group_ = new QButtonGroup(bar);
     for (const char* choice : BROWSER_OPTIONS) {
         const bool installed = taxsite::find_browser_executable(*browser_host_, choice).has_value();
-        auto* radio = new QRadioButton(to_qstring(browser_choice_label(choice, installed)), bar);
+        auto* radio =
+            new QRadioButton(to_qstring(issuing::browser_choice_label(choice, installed)), bar);
         radio->setObjectName(to_qstring(std::string("browser_") + choice));
         radio->setChecked(browser_choice_ == choice);
         browser_group_->addButton(radio);
@@ -258,7 +259,7 @@ QWidget* TasksTab::build_log_frame() {
 
 void TasksTab::log(const std::string& message) { ports_->log(message); }
 
-std::weak_ptr<RunPorts> TasksTab::run_log_ports() const { return ports_; }
+std::weak_ptr<issuing::RunPorts> TasksTab::run_log_ports() const { return ports_; }
 
 void TasksTab::append_log_line(const std::string& line) {
     run_log_->appendPlainText(to_qstring(line));
@@ -330,7 +331,7 @@ void TasksTab::choose_browser(const std::string& choice) {
     browser_.reset();
 }
 
-BrowserSetup TasksTab::browser_setup() {
+issuing::BrowserSetup TasksTab::browser_setup() {
     return {context_.store,  context_.build_api(),     context_.data_dir,
             browser_choice_, environment_.chrome_port, environment_.browser_dependencies};
 }
@@ -348,10 +349,10 @@ void TasksTab::open_browser() {
     buttons_.at("open_browser")->setText(QString::fromUtf8(OPENING_BROWSER_LABEL));
     environment_.run_in_background(
         [ports = ports_, setup = browser_setup(), subject_id = subject_filter_id()] {
-            const RunLog log = [ports](const std::string& line) { ports->log(line); };
+            const issuing::RunLog log = [ports](const std::string& line) { ports->log(line); };
             std::shared_ptr<taxsite::BrowserManager> manager;
             try {
-                manager = build_browser_manager(setup, subject_id, log);
+                manager = issuing::build_browser_manager(setup, subject_id, log);
             } catch (const std::exception& error) {
                 ports->log(std::string("浏览器启动失败: ") + error.what());
                 ports->post([](TasksTab& tab) { tab.browser_open_ended(false); });
@@ -366,24 +367,25 @@ void TasksTab::open_browser() {
                 return;
             }
             ports->keep_browser(manager);
-            const BrowserOpenAttempt attempt = open_tax_browser(*manager, *ports, log);
+            const issuing::BrowserOpenAttempt attempt =
+                issuing::open_tax_browser(*manager, *ports, log);
             switch (attempt.outcome) {
-                case BrowserOpenAttempt::Outcome::declined:
+                case issuing::BrowserOpenAttempt::Outcome::declined:
                     ports->post([](TasksTab& tab) {
                         tab.browser_status_->setText(QString::fromUtf8(BROWSER_NOT_OPEN_STATUS));
                         tab.browser_open_ended(true);
                     });
                     break;
-                case BrowserOpenAttempt::Outcome::failed:
+                case issuing::BrowserOpenAttempt::Outcome::failed:
                     ports->log("浏览器启动失败: " + attempt.error);
                     ports->post([](TasksTab& tab) {
                         tab.browser_status_->setText(QStringLiteral("浏览器启动失败"));
                         tab.browser_open_ended(false);
                     });
-                    ports->warn(BROWSER_NOT_CONNECTED_TITLE, attempt.error);
+                    ports->warn(issuing::BROWSER_NOT_CONNECTED_TITLE, attempt.error);
                     break;
-                case BrowserOpenAttempt::Outcome::opened:
-                    ports->browser_is_open(browser_opened(*manager, setup.browser_choice));
+                case issuing::BrowserOpenAttempt::Outcome::opened:
+                    ports->browser_is_open(issuing::browser_opened(*manager, setup.browser_choice));
                     ports->post([](TasksTab& tab) { tab.browser_open_ended(true); });
                     break;
             }
@@ -397,7 +399,7 @@ void TasksTab::browser_open_ended(bool keep_browser) {
     update_buttons();
 }
 
-void TasksTab::show_browser_opened(const BrowserOpened& opened) {
+void TasksTab::show_browser_opened(const issuing::BrowserOpened& opened) {
     if (!opened.changed_choice.empty()) {
         browser_choice_ = taxsite::normalize_browser_choice(opened.changed_choice);
         settings_.set_setting(TAX_BROWSER_CHOICE_KEY, browser_choice_);
@@ -408,13 +410,13 @@ void TasksTab::show_browser_opened(const BrowserOpened& opened) {
         }
     }
     // The state first: the notice below waits for the merchant, the state must not.
-    browser_status_->setText(QString::fromUtf8(BROWSER_OPENED_STATUS));
+    browser_status_->setText(QString::fromUtf8(issuing::BROWSER_OPENED_STATUS));
     browser_watch_.start();
     if (!opened.fallback_message.empty()) {
         log(opened.fallback_message);
         environment_.messages->information(this, "已自动切换浏览器", opened.fallback_message);
     }
-    log(BROWSER_OPENED_LINE);
+    log(issuing::BROWSER_OPENED_LINE);
 }
 
 void TasksTab::sync_tasks() {
@@ -441,7 +443,7 @@ void TasksTab::start_auto_invoice() {
         environment_.messages->error(this, "无法开始自动开票", error.what());
         return;
     }
-    if (!email_configured(email_config)) log(MAIL_NOT_CONFIGURED_LINE);
+    if (!issuing::email_configured(email_config)) log(issuing::MAIL_NOT_CONFIGURED_LINE);
     run_active_ = true;
     update_buttons();
     buttons_.at("stop")->setEnabled(true);
@@ -449,8 +451,9 @@ void TasksTab::start_auto_invoice() {
     window()->showMinimized();
     log("已最小化客户端窗口，避免遮挡税局浏览器页面");
 
-    RunRequest request{browser_setup(), browser_, subject_filter_id(), std::move(email_config), {},
-                       nullptr,         nullptr};
+    issuing::RunRequest request{
+        browser_setup(), browser_, subject_filter_id(), std::move(email_config), {},
+        nullptr,         nullptr};
     request.runner_options.flow.pace = environment_.pace;
     request.runner_options.flow.data_dir = context_.data_dir;
     request.runner_options.send_email = environment_.send_email;
@@ -472,7 +475,7 @@ void TasksTab::start_auto_invoice() {
                                     pause = context_.verification_pause,
                                     request = std::move(request)] {
         try {
-            run_auto_invoice(request, ports, *slot);
+            issuing::run_auto_invoice(request, ports, *slot);
         } catch (const std::exception& error) {
             ports->log(std::string("自动开票异常: ") + error.what());
         }
@@ -484,7 +487,7 @@ void TasksTab::start_auto_invoice() {
 void TasksTab::stop_auto_invoice() {
     if (!runner_slot_->stop()) return;
     buttons_.at("stop")->setEnabled(false);
-    log(USER_STOP_LINE);
+    log(issuing::USER_STOP_LINE);
 }
 
 void TasksTab::finish_run() {

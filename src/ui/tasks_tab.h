@@ -7,10 +7,10 @@
 #include <QTimer>
 #include <QWidget>
 
+#include "issuing/auto_invoice_run.h"
 #include "sync/ui_queue.h"
 #include "taxsite/browser_manager.h"
 #include "ui/client_section.h"
-#include "ui/logic/auto_invoice_run.h"
 #include "ui/logic/settings_access.h"
 #include "ui/tasks_section.h"
 #include "ui/ui_dispatch.h"
@@ -39,7 +39,7 @@ class TasksTab final : public QWidget {
     void log(const std::string& message);
     // The same run log for writers that may outlive the tab (their lines then reach the log file
     // only).
-    std::weak_ptr<RunPorts> run_log_ports() const;
+    std::weak_ptr<issuing::RunPorts> run_log_ports() const;
     void refresh_task_list();
     void refresh_official_email_status();
     void refresh_subject_filter_controls();
@@ -79,8 +79,8 @@ class TasksTab final : public QWidget {
     void append_log_line(const std::string& line);
     // The list read again; true while a task of it is pending or running.
     bool reload_task_list();
-    BrowserSetup browser_setup();
-    void show_browser_opened(const BrowserOpened& opened);
+    issuing::BrowserSetup browser_setup();
+    void show_browser_opened(const issuing::BrowserOpened& opened);
     void browser_open_ended(bool keep_browser);
     void finish_run();
     void poll_waiting_tasks();
@@ -94,7 +94,7 @@ class TasksTab final : public QWidget {
     // What the tab's workers hand back arrives through it, and is dropped once the tab is gone.
     UiDispatcher dispatcher_;
     std::shared_ptr<Ports> ports_;
-    std::shared_ptr<RunnerSlot> runner_slot_ = std::make_shared<RunnerSlot>();
+    std::shared_ptr<issuing::RunnerSlot> runner_slot_ = std::make_shared<issuing::RunnerSlot>();
     std::shared_ptr<taxsite::BrowserManager> browser_;
     // Where the browsers are looked for (the choice's default and labels).
     std::shared_ptr<taxsite::BrowserHost> browser_host_;

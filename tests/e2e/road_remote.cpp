@@ -19,7 +19,7 @@
 #include <QTest>
 #include <QTreeWidget>
 
-#include "ui/logic/browser_opening.h"
+#include "issuing/browser_opening.h"
 #include "ui/login_page.h"
 #include "ui/main_shell.h"
 #include "ui/merchant_client_app.h"
@@ -215,7 +215,7 @@ nlohmann::json RoadRemote::wait_tasks(const Arguments& arguments) {
 nlohmann::json RoadRemote::open_browser(const Arguments&) {
     ui::TasksTab& tab = *section<ui::TasksSection>("tasks").tab();
     QPushButton& button = *tab.button("open_browser");
-    const QString opened = QString::fromUtf8(ui::BROWSER_OPENED_STATUS);
+    const QString opened = QString::fromUtf8(issuing::BROWSER_OPENED_STATUS);
     // A browser that has just started may not show the form yet: like a merchant, press again.
     for (int attempt = 1; attempt <= BROWSER_ATTEMPTS; ++attempt) {
         button.click();

@@ -2,12 +2,12 @@
 // official-mail line show, the queue messages, the browser questions and the editors' arithmetic.
 #include <gtest/gtest.h>
 
+#include "issuing/auto_invoice_runner.h"
+#include "issuing/browser_opening.h"
 #include "store/client_store.h"
 #include "support/temp_dir.h"
 #include "sync/official_email.h"
-#include "taxsite/auto_invoice_runner.h"
 #include "taxsite/browser_fakes.h"
-#include "ui/logic/browser_opening.h"
 #include "ui/logic/task_editor.h"
 #include "ui/logic/task_messages.h"
 #include "ui/logic/task_sync.h"
@@ -57,7 +57,7 @@ TEST(TasksList, CellsOfAWaitingTaskAndOfAHeldOne) {
               "上次开票已提交，可能已开具，请在税局核实（数电发票号码 26342000002239653842）");
     held.issue_hold = model::TASK_HOLD_SUBMITTING;
     held.issue_hold_invoice_number.clear();
-    EXPECT_EQ(task_list_cells(held)[7], taxsite::TASK_HELD_TEXT);
+    EXPECT_EQ(task_list_cells(held)[7], issuing::TASK_HELD_TEXT);
 
     model::InvoiceTask running = listed_task();
     running.status = "running";
@@ -139,7 +139,7 @@ TEST(ManualTaskSync, TheLineNamesEventsAndCorrectionsOnlyWhenThereWereSome) {
 // The browser questions, answered from a script, with a computer and port that tests choose.
 class BrowserPreflight : public ::testing::Test {
   protected:
-    struct Questions final : BrowserQuestions {
+    struct Questions final : issuing::BrowserQuestions {
         void browser_unsupported(const std::string& message) override {
             unsupported.push_back(message);
         }
@@ -166,7 +166,7 @@ class BrowserPreflight : public ::testing::Test {
     std::shared_ptr<test::FakeClock> clock = std::make_shared<test::FakeClock>();
     Questions questions;
     std::vector<std::string> lines;
-    const RunLog log = [this](const std::string& line) { lines.push_back(line); };
+    const issuing::RunLog log = [this](const std::string& line) { lines.push_back(line); };
 };
 
 constexpr const char* EDGE_PATH = "C:\\Program Files\\Microsoft\\Edge\\Application\\msedge.exe";
@@ -177,7 +177,7 @@ TEST_F(BrowserPreflight, AnOldBrowserTriedByForceIsApprovedOnce) {
     host->versions[EDGE_PATH] = platform::file_version_from_parts(109, 0, 1518, 140);
     auto edge = manager();
     questions.force = true;
-    EXPECT_TRUE(confirm_browser_preflight(edge, questions, log));
+    EXPECT_TRUE(issuing::confirm_browser_preflight(edge, questions, log));
     EXPECT_EQ(questions.old, std::vector<std::string>{taxsite::OLD_BROWSER_WARNING_MESSAGE});
     EXPECT_TRUE(logged("浏览器检测：用户选择强制尝试，将继续启动税局浏览器。"));
     // Approved: the launch goes ahead (and finds no port here).
@@ -190,8 +190,8 @@ TEST_F(BrowserPreflight, AnOldBrowserDeclinedIsNeverApprovedNorStarted) {
     host->files = {EDGE_PATH};
     host->versions[EDGE_PATH] = platform::file_version_from_parts(109, 0, 1518, 140);
     auto edge = manager();
-    const BrowserOpenAttempt attempt = open_tax_browser(edge, questions, log);
-    EXPECT_EQ(attempt.outcome, BrowserOpenAttempt::Outcome::declined);
+    const issuing::BrowserOpenAttempt attempt = issuing::open_tax_browser(edge, questions, log);
+    EXPECT_EQ(attempt.outcome, issuing::BrowserOpenAttempt::Outcome::declined);
     EXPECT_TRUE(logged("浏览器检测：用户选择退出自动开票，已停止本次操作。"));
     EXPECT_THROW(edge.open_browser(), taxsite::BrowserCompatibilityConfirmationRequired);
     EXPECT_TRUE(host->started.empty());
@@ -200,7 +200,7 @@ TEST_F(BrowserPreflight, AnOldBrowserDeclinedIsNeverApprovedNorStarted) {
 TEST_F(BrowserPreflight, AnUnsupportedBrowserIsShownWithItsMessage) {
     host->os = platform::OsVersion{6, 1, 7601};
     auto edge = manager();
-    EXPECT_FALSE(confirm_browser_preflight(edge, questions, log));
+    EXPECT_FALSE(issuing::confirm_browser_preflight(edge, questions, log));
     EXPECT_EQ(questions.unsupported,
               std::vector<std::string>{taxsite::UNSUPPORTED_WIN7_BROWSER_MESSAGE});
     EXPECT_TRUE(logged(std::string("浏览器检测：") + taxsite::UNSUPPORTED_WIN7_BROWSER_MESSAGE));
@@ -215,12 +215,12 @@ TEST_F(BrowserPreflight, AFallbackBrowserChangesTheChoiceAndIsAnnounced) {
                    "https://etax.example.cn/invoice-makeout", ""}};
     host->on_start = [this] { port->up = true; };
     auto chrome = manager(taxsite::BROWSER_CHROME);
-    const BrowserOpenAttempt attempt = open_tax_browser(chrome, questions, log);
-    ASSERT_EQ(attempt.outcome, BrowserOpenAttempt::Outcome::opened) << attempt.error;
-    const BrowserOpened opened = browser_opened(chrome, taxsite::BROWSER_CHROME);
+    const issuing::BrowserOpenAttempt attempt = issuing::open_tax_browser(chrome, questions, log);
+    ASSERT_EQ(attempt.outcome, issuing::BrowserOpenAttempt::Outcome::opened) << attempt.error;
+    const issuing::BrowserOpened opened = issuing::browser_opened(chrome, taxsite::BROWSER_CHROME);
     EXPECT_EQ(opened.changed_choice, "edge");
     EXPECT_EQ(opened.fallback_message, "已自动改用 微软 Edge 浏览器。");
-    EXPECT_EQ(browser_opened(chrome, taxsite::BROWSER_EDGE).changed_choice, "");
+    EXPECT_EQ(issuing::browser_opened(chrome, taxsite::BROWSER_EDGE).changed_choice, "");
 }
 
 TEST_F(BrowserPreflight, AStartedBrowserShowingAnotherPageFailsWithTheManagersText) {
@@ -230,8 +230,8 @@ TEST_F(BrowserPreflight, AStartedBrowserShowingAnotherPageFailsWithTheManagersTe
     port->up = true;
     port->tabs = {{"tab-1", "page", "国家税务总局电子税务局", "https://etax.example.cn/", ""}};
     auto edge = manager();
-    const BrowserOpenAttempt attempt = open_tax_browser(edge, questions, log);
-    EXPECT_EQ(attempt.outcome, BrowserOpenAttempt::Outcome::failed);
+    const issuing::BrowserOpenAttempt attempt = issuing::open_tax_browser(edge, questions, log);
+    EXPECT_EQ(attempt.outcome, issuing::BrowserOpenAttempt::Outcome::failed);
     EXPECT_EQ(attempt.error,
               "当前选中的浏览器标签页不是蓝字发票开具页面，请手动切到开票页面后重试。");
 }
@@ -364,7 +364,7 @@ TEST(TaskEditor, AHeldTaskIsCompletedWithATypedNumberOrReleased) {
     task = *store.get_task("t");
     const auto view = held_task_view(task);
     ASSERT_TRUE(view);
-    EXPECT_EQ(view->text, taxsite::TASK_HELD_TEXT);
+    EXPECT_EQ(view->text, issuing::TASK_HELD_TEXT);
     EXPECT_EQ(held_task_view(listed_task()), std::nullopt);
 
     EXPECT_EQ(std::get<EditorRefusal>(found_invoice_number("  ")).title, "缺少发票号码");

@@ -7,10 +7,10 @@
 #include <map>
 
 #include "core/text.h"
+#include "issuing/browser_opening.h"
 #include "tasks_test_support.h"
 #include "taxsite/site_flow_fixture.h"
 #include "ui/client_style.h"
-#include "ui/logic/browser_opening.h"
 #include "ui/logic/tasks_view.h"
 
 namespace kestrova::ui {
@@ -236,7 +236,7 @@ TEST_F(TasksRunTest, ABrowserClosedMidRunStopsTheRunAndLeavesTheRestWaiting) {
     // The label follows the opening on the UI thread, which a loaded machine may reach only after
     // the runner has marked the task.
     testing::wait_until(
-        [&] { return to_utf8(tab().browser_status()->text()) == BROWSER_OPENED_STATUS; },
+        [&] { return to_utf8(tab().browser_status()->text()) == issuing::BROWSER_OPENED_STATUS; },
         "the browser label to show the open browser");
     browser.close();
     const auto notice = next_message();
@@ -267,12 +267,15 @@ TEST_F(TasksRunTest, TheBrowserStateFollowsTheConnectionOutsideARun) {
     open_window();
     tab().button("open_browser")->click();
     testing::wait_until(
-        [&] { return to_utf8(tab().browser_status()->text()) == BROWSER_OPENED_STATUS; },
+        [&] { return to_utf8(tab().browser_status()->text()) == issuing::BROWSER_OPENED_STATUS; },
         "the browser to be open");
     browser.close();
     testing::wait_until(
         [&] { return to_utf8(tab().browser_status()->text()) == BROWSER_NOT_OPEN_STATUS; },
         "the state to follow the closed browser");
+    // The line is posted after the label changes: it may reach the log a moment later.
+    testing::wait_until([&] { return lines_with("税局浏览器已关闭") > 0; },
+                        "the closed browser to be logged");
     EXPECT_EQ(lines_with("税局浏览器已关闭"), 1);
     expect_no_message_left();
 }

@@ -17,9 +17,9 @@
 
 #include "core/paths.h"
 #include "crypto/sha256.h"
+#include "issuing/official_mail.h"
 #include "tasks_test_support.h"
 #include "ui/client_style.h"
-#include "ui/logic/official_mail.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/logic/update_gate.h"
 #include "ui/old_browser_dialog.h"
@@ -566,13 +566,14 @@ TEST_F(TasksSectionTest, AnIssuedInvoiceReservesOneMailAndQueuesItsPdf) {
     test::write_file(pdf, "%PDF-1.4 invoice");
     std::vector<std::string> lines;
     int uploads = 0;
-    OfficialMailSetup setup{api(), store_, [&](const std::string& line) { lines.push_back(line); },
-                            [&] { ++uploads; }, nullptr};
+    issuing::OfficialMailSetup setup{api(), store_,
+                                     [&](const std::string& line) { lines.push_back(line); },
+                                     [&] { ++uploads; }, nullptr};
     model::InvoiceTask task;
     task.task_id = task_id;
     task.buyer_name = "上海明远贸易有限公司";
 
-    EXPECT_TRUE(queue_official_invoice_mail(setup, task, core::path_to_utf8(pdf)));
+    EXPECT_TRUE(issuing::queue_official_invoice_mail(setup, task, core::path_to_utf8(pdf)));
     EXPECT_EQ(lines, std::vector<std::string>{
                          "[上海明远贸易有限公司] 官方邮件代发额度已为本张发票预占 1 封"});
     EXPECT_EQ(uploads, 1);
@@ -590,7 +591,8 @@ TEST_F(TasksSectionTest, AnIssuedInvoiceReservesOneMailAndQueuesItsPdf) {
     EXPECT_EQ(store_.get_setting("official_email_remaining_count"), "49");
 
     lines.clear();
-    EXPECT_FALSE(queue_official_invoice_mail(setup, task, core::path_to_utf8(dir_ / "gone.pdf")));
+    EXPECT_FALSE(
+        issuing::queue_official_invoice_mail(setup, task, core::path_to_utf8(dir_ / "gone.pdf")));
     EXPECT_EQ(lines, std::vector<std::string>{
                          "[上海明远贸易有限公司] 官方邮件代发PDF入队失败：文件不存在"});
     EXPECT_EQ(sandbox_.control("GET", "state")["accounts"][ACCOUNT]["reservations"].size(), 1U);

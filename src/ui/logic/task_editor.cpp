@@ -3,7 +3,7 @@
 #include "core/text.h"
 #include "invoice/decimal.h"
 #include "invoice/line_arithmetic.h"
-#include "taxsite/auto_invoice_runner.h"
+#include "issuing/auto_invoice_runner.h"
 
 namespace kestrova::ui {
 
@@ -106,7 +106,7 @@ void apply_task_editor_save(const store::ClientStore& store, const std::string& 
 
 std::optional<HeldTaskView> held_task_view(const model::InvoiceTask& task) {
     if (!task.held()) return std::nullopt;
-    return HeldTaskView{taxsite::TASK_HELD_TEXT, task.issue_hold_reason,
+    return HeldTaskView{issuing::TASK_HELD_TEXT, task.issue_hold_reason,
                         task.issue_hold_invoice_number};
 }
 

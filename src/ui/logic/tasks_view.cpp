@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "invoice/table_rows.h"
-#include "taxsite/auto_invoice_runner.h"
+#include "issuing/auto_invoice_runner.h"
 
 namespace kestrova::ui {
 
@@ -21,7 +21,7 @@ std::vector<std::string> task_list_cells(const model::InvoiceTask& task) {
     invoice::TaskRow row = invoice::task_table_values(task);
     if (task.held()) {
         row.status = TASK_HELD_STATUS_LABEL;
-        row.failure_reason = taxsite::TASK_HELD_TEXT;
+        row.failure_reason = issuing::TASK_HELD_TEXT;
         if (!task.issue_hold_invoice_number.empty()) {
             row.failure_reason += "（数电发票号码 " + task.issue_hold_invoice_number + "）";
         }

@@ -4,14 +4,14 @@
 #include <string>
 
 #include "api/merchant_client_api.h"
+#include "issuing/browser_opening.h"
 #include "model/invoice_task.h"
 #include "model/official_email_quota.h"
 #include "store/client_store.h"
-#include "ui/logic/browser_opening.h"
 
 // The official mailbox from the tasks section: queueing one issued invoice's PDF for the upload
 // that lets the service mail it.
-namespace kestrova::ui {
+namespace kestrova::issuing {
 
 // What queueing needs besides the task: the service, the store, the run log, the upload trigger
 // and the refresh of the official-mail line (both from any thread).
@@ -29,4 +29,4 @@ struct OfficialMailSetup {
 bool queue_official_invoice_mail(const OfficialMailSetup& setup, const model::InvoiceTask& task,
                                  const std::string& pdf_path);
 
-}  // namespace kestrova::ui
+}  // namespace kestrova::issuing

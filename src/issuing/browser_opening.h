@@ -12,7 +12,7 @@
 // Opening the tax-site browser from the tasks section: the manager for the filter's subject, the
 // compatibility questions and what the section shows once the browser is open. All of it runs on
 // a worker thread; the questions are answered on the UI thread while the worker waits.
-namespace kestrova::ui {
+namespace kestrova::issuing {
 
 inline constexpr const char* BROWSER_OPENED_LINE = "税局浏览器已打开，请人工确认税局登录状态";
 inline constexpr const char* BROWSER_OPENED_STATUS = "税局浏览器已打开，请人工确认登录状态";
@@ -78,4 +78,4 @@ struct BrowserOpened {
 BrowserOpened browser_opened(const taxsite::BrowserManager& manager,
                              const std::string& selected_choice);
 
-}  // namespace kestrova::ui
+}  // namespace kestrova::issuing

@@ -13,7 +13,7 @@
 #include "taxsite/browser_manager.h"
 #include "taxsite/flow_driver.h"
 
-namespace kestrova::taxsite {
+namespace kestrova::issuing {
 
 // What a held task shows (the list's reason, the editor, the run log): its last attempt submitted
 // the form, so the invoice may exist on the tax site.
@@ -58,7 +58,7 @@ using StartBackground = std::function<void(std::function<void()>)>;
 
 struct AutoInvoiceRunnerOptions {
     // The run log; called from the run's thread and from the mail threads.
-    BrowserLog log;
+    taxsite::BrowserLog log;
     // After every status change of a task, with its id (from the run's thread).
     std::function<void(const std::string& task_id)> task_updated;
     // Empty: every invoice subject.
@@ -67,7 +67,7 @@ struct AutoInvoiceRunnerOptions {
     OfficialMailQueue official_mail;
     // The flow's pace (1 for merchants) and the data directory for failure records; the runner
     // sets before_submit itself.
-    TaxSiteFlowOptions flow;
+    taxsite::TaxSiteFlowOptions flow;
     // Empty: system_invoice_mail_sender().
     InvoiceMailSender send_email;
     // Empty: a detached thread.
@@ -80,7 +80,7 @@ struct AutoInvoiceRunnerOptions {
 // tried again by itself. One runner serves one run.
 class AutoInvoiceRunner {
   public:
-    AutoInvoiceRunner(std::shared_ptr<BrowserManager> browser, store::ClientStore store,
+    AutoInvoiceRunner(std::shared_ptr<taxsite::BrowserManager> browser, store::ClientStore store,
                       model::EmailConfig email_config, std::filesystem::path pdf_dir,
                       AutoInvoiceRunnerOptions options = {});
 
@@ -103,7 +103,7 @@ class AutoInvoiceRunner {
     void queue_official_mail(const model::InvoiceTask& task, const std::string& pdf_path);
     void send_own_mail(const model::InvoiceTask& task, const std::string& pdf_path);
 
-    std::shared_ptr<BrowserManager> browser_;
+    std::shared_ptr<taxsite::BrowserManager> browser_;
     store::ClientStore store_;
     model::EmailConfig email_config_;
     std::filesystem::path pdf_dir_;
@@ -111,4 +111,4 @@ class AutoInvoiceRunner {
     std::stop_source stop_;
 };
 
-}  // namespace kestrova::taxsite
+}  // namespace kestrova::issuing

@@ -1,11 +1,11 @@
-#include "ui/logic/official_mail.h"
+#include "issuing/official_mail.h"
 
 #include <filesystem>
 
 #include "core/paths.h"
 #include "crypto/sha256.h"
 
-namespace kestrova::ui {
+namespace kestrova::issuing {
 
 bool queue_official_invoice_mail(const OfficialMailSetup& setup, const model::InvoiceTask& task,
                                  const std::string& pdf_path) {
@@ -34,4 +34,4 @@ bool queue_official_invoice_mail(const OfficialMailSetup& setup, const model::In
     }
 }
 
-}  // namespace kestrova::ui
+}  // namespace kestrova::issuing

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "core/paths.h"
-#include "taxsite/auto_invoice_runner.h"
+#include "issuing/auto_invoice_runner.h"
 
 int main(int argc, char** argv) {
     using namespace kestrova;
@@ -18,10 +18,10 @@ int main(int argc, char** argv) {
         const store::ClientStore store(core::path_from_utf8(argv[1]));
         auto browser = std::make_shared<taxsite::BrowserManager>("about:blank", std::stoi(argv[2]));
         browser->open_browser();
-        taxsite::AutoInvoiceRunnerOptions options;
+        issuing::AutoInvoiceRunnerOptions options;
         options.flow.pace.factor = 0.0;
         options.log = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
-        taxsite::AutoInvoiceRunner runner(browser, store, {}, core::path_from_utf8(argv[3]),
+        issuing::AutoInvoiceRunner runner(browser, store, {}, core::path_from_utf8(argv[3]),
                                           options);
         runner.run_all_pending(false);
         return 0;

@@ -1,4 +1,4 @@
-#include "taxsite/auto_invoice_runner.h"
+#include "issuing/auto_invoice_runner.h"
 
 #include <system_error>
 #include <thread>
@@ -15,7 +15,7 @@
 #include "store/store_values.h"
 #include "taxsite/task_checks.h"
 
-namespace kestrova::taxsite {
+namespace kestrova::issuing {
 
 namespace {
 
@@ -36,7 +36,7 @@ InvoiceMailSender system_invoice_mail_sender() {
     };
 }
 
-AutoInvoiceRunner::AutoInvoiceRunner(std::shared_ptr<BrowserManager> browser,
+AutoInvoiceRunner::AutoInvoiceRunner(std::shared_ptr<taxsite::BrowserManager> browser,
                                      store::ClientStore store, model::EmailConfig email_config,
                                      std::filesystem::path pdf_dir,
                                      AutoInvoiceRunnerOptions options)
@@ -71,11 +71,11 @@ RunOutcome AutoInvoiceRunner::run_all_pending(bool require_bank_check) {
         log("没有可用的税局浏览器页面，已停止本次自动开票");
         return {true, "浏览器未就绪"};
     }
-    const SubjectByName subject_by_name = [this](const std::string& name) {
+    const taxsite::SubjectByName subject_by_name = [this](const std::string& name) {
         return store_.get_subject_by_name(name);
     };
     if (require_bank_check) {
-        std::string missing = check_run_bank_details(tasks, subject_by_name);
+        std::string missing = taxsite::check_run_bank_details(tasks, subject_by_name);
         if (!missing.empty()) return {false, std::move(missing)};
     }
     const std::size_t total = tasks.size();
@@ -92,13 +92,13 @@ RunOutcome AutoInvoiceRunner::run_all_pending(bool require_bank_check) {
         }
         // A task is only started in a browser that is still there.
         if (browser_closed()) return browser_gone();
-        fill_task_bank_fields(task, subject_by_name);
+        taxsite::fill_task_bank_fields(task, subject_by_name);
         const TaskEnd end = process_task(std::move(task));
         ++processed;
         if (end == TaskEnd::browser_closed) return browser_gone();
         if (end == TaskEnd::login_expired) {
             log(fmt::format("{}（已处理 {}/{} 个任务）", LOGIN_EXPIRED_RUN_LINE, processed, total));
-            return {true, TAX_SITE_LOGIN_EXPIRED_REASON, true};
+            return {true, taxsite::TAX_SITE_LOGIN_EXPIRED_REASON, true};
         }
     }
     log(fmt::format("自动开票完成，共处理 {} 个任务", processed));
@@ -110,20 +110,20 @@ AutoInvoiceRunner::TaskEnd AutoInvoiceRunner::process_task(model::InvoiceTask ta
     log(prefix + "开始开票...");
     try {
         return attempt(task, prefix);
-    } catch (const InvoiceMayHaveBeenIssued& issued) {
+    } catch (const taxsite::InvoiceMayHaveBeenIssued& issued) {
         // The invoice may exist on the site: the task waits for the merchant, never for a retry.
         store_.hold_task(task.task_id, issued.what(), issued.invoice_number());
         notify(task.task_id);
         log(prefix + "已保留该任务，不会自动重新开票：" + TASK_HELD_TEXT);
         if (issued.login_expired()) return TaskEnd::login_expired;
         return browser_closed() ? TaskEnd::browser_closed : TaskEnd::done;
-    } catch (const TaxSiteLoginExpired& expired) {
+    } catch (const taxsite::TaxSiteLoginExpired& expired) {
         put_back(task.task_id, expired.what());
         return TaskEnd::login_expired;
     } catch (const std::exception& error) {
         const std::string reason = store::cut_error_text(error.what());
-        if (core::contains(reason, USER_STOP_REASON)) {
-            put_back(task.task_id, USER_STOP_REASON);
+        if (core::contains(reason, taxsite::USER_STOP_REASON)) {
+            put_back(task.task_id, taxsite::USER_STOP_REASON);
             log(prefix + "已停止");
         } else if (browser_closed()) {
             // The protocol's own text stays in the log file; the merchant reads what happened.
@@ -149,11 +149,12 @@ AutoInvoiceRunner::TaskEnd AutoInvoiceRunner::attempt(const model::InvoiceTask& 
         return TaskEnd::done;
     }
     if (stop_requested()) {
-        put_back(id, USER_STOP_REASON);
+        put_back(id, taxsite::USER_STOP_REASON);
         log(prefix + "跳过：用户手动停止");
         return TaskEnd::done;
     }
-    if (const std::string amount_error = task_refusal_reason(task); !amount_error.empty()) {
+    if (const std::string amount_error = taxsite::task_refusal_reason(task);
+        !amount_error.empty()) {
         put_back(id, amount_error);
         log(prefix + "跳过：" + amount_error);
         return TaskEnd::done;
@@ -165,12 +166,12 @@ AutoInvoiceRunner::TaskEnd AutoInvoiceRunner::attempt(const model::InvoiceTask& 
     }
     notify(id);
 
-    TaxSiteFlowOptions flow = options_.flow;
+    taxsite::TaxSiteFlowOptions flow = options_.flow;
     // Written before the press: a client ended during the submission restarts with the task
     // held, not pending.
     flow.before_submit = [this, id] { store_.mark_task_submitting(id); };
-    const TaxSiteFlowResult result =
-        run_tax_site_flow(page, task, pdf_dir_, options_.log, stop_.get_token(), flow);
+    const taxsite::TaxSiteFlowResult result =
+        taxsite::run_tax_site_flow(page, task, pdf_dir_, options_.log, stop_.get_token(), flow);
 
     // Also after a stop that came during the submission: the invoice exists and is recorded.
     store_.mark_task_success(id, result.invoice_number, result.pdf_path);
@@ -251,4 +252,4 @@ void AutoInvoiceRunner::send_own_mail(const model::InvoiceTask& task, const std:
     });
 }
 
-}  // namespace kestrova::taxsite
+}  // namespace kestrova::issuing

@@ -6,14 +6,14 @@
 #include <mutex>
 #include <string>
 
+#include "issuing/auto_invoice_runner.h"
+#include "issuing/browser_opening.h"
 #include "model/email_config.h"
-#include "taxsite/auto_invoice_runner.h"
-#include "ui/logic/browser_opening.h"
 
 // One auto-invoicing run of the tasks section, as its worker thread performs it: the official
 // quota check, the browser, the runner and what follows it. The section's widgets answer through
 // RunPorts.
-namespace kestrova::ui {
+namespace kestrova::issuing {
 
 inline constexpr const char* MAIL_NOT_CONFIGURED_LINE = "邮箱未配置，开票成功后将跳过邮件发送";
 inline constexpr const char* USER_STOP_LINE = "⚠ 用户手动停止，开票流程已终止";
@@ -44,7 +44,7 @@ class RunPorts : public BrowserQuestions {
 // works.
 class RunnerSlot {
   public:
-    void hold(std::shared_ptr<taxsite::AutoInvoiceRunner> runner);
+    void hold(std::shared_ptr<AutoInvoiceRunner> runner);
     void drop();
     // Stops the runner; false when there is none (the run is still checking the quota or opening
     // the browser, or it is over).
@@ -52,7 +52,7 @@ class RunnerSlot {
 
   private:
     std::mutex mutex_;
-    std::shared_ptr<taxsite::AutoInvoiceRunner> runner_;
+    std::shared_ptr<AutoInvoiceRunner> runner_;
 };
 
 struct RunRequest {
@@ -63,7 +63,7 @@ struct RunRequest {
     model::EmailConfig email_config;
     // Flow pace and data directory, mail sender, background threads; the section's parts (log,
     // refreshes, official mail) are set by the run.
-    taxsite::AutoInvoiceRunnerOptions runner_options;
+    AutoInvoiceRunnerOptions runner_options;
     std::function<void()> trigger_result_sync;
     std::function<void()> trigger_official_upload;
 };
@@ -73,4 +73,4 @@ struct RunRequest {
 void run_auto_invoice(const RunRequest& request, const std::shared_ptr<RunPorts>& ports,
                       RunnerSlot& slot);
 
-}  // namespace kestrova::ui
+}  // namespace kestrova::issuing

@@ -1,7 +1,7 @@
 // The auto-invoice runner with the real flow driver on the tax-site sandbox in headless Chromium:
 // whole runs, mail in the background, stops, an expired login, holds. The sandbox says what was
 // issued; no task ever has two invoices.
-#include "taxsite/auto_invoice_runner.h"
+#include "issuing/auto_invoice_runner.h"
 
 #include <gtest/gtest.h>
 
@@ -20,8 +20,10 @@
 #include "support/thread_runner.h"
 #include "taxsite/site_flow_fixture.h"
 
-namespace kestrova::taxsite {
+namespace kestrova::issuing {
 namespace {
+
+using namespace taxsite;
 
 using namespace std::chrono_literals;
 namespace fs = std::filesystem;
@@ -379,4 +381,4 @@ TEST_F(RunnerTest, AClientKilledWhileSubmittingRestartsWithTheTaskHeld) {
 }
 
 }  // namespace
-}  // namespace kestrova::taxsite
+}  // namespace kestrova::issuing

@@ -1,9 +1,9 @@
-#include "ui/logic/browser_opening.h"
+#include "issuing/browser_opening.h"
 
 #include "core/data_dir_layout.h"
-#include "taxsite/store_tax_config.h"
+#include "issuing/store_tax_config.h"
 
-namespace kestrova::ui {
+namespace kestrova::issuing {
 
 std::string default_browser_choice(taxsite::BrowserHost& host) {
     if (taxsite::find_browser_executable(host, taxsite::BROWSER_EDGE)) return taxsite::BROWSER_EDGE;
@@ -20,7 +20,7 @@ std::string browser_choice_label(const std::string& choice, bool installed) {
 std::shared_ptr<taxsite::BrowserManager> build_browser_manager(const BrowserSetup& setup,
                                                                const std::string& subject_id,
                                                                const RunLog& log) {
-    taxsite::ClientStoreTaxConfig tax_config(setup.store);
+    ClientStoreTaxConfig tax_config(setup.store);
     model::TaxConfig config;
     try {
         config = taxsite::resolve_browser_tax_config(
@@ -84,4 +84,4 @@ BrowserOpened browser_opened(const taxsite::BrowserManager& manager,
     return opened;
 }
 
-}  // namespace kestrova::ui
+}  // namespace kestrova::issuing

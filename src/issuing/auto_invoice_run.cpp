@@ -1,12 +1,12 @@
-#include "ui/logic/auto_invoice_run.h"
+#include "issuing/auto_invoice_run.h"
 
 #include <fmt/format.h>
 
 #include "core/data_dir_layout.h"
 #include "core/text.h"
-#include "ui/logic/official_mail.h"
+#include "issuing/official_mail.h"
 
-namespace kestrova::ui {
+namespace kestrova::issuing {
 
 namespace {
 
@@ -75,7 +75,7 @@ bool email_configured(const model::EmailConfig& config) {
     return config.is_official() || !core::trim(config.email_smtp_server).empty();
 }
 
-void RunnerSlot::hold(std::shared_ptr<taxsite::AutoInvoiceRunner> runner) {
+void RunnerSlot::hold(std::shared_ptr<AutoInvoiceRunner> runner) {
     const std::lock_guard lock(mutex_);
     runner_ = std::move(runner);
 }
@@ -100,7 +100,7 @@ void run_auto_invoice(const RunRequest& request, const std::shared_ptr<RunPorts>
     if (!browser) return;
 
     const RunLog log = [ports](const std::string& line) { ports->log(line); };
-    taxsite::AutoInvoiceRunnerOptions options = request.runner_options;
+    AutoInvoiceRunnerOptions options = request.runner_options;
     options.log = log;
     options.task_updated = [ports](const std::string&) { ports->refresh_list(); };
     options.subject_filter_id = request.subject_id;
@@ -113,10 +113,10 @@ void run_auto_invoice(const RunRequest& request, const std::shared_ptr<RunPorts>
             return queue_official_invoice_mail(setup, task, pdf_path);
         };
     }
-    auto runner = std::make_shared<taxsite::AutoInvoiceRunner>(
+    auto runner = std::make_shared<AutoInvoiceRunner>(
         browser, request.browser_setup.store, request.email_config,
         core::invoice_pdf_dir_for_today(request.browser_setup.data_dir), std::move(options));
-    taxsite::RunOutcome outcome;
+    RunOutcome outcome;
     {
         // The stop button reaches the runner for exactly as long as it works.
         struct Held {
@@ -134,8 +134,8 @@ void run_auto_invoice(const RunRequest& request, const std::shared_ptr<RunPorts>
     }
     if (outcome.browser_closed) {
         ports->browser_is_closed();
-        ports->warn(BROWSER_CLOSED_TITLE, taxsite::BROWSER_CLOSED_RUN_MESSAGE);
+        ports->warn(BROWSER_CLOSED_TITLE, BROWSER_CLOSED_RUN_MESSAGE);
     }
 }
 
-}  // namespace kestrova::ui
+}  // namespace kestrova::issuing
