@@ -4,7 +4,6 @@
 
 #include "core/data_dir_layout.h"
 #include "core/text.h"
-#include "issuing/official_mail.h"
 
 namespace kestrova::issuing {
 
@@ -104,15 +103,7 @@ void run_auto_invoice(const RunRequest& request, const std::shared_ptr<RunPorts>
     options.log = log;
     options.task_updated = [ports](const std::string&) { ports->refresh_list(); };
     options.subject_filter_id = request.subject_id;
-    if (official) {
-        OfficialMailSetup setup{request.browser_setup.api, request.browser_setup.store, log,
-                                request.trigger_official_upload,
-                                [ports] { ports->refresh_official_line(); }};
-        options.official_mail = [setup](const model::InvoiceTask& task,
-                                        const std::string& pdf_path) {
-            return queue_official_invoice_mail(setup, task, pdf_path);
-        };
-    }
+    options.delivery_recorded = request.wake_delivery_sender;
     auto runner = std::make_shared<AutoInvoiceRunner>(
         browser, request.browser_setup.store, request.email_config,
         core::invoice_pdf_dir_for_today(request.browser_setup.data_dir), std::move(options));

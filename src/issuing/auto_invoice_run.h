@@ -61,15 +61,15 @@ struct RunRequest {
     std::shared_ptr<taxsite::BrowserManager> browser;
     std::string subject_id;
     model::EmailConfig email_config;
-    // Flow pace and data directory, mail sender, background threads; the section's parts (log,
-    // refreshes, official mail) are set by the run.
+    // Flow pace and data directory; the section's parts (log, refreshes, the delivery sender's
+    // wake) are set by the run.
     AutoInvoiceRunnerOptions runner_options;
     std::function<void()> trigger_result_sync;
-    std::function<void()> trigger_official_upload;
+    // After each recorded delivery: the delivery sender goes at once.
+    std::function<void()> wake_delivery_sender;
 };
 
-// The worker's whole run; returns when it is over (also after an early end). The runner's mail
-// threads keep the ports as long as they need them.
+// The worker's whole run; returns when it is over (also after an early end).
 void run_auto_invoice(const RunRequest& request, const std::shared_ptr<RunPorts>& ports,
                       RunnerSlot& slot);
 

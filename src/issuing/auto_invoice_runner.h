@@ -3,10 +3,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 
-#include "mail/smtp_sender.h"
 #include "model/email_config.h"
 #include "model/invoice_task.h"
 #include "store/client_store.h"
@@ -40,44 +40,26 @@ struct RunOutcome {
     bool browser_closed = false;
 };
 
-// The tasks section's official-mail queueing for one issued invoice: a copy of the task and the
-// PDF. It reports its own failures in the run log and answers whether the PDF was queued.
-using OfficialMailQueue =
-    std::function<bool(const model::InvoiceTask& task, const std::string& pdf_path)>;
-
-// One invoice mail over SMTP (mail::SmtpSender::send_email with its retries).
-using InvoiceMailSender = std::function<mail::SendResult(
-    const std::string& recipient, const std::filesystem::path& pdf_path,
-    const mail::SmtpParameters& parameters, const std::string& subject, const std::string& body)>;
-
-// SMTP over libcurl with the system's clock.
-InvoiceMailSender system_invoice_mail_sender();
-
-// Starts a job on a thread of its own that never holds the process open.
-using StartBackground = std::function<void(std::function<void()>)>;
-
 struct AutoInvoiceRunnerOptions {
-    // The run log; called from the run's thread and from the mail threads.
+    // The run log; called from the run's thread.
     taxsite::BrowserLog log;
     // After every status change of a task, with its id (from the run's thread).
     std::function<void(const std::string& task_id)> task_updated;
     // Empty: every invoice subject.
     std::string subject_filter_id;
-    // Empty: official mail is not ready ("官方邮件代发队列未就绪").
-    OfficialMailQueue official_mail;
     // The flow's pace (1 for merchants) and the data directory for failure records; the runner
     // sets before_submit itself.
     taxsite::TaxSiteFlowOptions flow;
-    // Empty: system_invoice_mail_sender().
-    InvoiceMailSender send_email;
-    // Empty: a detached thread.
-    StartBackground start_background;
+    // After an issued invoice's delivery was recorded (from the run's thread): the delivery
+    // sender may go.
+    std::function<void()> delivery_recorded;
 };
 
 // Works through the pending tasks of one run, one after the other, in the merchant's tax-site tab:
-// checks each task, marks it running, drives the flow, records the outcome and hands the PDF to
-// the buyer's mail in the background. A task whose invoice may have been issued is held, never
-// tried again by itself. One runner serves one run.
+// checks each task, marks it running, drives the flow, and records the outcome together with the
+// delivery of the PDF to the buyer, which the sync engine's delivery sender then sends. A task
+// whose invoice may have been issued is held, never tried again by itself. One runner serves one
+// run.
 class AutoInvoiceRunner {
   public:
     AutoInvoiceRunner(std::shared_ptr<taxsite::BrowserManager> browser, store::ClientStore store,
@@ -99,9 +81,11 @@ class AutoInvoiceRunner {
     void put_back(const std::string& task_id, const std::string& reason);
     void notify(const std::string& task_id);
     void log(const std::string& line) const;
-    void send_mail(const model::InvoiceTask& task, const std::string& pdf_path);
-    void queue_official_mail(const model::InvoiceTask& task, const std::string& pdf_path);
-    void send_own_mail(const model::InvoiceTask& task, const std::string& pdf_path);
+    // The delivery of the issued invoice, when the buyer has an address and a mailbox is set.
+    std::optional<model::NewDelivery> delivery_of(const model::InvoiceTask& task,
+                                                  const std::string& pdf_path) const;
+    void report_delivery(const model::InvoiceTask& task, const std::string& pdf_path,
+                         bool recorded);
 
     std::shared_ptr<taxsite::BrowserManager> browser_;
     store::ClientStore store_;

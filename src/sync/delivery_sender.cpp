@@ -50,10 +50,14 @@ class DeliveryPass {
             send(delivery);
             touched_.insert(delivery.task_id);
         }
-        if (!context_.stopped() && !store_.list_official_pdf_uploads_for_processing(1).empty()) {
+        // Each upload run takes one entry; one run per entry waiting now, so that one that keeps
+        // failing cannot hold the pass.
+        const std::size_t uploads =
+            store_.list_official_pdf_uploads_for_processing(DELIVERY_BATCH).size();
+        for (std::size_t run = 0; run < uploads && !context_.stopped(); ++run) {
             process_official_pdf_uploads_for_deliveries(context_);
-            settle();
         }
+        if (uploads > 0) settle();
         for (const std::string& task_id : touched_) {
             context_.queue.post(UiMessageKind::delivery_changed, task_id);
         }

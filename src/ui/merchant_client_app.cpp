@@ -301,11 +301,9 @@ void MerchantClientApp::show_main() {
                     env_.hooks.trigger_task_result_sync(*this);
                 }
             },
-        .trigger_official_pdf_upload_sync =
+        .wake_delivery_sender =
             [this] {
-                if (env_.hooks.trigger_official_pdf_upload_sync) {
-                    env_.hooks.trigger_official_pdf_upload_sync(*this);
-                }
+                if (env_.hooks.wake_delivery_sender) env_.hooks.wake_delivery_sender(*this);
             },
         .messages = env_.messages,
         .prompts = env_.prompts,

@@ -34,9 +34,6 @@ struct TasksEnvironment {
     std::function<taxsite::BrowserManager::Dependencies()> browser_dependencies;
     // The tax site's pace: 1 (human) for merchants, lowered by KESTROVA_TAXSITE_PACE.
     taxsite::PaceSettings pace;
-    // Invoice mails and the runner's mail threads; empty: SMTP over libcurl, detached threads.
-    issuing::InvoiceMailSender send_email;
-    issuing::StartBackground mail_threads;
     // "HH:MM:SS" of the local time for the run log; empty: the system's.
     std::function<std::string()> local_time;
 };

@@ -38,7 +38,6 @@ void TasksFixture::SetUp() {
     tasks_environment_.messages = &environment_.messages;
     tasks_environment_.prompts = &prompts_;
     tasks_environment_.run_in_background = runner_.runner();
-    tasks_environment_.mail_threads = runner_.runner();
     tasks_environment_.pace.factor = 0.0;
     tasks_environment_.local_time = [] { return std::string("09:41:07"); };
     tasks_environment_.ask_old_browser = [this](QWidget*, const std::string& message) {
@@ -70,9 +69,7 @@ void TasksFixture::open_window() {
     env.default_base_url = sandbox_.http_url();
     install_tasks_section(env, tasks_environment_);
     env.hooks.trigger_task_result_sync = [this](MerchantClientApp&) { ++result_syncs_; };
-    env.hooks.trigger_official_pdf_upload_sync = [this](MerchantClientApp&) {
-        ++official_uploads_;
-    };
+    env.hooks.wake_delivery_sender = [this](MerchantClientApp&) { ++delivery_wakes_; };
     app_ = std::make_unique<MerchantClientApp>(store_, true, std::move(env));
     app_->show();
     ASSERT_NE(app_->main_shell(), nullptr);
