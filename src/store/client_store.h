@@ -196,12 +196,15 @@ class ClientStore {
     std::vector<model::InvoiceTask> list_waiting_tasks(const std::string& subject_id = "") const;
     std::vector<model::InvoiceTask> list_all_tasks(const std::string& subject_id = "") const;
     std::vector<model::InvoiceTask> list_history_tasks(const std::string& subject_id = "") const;
+    // undelivered_only: only tasks whose newest delivery has not arrived ("邮件未送达").
     std::int64_t count_history_tasks(const std::string& subject_id = "",
                                      const std::string& search_field = "buyer_name",
-                                     const std::string& keyword = "") const;
+                                     const std::string& keyword = "",
+                                     bool undelivered_only = false) const;
     std::vector<model::InvoiceTask> list_history_tasks_page(
         const std::string& subject_id = "", const std::string& search_field = "buyer_name",
-        const std::string& keyword = "", int page = 1, int page_size = 20) const;
+        const std::string& keyword = "", int page = 1, int page_size = 20,
+        bool undelivered_only = false) const;
     std::vector<model::InvoiceTask> list_unsynced_tasks() const;
 
     // Reference caches. Refreshes only add or change rows; a subject without an id fails the

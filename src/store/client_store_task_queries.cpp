@@ -39,8 +39,13 @@ struct Condition {
     }
 };
 
+// Tasks whose newest delivery has not arrived (waiting, sending or failed).
+constexpr const char* UNDELIVERED =
+    "task_id IN (SELECT d.task_id FROM invoice_deliveries d WHERE d.state != 'sent' AND d.id = "
+    "(SELECT MAX(e.id) FROM invoice_deliveries e WHERE e.task_id = d.task_id))";
+
 Condition history_condition(const std::string& subject_id, const std::string& search_field,
-                            const std::string& keyword) {
+                            const std::string& keyword, bool undelivered_only = false) {
     static constexpr std::array<const char*, 4> SEARCH_COLUMNS = {"buyer_name", "buyer_email",
                                                                   "buyer_tax_id", "invoice_number"};
     Condition condition;
@@ -56,6 +61,7 @@ Condition history_condition(const std::string& subject_id, const std::string& se
         condition.add(std::string("LOWER(") + column + ") LIKE '%' || ? || '%'",
                       core::to_lower_ascii(trimmed));
     }
+    if (undelivered_only) condition.add(UNDELIVERED);
     return condition;
 }
 
@@ -121,8 +127,10 @@ std::vector<InvoiceTask> ClientStore::list_history_tasks(const std::string& subj
 
 std::int64_t ClientStore::count_history_tasks(const std::string& subject_id,
                                               const std::string& search_field,
-                                              const std::string& keyword) const {
-    const Condition condition = history_condition(subject_id, search_field, keyword);
+                                              const std::string& keyword,
+                                              bool undelivered_only) const {
+    const Condition condition =
+        history_condition(subject_id, search_field, keyword, undelivered_only);
     // Counting walks the whole history index: mapped, like the page reads.
     return mapped_read_transaction(
         db_path_, "count_history_tasks", [&](StoreConnection& connection) {
@@ -136,7 +144,8 @@ std::int64_t ClientStore::count_history_tasks(const std::string& subject_id,
 std::vector<InvoiceTask> ClientStore::list_history_tasks_page(const std::string& subject_id,
                                                               const std::string& search_field,
                                                               const std::string& keyword, int page,
-                                                              int page_size) const {
+                                                              int page_size,
+                                                              bool undelivered_only) const {
     // Zero means the default size; anything else is clamped, so a negative size reads one row.
     const std::int64_t size =
         page_size == 0 ? DEFAULT_PAGE_SIZE : std::clamp(page_size, 1, MAX_PAGE_SIZE);
@@ -144,7 +153,7 @@ std::vector<InvoiceTask> ClientStore::list_history_tasks_page(const std::string&
     // The page's rows are chosen by row id first, along the history index that holds every column
     // this choice reads, so a deep offset skips index entries only; then just those rows are read.
     // Skipping walks many index pages, which a mapped read takes without copying them.
-    const Condition filter = history_condition(subject_id, search_field, keyword);
+    const Condition filter = history_condition(subject_id, search_field, keyword, undelivered_only);
     Condition page_rows;
     page_rows.sql = " WHERE rowid IN (SELECT rowid FROM invoice_tasks" + filter.sql +
                     HISTORY_ORDER + " LIMIT ? OFFSET ?)";

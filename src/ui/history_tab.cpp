@@ -3,6 +3,7 @@
 #include <exception>
 #include <system_error>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
 #include <QHBoxLayout>
@@ -130,6 +131,9 @@ QWidget* HistoryTab::build(QWidget* parent) {
     search_row->addWidget(keyword_);
     search_row->addWidget(search_button);
     search_row->addWidget(clear_button);
+    undelivered_ = new QCheckBox(QString::fromUtf8(HISTORY_UNDELIVERED_FILTER_TEXT), root_);
+    undelivered_->setObjectName(QStringLiteral("history_undelivered"));
+    search_row->addWidget(undelivered_);
     search_row->addStretch(1);
     search_row->addWidget(page_status_);
     search_row->addWidget(next_button);
@@ -138,6 +142,7 @@ QWidget* HistoryTab::build(QWidget* parent) {
     QObject::connect(keyword_, &QLineEdit::returnPressed, root_, [this] { search(); });
     QObject::connect(search_button, &QPushButton::clicked, root_, [this] { search(); });
     QObject::connect(clear_button, &QPushButton::clicked, root_, [this] { clear_search(); });
+    QObject::connect(undelivered_, &QCheckBox::toggled, root_, [this] { refresh(true); });
     QObject::connect(next_button, &QPushButton::clicked, root_, [this] { next_page(); });
     QObject::connect(previous_button, &QPushButton::clicked, root_, [this] { previous_page(); });
 
@@ -174,11 +179,12 @@ void HistoryTab::refresh(bool reset_page) {
     try {
         const HistoryQuery query{subject_query_id(),
                                  history_search_field(to_utf8(search_field_->currentText())),
-                                 to_utf8(keyword_->text())};
+                                 to_utf8(keyword_->text()), undelivered_->isChecked()};
         HistoryPage loaded = load_history_page(context_.store, query, page_);
         page_ = loaded.page;
         page_status_->setText(to_qstring(history_page_status(loaded)));
         visible_ = std::move(loaded.tasks);
+        deliveries_ = std::move(loaded.deliveries);
     } catch (const std::exception& failure) {
         // A reload comes with every task message: the next one tries again, without a box each
         // time.
@@ -187,7 +193,9 @@ void HistoryTab::refresh(bool reset_page) {
     }
     std::vector<std::vector<std::string>> rows;
     for (const model::InvoiceTask& task : visible_) {
-        const auto values = history_row_values(task);
+        const auto delivery = deliveries_.find(task.task_id);
+        const auto values =
+            history_row_values(task, delivery == deliveries_.end() ? nullptr : &delivery->second);
         rows.emplace_back(values.begin(), values.end());
     }
     fill_section_table(table_, rows);

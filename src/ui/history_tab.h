@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -17,6 +18,7 @@
 #include "ui/logic/settings_access.h"
 #include "ui/ui_dispatch.h"
 
+class QCheckBox;
 class QComboBox;
 class QLabel;
 class QLineEdit;
@@ -68,6 +70,7 @@ class HistoryTab final : public ClientSection {
     QLabel* page_status() const { return page_status_; }
     QComboBox* search_field() const { return search_field_; }
     QLineEdit* keyword() const { return keyword_; }
+    QCheckBox* undelivered_filter() const { return undelivered_; }
     QPushButton* sync_button() const { return sync_button_; }
     HistoryDetailDialog* detail_dialog() const;
 
@@ -92,11 +95,13 @@ class HistoryTab final : public ClientSection {
     SubjectFilterBar* filter_ = nullptr;
     QComboBox* search_field_ = nullptr;
     QLineEdit* keyword_ = nullptr;
+    QCheckBox* undelivered_ = nullptr;
     QLabel* page_status_ = nullptr;
     QTableWidget* table_ = nullptr;
     QPushButton* sync_button_ = nullptr;
     QPointer<HistoryDetailDialog> detail_;
     int page_ = 1;
+    std::map<std::string, model::InvoiceDelivery> deliveries_;
     std::vector<model::InvoiceTask> visible_;
     // What the section's workers hand back arrives through it, and is dropped once it is gone.
     UiDispatcher dispatcher_;

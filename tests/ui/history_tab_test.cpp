@@ -2,6 +2,7 @@
 // thousand tasks, mailing again through a real SMTP server (aiosmtpd) and through the service
 // sandbox's official mailbox, the order details, the 30-day sync and the retention setting.
 #include "ui/history_tab.h"
+#include "ui/logic/history_view.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -42,7 +43,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* SENDER = "merchant@example.com";
 constexpr const char* CODE = "auth-CODE-7788";
-constexpr int OPERATION = 9;
+constexpr int OPERATION = static_cast<int>(HISTORY_COLUMNS.size()) - 1;
 
 void click_cell(QTableWidget* table, int row, int column, bool twice = false) {
     const QPoint centre = table->visualRect(table->model()->index(row, column)).center();

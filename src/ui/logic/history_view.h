@@ -2,11 +2,13 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "model/invoice_delivery.h"
 #include "model/invoice_task.h"
 #include "ui/logic/table_column.h"
 
@@ -39,7 +41,9 @@ std::string history_search_field(std::string_view label);
 inline constexpr const char* HISTORY_OPERATION_COLUMN = "operation";
 inline constexpr const char* HISTORY_RESEND_TEXT = "再次邮件发送";
 
-inline constexpr std::array<TableColumn, 10> HISTORY_COLUMNS = {{
+inline constexpr const char* HISTORY_UNDELIVERED_FILTER_TEXT = "邮件未送达";
+
+inline constexpr std::array<TableColumn, 11> HISTORY_COLUMNS = {{
     {"buyer_name", "购方名称", 160},
     {"product_names", "商品", 180},
     {"quantities", "数量", 80},
@@ -49,6 +53,7 @@ inline constexpr std::array<TableColumn, 10> HISTORY_COLUMNS = {{
     {"buyer_email", "邮箱", 180},
     {"status", "状态", 90},
     {"finished_at", "完成时间", 130},
+    {"delivery", "邮件状态", 220},
     {HISTORY_OPERATION_COLUMN, "操作", 110},
 }};
 
@@ -64,6 +69,8 @@ struct HistoryQuery {
     std::string subject_id;
     std::string search_field = "buyer_name";
     std::string keyword;
+    // "邮件未送达": only invoices whose newest delivery has not arrived.
+    bool undelivered_only = false;
 };
 
 struct HistoryPage {
@@ -71,6 +78,8 @@ struct HistoryPage {
     int total_pages = 1;
     std::int64_t total = 0;
     std::vector<model::InvoiceTask> tasks;
+    // The newest delivery of each task of the page that has one.
+    std::map<std::string, model::InvoiceDelivery> deliveries;
 };
 
 // The smallest number of pages of page_size that holds total, at least 1.
@@ -85,8 +94,14 @@ std::string history_page_status(const HistoryPage& page, int page_size = HISTORY
 // Before the first load: "第 1/1 页，共 0 条".
 inline constexpr const char* HISTORY_INITIAL_PAGE_STATUS = "第 1/1 页，共 0 条";
 
+// How the invoice's newest delivery stands: "已发送（{time}，{address}）", "发送中",
+// "等待重试（下次 {time}）", "发送失败：{reason}"; empty without a delivery. Times in China time,
+// without seconds.
+std::string history_delivery_text(const model::InvoiceDelivery* delivery);
+
 // The texts of one row, in the order of HISTORY_COLUMNS.
-std::array<std::string, HISTORY_COLUMNS.size()> history_row_values(const model::InvoiceTask& task);
+std::array<std::string, HISTORY_COLUMNS.size()> history_row_values(
+    const model::InvoiceTask& task, const model::InvoiceDelivery* delivery = nullptr);
 
 // The read-only fields of the order details, label and text, in their order.
 std::vector<std::pair<std::string, std::string>> history_detail_fields(
