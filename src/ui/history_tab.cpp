@@ -26,6 +26,7 @@
 #include "ui/input_prompter.h"
 #include "ui/logic/history_view.h"
 #include "ui/logic/pdf_retention.h"
+#include "ui/logic/resend_delivery.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/logic/subject_filter.h"
 #include "ui/message_presenter.h"
@@ -320,19 +321,32 @@ void HistoryTab::send_invoice(const model::InvoiceTask& task,
         show_notice(shown_over, *prepared.refusal);
         return;
     }
+    std::function<ResendResult()> work;
+    try {
+        work = recorded_resend(std::move(prepared.work), context_.store, task,
+                               context_.store.load_email_config().is_official(), recipient,
+                               delivery_type);
+    } catch (const std::exception& failure) {
+        context_.messages->error(shown_over, "发送失败",
+                                 "发票发送失败：" + std::string(failure.what()));
+        return;
+    }
     auto finish = [this, over_detail, task_id = task.task_id,
                    after_sent = std::move(after_sent)](const ResendResult& result) {
         if (result.sent && after_sent) after_sent(result);
+        refresh(false);
         QWidget* over = over_detail && detail_ && detail_->task_id() == task_id
                             ? static_cast<QWidget*>(detail_.data())
                             : root_;
         show_notice(over, resend_result_notice(result));
     };
     context_.run_in_background(
-        [work = std::move(prepared.work), post = dispatcher_.poster(), finish = std::move(finish)] {
+        [work = std::move(work), post = dispatcher_.poster(), finish = std::move(finish)] {
             ResendResult result = work();
             post([finish, result] { finish(result); });
         });
+    // Last: the task given may be a row of the list this reloads. The row shows "发送中".
+    refresh(false);
 }
 
 void HistoryTab::resend_to_changed_address(const model::InvoiceTask& task) {

@@ -238,6 +238,16 @@ TEST_F(HistoryTabTest, ResendThroughTheOwnMailboxDeliversThePdfIntact) {
                                         "[上海明远贸易有限公司] 邮件已补发到 buyer@example.net"}));
     EXPECT_EQ(harness.store.get_task("t-mail")->buyer_email, "buyer@example.net");
     EXPECT_TRUE(clock->pauses.empty());
+
+    // The resend is a delivery of its own, and the row says how it went.
+    const auto deliveries = harness.store.list_task_deliveries("t-mail");
+    ASSERT_EQ(deliveries.size(), 1u);
+    EXPECT_EQ(deliveries[0].purpose, model::DeliveryPurpose::resend_original);
+    EXPECT_EQ(deliveries[0].channel, model::DeliveryChannel::own_mailbox);
+    EXPECT_EQ(deliveries[0].state, model::DeliveryState::sent);
+    EXPECT_EQ(deliveries[0].recipient, "buyer@example.net");
+    EXPECT_NE(cell(history.table(), 0, OPERATION - 1).find("已发送"), std::string::npos)
+        << cell(history.table(), 0, OPERATION - 1);
 }
 
 TEST_F(HistoryTabTest, AChangedAddressFromTheDetailsIsCheckedMailedAndKept) {
@@ -403,6 +413,13 @@ TEST_F(HistoryTabTest, OfficialResendUploadsOnlyWhenTheServiceAsks) {
             buyer + "正在处理官方代发补发...",
             buyer + "官方代发已复用云端PDF并加入邮件发送队列：buyer@example.net",
             buyer + "正在处理官方代发补发...", buyer + "官方代发补发失败：本机未找到历史PDF"}));
+    // Each resend is a delivery of the official channel; the one without a PDF failed with why.
+    const auto failed = harness.store.list_task_deliveries(without_pdf);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].channel, model::DeliveryChannel::official);
+    EXPECT_EQ(failed[0].state, model::DeliveryState::failed);
+    EXPECT_NE(failed[0].failure_reason.find("本机也未找到历史PDF"), std::string::npos);
+    EXPECT_EQ(harness.store.list_task_deliveries(with_pdf).size(), 2u);
 }
 
 TEST_F(HistoryTabTest, TheLast30DaysComeFromTheService) {
