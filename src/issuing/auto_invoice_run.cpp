@@ -1,5 +1,8 @@
 #include "issuing/auto_invoice_run.h"
 
+#include <optional>
+#include <variant>
+
 #include <fmt/format.h>
 
 #include "core/data_dir_layout.h"
@@ -9,63 +12,58 @@ namespace kestrova::issuing {
 
 namespace {
 
-constexpr const char* QUOTA_TITLE = "官方邮件代发额度不足";
-
-// False when the run must end here.
-bool check_official_quota(const RunRequest& request, RunPorts& ports) {
+// Empty when the run may go on; else how it ends.
+std::optional<RunOutcome> check_official_quota(const RunRequest& request, const RunEvents& events) {
+    const auto log = [&events](const std::string& line) { events(RunLogLine{line}); };
     const store::ClientStore& store = request.browser_setup.store;
     std::size_t needed = 0;
     for (const model::InvoiceTask& task : store.list_pending_tasks(request.subject_id)) {
         if (!core::trim(task.buyer_email).empty()) ++needed;
     }
     if (needed == 0) {
-        ports.log("本轮待开票任务没有收件邮箱，无需预占官方邮件代发额度");
-        return true;
+        log("本轮待开票任务没有收件邮箱，无需预占官方邮件代发额度");
+        return std::nullopt;
     }
     try {
         const model::OfficialEmailQuota quota = request.browser_setup.api.official_email_quota();
         store.save_official_email_quota(quota);
         const std::int64_t remaining = quota.remaining_count.value_or(0);
         if (remaining < static_cast<std::int64_t>(needed)) {
-            const std::string message = fmt::format(
+            std::string message = fmt::format(
                 "官方邮件代发剩余 {} 封，本次需要 {} 封，请联系客服充值", remaining, needed);
-            ports.log("官方邮件代发额度检查失败: " + message);
-            ports.warn(QUOTA_TITLE, message);
-            return false;
+            log("官方邮件代发额度检查失败: " + message);
+            return RunOutcome{RunEndReason::quota_refused, std::move(message)};
         }
-        ports.log(fmt::format("官方邮件代发额度检查通过，本轮需要 {} 封，当前剩余 {} 封", needed,
-                              remaining));
-        ports.refresh_official_line();
-        return true;
+        log(fmt::format("官方邮件代发额度检查通过，本轮需要 {} 封，当前剩余 {} 封", needed,
+                        remaining));
+        events(OfficialMailChanged{});
+        return std::nullopt;
     } catch (const api::MerchantClientApiError& error) {
-        ports.log(std::string("官方邮件代发额度检查失败: ") + error.what());
-        ports.warn(QUOTA_TITLE, error.what());
-        return false;
+        log(std::string("官方邮件代发额度检查失败: ") + error.what());
+        return RunOutcome{RunEndReason::quota_refused, error.what()};
     }
 }
 
-// The open browser of the run, or nothing when the run ends here.
-std::shared_ptr<taxsite::BrowserManager> ready_browser(const RunRequest& request, RunPorts& ports) {
-    const RunLog log = [&ports](const std::string& line) { ports.log(line); };
-    std::shared_ptr<taxsite::BrowserManager> browser = request.browser;
-    if (!browser) {
-        browser = build_browser_manager(request.browser_setup, request.subject_id, log);
-        if (!browser) {
-            ports.log("未设置税局网址，无法启动税局浏览器");
-            return nullptr;
-        }
-        ports.keep_browser(browser);
+// The open browser of the run, or how the run ends here.
+std::variant<std::shared_ptr<taxsite::BrowserManager>, RunOutcome> ready_browser(
+    const RunRequest& request, BrowserQuestions& questions, const RunEvents& events) {
+    const auto log = [&events](const std::string& line) { events(RunLogLine{line}); };
+    log("正在连接或启动税局浏览器...");
+    const TaxBrowserOpening opening = open_section_browser(request.browser_setup, request.browser,
+                                                           request.subject_id, questions, events);
+    switch (opening.outcome) {
+        case TaxBrowserOpening::Outcome::opened:
+            return opening.manager;
+        case TaxBrowserOpening::Outcome::no_address:
+            log("未设置税局网址，无法启动税局浏览器");
+            break;
+        case TaxBrowserOpening::Outcome::failed:
+            log("连接或启动税局浏览器失败: " + opening.error);
+            return RunOutcome{RunEndReason::failed_to_start, opening.error};
+        case TaxBrowserOpening::Outcome::declined:
+            break;
     }
-    ports.log("正在连接或启动税局浏览器...");
-    const BrowserOpenAttempt attempt = open_tax_browser(*browser, ports, log);
-    if (attempt.outcome == BrowserOpenAttempt::Outcome::declined) return nullptr;
-    if (attempt.outcome == BrowserOpenAttempt::Outcome::failed) {
-        ports.log("连接或启动税局浏览器失败: " + attempt.error);
-        ports.warn(BROWSER_NOT_CONNECTED_TITLE, attempt.error);
-        return nullptr;
-    }
-    ports.browser_is_open(browser_opened(*browser, request.browser_setup.browser_choice));
-    return browser;
+    return RunOutcome{RunEndReason::failed_to_start, {}};
 }
 
 }  // namespace
@@ -91,23 +89,29 @@ bool RunnerSlot::stop() {
     return true;
 }
 
-void run_auto_invoice(const RunRequest& request, const std::shared_ptr<RunPorts>& ports,
-                      RunnerSlot& slot) {
+void run_auto_invoice(const RunRequest& request, BrowserQuestions& questions,
+                      const RunEvents& events, RunnerSlot& slot) {
     const bool official = request.email_config.is_official();
-    if (official && !check_official_quota(request, *ports)) return;
-    const std::shared_ptr<taxsite::BrowserManager> browser = ready_browser(request, *ports);
-    if (!browser) return;
+    if (official) {
+        if (std::optional<RunOutcome> refused = check_official_quota(request, events)) {
+            events(RunEnded{std::move(*refused)});
+            return;
+        }
+    }
+    auto ready = ready_browser(request, questions, events);
+    if (RunOutcome* ended = std::get_if<RunOutcome>(&ready)) {
+        events(RunEnded{std::move(*ended)});
+        return;
+    }
+    const auto browser = std::get<std::shared_ptr<taxsite::BrowserManager>>(std::move(ready));
 
-    const RunLog log = [ports](const std::string& line) { ports->log(line); };
     AutoInvoiceRunnerOptions options = request.runner_options;
-    options.log = log;
-    options.task_updated = [ports](const std::string&) { ports->refresh_list(); };
+    options.events = events;
     options.subject_filter_id = request.subject_id;
     options.delivery_recorded = request.wake_delivery_sender;
     auto runner = std::make_shared<AutoInvoiceRunner>(
         browser, request.browser_setup.store, request.email_config,
         core::invoice_pdf_dir_for_today(request.browser_setup.data_dir), std::move(options));
-    RunOutcome outcome;
     {
         // The stop button reaches the runner for exactly as long as it works.
         struct Held {
@@ -116,17 +120,9 @@ void run_auto_invoice(const RunRequest& request, const std::shared_ptr<RunPorts>
         };
         slot.hold(runner);
         const Held held{slot};
-        outcome = runner->run_all_pending(true);
+        runner->run_all_pending(true);
     }
     if (request.trigger_result_sync) request.trigger_result_sync();
-    if (!outcome.success) ports->warn("银行信息不完整", outcome.message);
-    if (outcome.login_expired) {
-        ports->warn(LOGIN_EXPIRED_TITLE, taxsite::TAX_SITE_LOGIN_EXPIRED_REASON);
-    }
-    if (outcome.browser_closed) {
-        ports->browser_is_closed();
-        ports->warn(BROWSER_CLOSED_TITLE, BROWSER_CLOSED_RUN_MESSAGE);
-    }
 }
 
 }  // namespace kestrova::issuing

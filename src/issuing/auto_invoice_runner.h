@@ -7,6 +7,7 @@
 #include <stop_token>
 #include <string>
 
+#include "issuing/run_events.h"
 #include "model/email_config.h"
 #include "model/invoice_task.h"
 #include "store/client_store.h"
@@ -29,22 +30,9 @@ inline constexpr const char* BROWSER_CLOSED_RUN_MESSAGE =
 // The reason a task shows when the browser went away during its attempt.
 inline constexpr const char* BROWSER_CLOSED_REASON = "税局浏览器已关闭";
 
-// What run_all_pending answers. success is false only when the bank check refused the run; the
-// message is then the text to show.
-struct RunOutcome {
-    bool success = true;
-    std::string message;
-    // The tax site's login ran out during the run: it stopped there, the later tasks untouched.
-    bool login_expired = false;
-    // The tax browser was closed during the run: it stopped there, the later tasks untouched.
-    bool browser_closed = false;
-};
-
 struct AutoInvoiceRunnerOptions {
-    // The run log; called from the run's thread.
-    taxsite::BrowserLog log;
-    // After every status change of a task, with its id (from the run's thread).
-    std::function<void(const std::string& task_id)> task_updated;
+    // The run's log lines, task changes, progress and end (from the run's thread).
+    RunEvents events;
     // Empty: every invoice subject.
     std::string subject_filter_id;
     // The flow's pace (1 for merchants) and the data directory for failure records; the runner
@@ -75,17 +63,22 @@ class AutoInvoiceRunner {
   private:
     enum class TaskEnd { done, login_expired, browser_closed };
 
+    RunOutcome run_tasks(std::vector<model::InvoiceTask> tasks, bool require_bank_check);
     TaskEnd process_task(model::InvoiceTask task);
     TaskEnd attempt(const model::InvoiceTask& task, const std::string& prefix);
     bool browser_closed();
     void put_back(const std::string& task_id, const std::string& reason);
+    void put_back_stopped(const std::string& task_id);
     void notify(const std::string& task_id);
     void log(const std::string& line) const;
-    // The delivery of the issued invoice, when the buyer has an address and a mailbox is set.
+    RunOutcome end(RunEndReason reason, std::string message = {});
+    // The delivery of the issued invoice, when the buyer has an address and a mailbox is set; it
+    // is written with the success mark.
     std::optional<model::NewDelivery> delivery_of(const model::InvoiceTask& task,
                                                   const std::string& pdf_path) const;
-    void report_delivery(const model::InvoiceTask& task, const std::string& pdf_path,
-                         bool recorded);
+    // The one place an issued invoice leaves the run: its recorded delivery goes to the sender.
+    void hand_to_delivery(const model::InvoiceTask& task, const std::string& pdf_path,
+                          bool recorded);
 
     std::shared_ptr<taxsite::BrowserManager> browser_;
     store::ClientStore store_;
@@ -93,6 +86,8 @@ class AutoInvoiceRunner {
     std::filesystem::path pdf_dir_;
     AutoInvoiceRunnerOptions options_;
     std::stop_source stop_;
+    // What this run did so far.
+    RunOutcome counts_;
 };
 
 }  // namespace kestrova::issuing

@@ -84,4 +84,33 @@ BrowserOpened browser_opened(const taxsite::BrowserManager& manager,
     return opened;
 }
 
+TaxBrowserOpening open_section_browser(const BrowserSetup& setup,
+                                       std::shared_ptr<taxsite::BrowserManager> manager,
+                                       const std::string& subject_id, BrowserQuestions& questions,
+                                       const RunEvents& events) {
+    // A copy: a manager built here keeps its log for as long as it lives.
+    const RunLog log = [events](const std::string& line) { events(RunLogLine{line}); };
+    TaxBrowserOpening opening;
+    if (!manager) {
+        try {
+            manager = build_browser_manager(setup, subject_id, log);
+        } catch (const std::exception& error) {
+            return {TaxBrowserOpening::Outcome::failed, nullptr, error.what()};
+        }
+        if (!manager) return {TaxBrowserOpening::Outcome::no_address, nullptr, {}};
+        events(BrowserKept{manager});
+    }
+    opening.manager = manager;
+    const BrowserOpenAttempt attempt = open_tax_browser(*manager, questions, log);
+    if (attempt.outcome == BrowserOpenAttempt::Outcome::declined) return opening;
+    if (attempt.outcome == BrowserOpenAttempt::Outcome::failed) {
+        opening.outcome = TaxBrowserOpening::Outcome::failed;
+        opening.error = attempt.error;
+        return opening;
+    }
+    opening.outcome = TaxBrowserOpening::Outcome::opened;
+    events(browser_opened(*manager, setup.browser_choice));
+    return opening;
+}
+
 }  // namespace kestrova::issuing

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api/merchant_client_api.h"
+#include "issuing/run_events.h"
 #include "store/client_store.h"
 #include "taxsite/browser_manager.h"
 
@@ -69,13 +70,23 @@ BrowserOpenAttempt open_tax_browser(taxsite::BrowserManager& manager, BrowserQue
                                     const RunLog& log);
 
 // What the section does once the browser is open.
-struct BrowserOpened {
-    // The browser actually used, when it is not the selected one: select and save it.
-    std::string changed_choice;
-    // Shown in "已自动切换浏览器" and logged, when the manager fell back to another browser.
-    std::string fallback_message;
-};
 BrowserOpened browser_opened(const taxsite::BrowserManager& manager,
                              const std::string& selected_choice);
+
+// How one opening of the tax browser ended.
+struct TaxBrowserOpening {
+    enum class Outcome { no_address, declined, failed, opened } outcome = Outcome::declined;
+    // The manager that was opened (or tried), when there was one.
+    std::shared_ptr<taxsite::BrowserManager> manager;
+    std::string error;  // for failed: the text to show
+};
+
+// The one opening of the tax browser, for the "打开浏览器" button and for a run: the manager
+// given, or one built for the subject (reported as BrowserKept), its preflight questions and the
+// start; an open browser is reported as BrowserOpened.
+TaxBrowserOpening open_section_browser(const BrowserSetup& setup,
+                                       std::shared_ptr<taxsite::BrowserManager> manager,
+                                       const std::string& subject_id, BrowserQuestions& questions,
+                                       const RunEvents& events);
 
 }  // namespace kestrova::issuing

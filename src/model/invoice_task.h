@@ -57,6 +57,9 @@ struct InvoiceTask {
     std::string issue_hold{};
     std::string issue_hold_reason{};
     std::string issue_hold_invoice_number{};
+    // Local only: why the last upload of the task's result or edits failed (empty once one
+    // succeeds). The issuing's own reason stays in failure_reason.
+    std::string upload_error{};
 
     bool held() const { return !issue_hold.empty(); }
 

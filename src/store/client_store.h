@@ -177,6 +177,8 @@ class ClientStore {
     void mark_task_failed(const std::string& task_id, const std::string& reason) const;
     // Back to pending with the reason; a hold stays.
     void mark_task_retry_pending(const std::string& task_id, const std::string& reason) const;
+    // An upload of the task's result or edits: done (the upload error is cleared), or failed
+    // with its error in upload_error; failure_reason keeps the issuing's reason either way.
     void mark_task_synced(const std::string& task_id) const;
     void mark_task_sync_failed(const std::string& task_id, const std::string& error) const;
     void mark_task_edit_sync_failed(const std::string& task_id, const std::string& error) const;

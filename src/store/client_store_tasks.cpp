@@ -156,7 +156,8 @@ class TaskMerger {
             final_on_service
                 ? statement(update_final_,
                             base +
-                                ", status = ?, sync_status = 'synced', failure_reason = ?, "
+                                ", status = ?, sync_status = 'synced', upload_error = '', "
+                                "failure_reason = ?, "
                                 "invoice_number = ?, local_pdf_path = ?, " +
                                 CLEAR_HOLD + " WHERE task_id = ?")
             : revive ? statement(update_revive_, base +
@@ -329,21 +330,22 @@ void ClientStore::mark_task_retry_pending(const std::string& task_id,
 }
 
 void ClientStore::mark_task_synced(const std::string& task_id) const {
-    update_task(db_path_, "mark_task_synced", "sync_status = 'synced', updated_at = ?",
-                {core::now_iso()}, task_id);
+    update_task(db_path_, "mark_task_synced",
+                "sync_status = 'synced', upload_error = '', updated_at = ?", {core::now_iso()},
+                task_id);
 }
 
 void ClientStore::mark_task_sync_failed(const std::string& task_id,
                                         const std::string& error) const {
     update_task(db_path_, "mark_task_sync_failed",
-                "sync_status = 'sync_failed', failure_reason = ?, updated_at = ?",
+                "sync_status = 'sync_failed', upload_error = ?, updated_at = ?",
                 {cut_error_text(error), core::now_iso()}, task_id);
 }
 
 void ClientStore::mark_task_edit_sync_failed(const std::string& task_id,
                                              const std::string& error) const {
     update_task(db_path_, "mark_task_edit_sync_failed",
-                "sync_status = 'edit_sync_failed', failure_reason = ?, updated_at = ?",
+                "sync_status = 'edit_sync_failed', upload_error = ?, updated_at = ?",
                 {cut_error_text(error), core::now_iso()}, task_id);
 }
 
@@ -376,7 +378,7 @@ void ClientStore::update_task_fields(const std::string& task_id, const TaskField
         values.push_back(core::dump_json(nlohmann::json(*fields.items)));
     }
     if (values.empty()) return;
-    if (mark_pending_sync) set_clause += "sync_status = 'pending_edit_sync', failure_reason = '', ";
+    if (mark_pending_sync) set_clause += "sync_status = 'pending_edit_sync', upload_error = '', ";
     set_clause += "updated_at = ?";
     values.push_back(core::now_iso());
     update_task(db_path_, "update_task_fields", set_clause, values, task_id);

@@ -18,6 +18,7 @@ namespace kestrova::ui {
 
 class InputPrompter;
 class MessagePresenter;
+class TaskLogRelay;
 struct VerificationPause;
 
 // What a section gets from the main window when it is created.
@@ -45,6 +46,8 @@ struct SectionContext {
     std::function<bool(const std::filesystem::path&)> open_path{};
     // Writes a line to the tasks section's run log; callable from any thread.
     std::function<void(const std::string&)> write_task_log{};
+    // What write_task_log writes through; the tasks section attaches its run log to it.
+    std::shared_ptr<TaskLogRelay> task_log{};
     // The window's message queue (the official quota a section's call brought back).
     std::shared_ptr<sync::UiQueue> ui_queue{};
     // The update gate's pause of the installation check, which the tasks section sets for as

@@ -1,7 +1,6 @@
 #include "ui/merchant_client_app.h"
 
 #include <algorithm>
-#include <mutex>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -137,40 +136,6 @@ void MerchantClientApp::start_sync_workers() {
 
 void MerchantClientApp::run_in_background(std::function<void()> job) const {
     if (env_.run_in_background) env_.run_in_background(std::move(job));
-}
-
-namespace {
-
-struct AttachedTaskLog {
-    std::mutex mutex;
-    std::weak_ptr<issuing::RunPorts> run_log;
-};
-
-AttachedTaskLog& attached_task_log() {
-    static AttachedTaskLog attached;
-    return attached;
-}
-
-}  // namespace
-
-void MerchantClientApp::write_task_log(const std::string& line) {
-    AttachedTaskLog& attached = attached_task_log();
-    std::shared_ptr<issuing::RunPorts> run_log;
-    {
-        const std::lock_guard lock(attached.mutex);
-        run_log = attached.run_log.lock();
-    }
-    if (run_log) {
-        run_log->log(line);
-    } else {
-        spdlog::info("tasks log: {}", line);
-    }
-}
-
-void MerchantClientApp::attach_task_log(std::weak_ptr<issuing::RunPorts> run_log) {
-    AttachedTaskLog& attached = attached_task_log();
-    const std::lock_guard lock(attached.mutex);
-    attached.run_log = std::move(run_log);
 }
 
 void MerchantClientApp::reload_session() {
@@ -309,7 +274,8 @@ void MerchantClientApp::show_main() {
         .prompts = env_.prompts,
         .run_in_background = env_.run_in_background,
         .open_path = env_.open_folder,
-        .write_task_log = &MerchantClientApp::write_task_log,
+        .write_task_log = [relay = task_log_](const std::string& line) { relay->write(line); },
+        .task_log = task_log_,
         .ui_queue = ui_queue_,
         .verification_pause = update_gate_.verification_pause()};
     auto* shell = new MainShell(std::move(setup), context, this);

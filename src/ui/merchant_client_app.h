@@ -21,15 +21,12 @@
 #include "ui/logic/server_connection.h"
 #include "ui/logic/settings_access.h"
 #include "ui/logic/subject_filter.h"
+#include "ui/logic/task_log_relay.h"
 #include "ui/logic/update_gate.h"
 #include "ui/new_request_toast.h"
 
 class QCloseEvent;
 class QVBoxLayout;
-
-namespace kestrova::issuing {
-class RunPorts;
-}
 
 namespace kestrova::ui {
 
@@ -111,12 +108,9 @@ class MerchantClientApp final : public QWidget {
     const std::filesystem::path& data_dir() const { return data_dir_; }
     // Runs the job on a background thread of the environment (nothing happens without one).
     void run_in_background(std::function<void()> job) const;
-    // A line for the tasks section's run log, from any thread. Until the tasks section shows its
-    // run log, the lines go to the diagnostic log.
-    static void write_task_log(const std::string& line);
-    // The run log write_task_log reaches from now on: the newest tasks section's, for as long as
-    // its ports live.
-    static void attach_task_log(std::weak_ptr<issuing::RunPorts> run_log);
+    // The tasks section's run log for the rest of the window, from any thread (it may outlive
+    // the window). Until a tasks section shows its run log, the lines go to the diagnostic log.
+    std::shared_ptr<TaskLogRelay> task_log() const { return task_log_; }
 
     // The stop signal of the current login's workers; start_workers takes a fresh one.
     std::stop_token worker_stop_token() const { return worker_stop_.get_token(); }
@@ -190,6 +184,7 @@ class MerchantClientApp final : public QWidget {
     AppEnvironment env_;
     std::filesystem::path data_dir_;
     std::shared_ptr<sync::UiQueue> ui_queue_;
+    std::shared_ptr<TaskLogRelay> task_log_ = std::make_shared<TaskLogRelay>();
     std::stop_source worker_stop_;
     UpdateGate update_gate_;
     store::SessionRecord session_;

@@ -12,10 +12,9 @@ namespace kestrova::ui {
 
 void start_startup_pdf_cleanup(MerchantClientApp& app) {
     // The job keeps its own copies: it may outlive the window.
-    app.run_in_background([store = app.store(), data_dir = app.data_dir()] {
+    app.run_in_background([store = app.store(), data_dir = app.data_dir(), log = app.task_log()] {
         try {
-            MerchantClientApp::write_task_log(
-                run_startup_pdf_cleanup(store, data_dir, std::chrono::system_clock::now()));
+            log->write(run_startup_pdf_cleanup(store, data_dir, std::chrono::system_clock::now()));
         } catch (const std::exception& failure) {
             spdlog::error("invoice PDF clean-up failed: {}", failure.what());
         }

@@ -26,7 +26,7 @@ TasksSection::TasksSection(const SectionContext& context, TasksEnvironment envir
 QWidget* TasksSection::build(QWidget* parent) {
     tab_ = new TasksTab(context_, environment_, parent);
     // The history section and the start-up clean-up write here too.
-    MerchantClientApp::attach_task_log(tab_->run_log_ports());
+    if (context_.task_log) context_.task_log->attach(tab_->run_log_writer());
     return tab_;
 }
 

@@ -1,5 +1,8 @@
 #include "ui/tasks_tab.h"
 
+#include <type_traits>
+#include <variant>
+
 #include <QButtonGroup>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -47,9 +50,11 @@ std::string system_local_time() {
 }  // namespace
 
 // How the tab's workers reach it. A posted call only runs while the tab exists (the poster is its
-// dispatcher's), so the tab pointer is valid inside every posted call. It may outlive the tab: the
-// runner's mail threads keep it.
-class TasksTab::Ports final : public issuing::RunPorts {
+// dispatcher's), so the tab pointer is valid inside every posted call. It may outlive the tab: a
+// run's worker keeps it until the run is over.
+class TasksTab::Ports final : public issuing::BrowserQuestions,
+                              public TaskLogWriter,
+                              public std::enable_shared_from_this<TasksTab::Ports> {
   public:
     Ports(TasksTab* tab, UiPoster post, std::function<std::string()> local_time)
         : post_(std::move(post)), tab_(tab), local_time_(std::move(local_time)) {}
@@ -67,28 +72,24 @@ class TasksTab::Ports final : public issuing::RunPorts {
             tab.append_log_line(shown);
         });
     }
-    void warn(const std::string& title, const std::string& text) override {
+    // An event of a run or of an opening of the browser, shown on the UI thread.
+    void event(const issuing::RunEvent& event) {
+        if (const auto* line = std::get_if<issuing::RunLogLine>(&event)) {
+            log(line->text);
+            return;
+        }
+        post([event](TasksTab& tab) { tab.show_run_event(event); });
+    }
+    issuing::RunEvents events() {
+        return [self = shared_from_this()](const issuing::RunEvent& event) { self->event(event); };
+    }
+    void warn(const std::string& title, const std::string& text) {
         post([title, text](TasksTab& tab) {
             tab.environment_.messages->warning(&tab, title, text);
         });
     }
-    void refresh_list() override {
+    void refresh_list() {
         post([](TasksTab& tab) { tab.refresh_task_list(); });
-    }
-    void refresh_official_line() override {
-        post([](TasksTab& tab) { tab.refresh_official_email_status(); });
-    }
-    void keep_browser(std::shared_ptr<taxsite::BrowserManager> manager) override {
-        post([manager = std::move(manager)](TasksTab& tab) { tab.browser_ = manager; });
-    }
-    void browser_is_open(const issuing::BrowserOpened& opened) override {
-        post([opened](TasksTab& tab) { tab.show_browser_opened(opened); });
-    }
-    void browser_is_closed() override {
-        post([](TasksTab& tab) {
-            tab.browser_watch_.stop();
-            tab.browser_status_->setText(QString::fromUtf8(BROWSER_NOT_OPEN_STATUS));
-        });
     }
     void browser_unsupported(const std::string& message) override {
         call_on_ui_thread<bool>(post_, [tab = tab_, message] {
@@ -259,7 +260,7 @@ QWidget* TasksTab::build_log_frame() {
 
 void TasksTab::log(const std::string& message) { ports_->log(message); }
 
-std::weak_ptr<issuing::RunPorts> TasksTab::run_log_ports() const { return ports_; }
+std::weak_ptr<TaskLogWriter> TasksTab::run_log_writer() const { return ports_; }
 
 void TasksTab::append_log_line(const std::string& line) {
     run_log_->appendPlainText(to_qstring(line));
@@ -349,43 +350,32 @@ void TasksTab::open_browser() {
     buttons_.at("open_browser")->setText(QString::fromUtf8(OPENING_BROWSER_LABEL));
     environment_.run_in_background(
         [ports = ports_, setup = browser_setup(), subject_id = subject_filter_id()] {
-            const issuing::RunLog log = [ports](const std::string& line) { ports->log(line); };
-            std::shared_ptr<taxsite::BrowserManager> manager;
-            try {
-                manager = issuing::build_browser_manager(setup, subject_id, log);
-            } catch (const std::exception& error) {
-                ports->log(std::string("浏览器启动失败: ") + error.what());
-                ports->post([](TasksTab& tab) { tab.browser_open_ended(false); });
-                return;
-            }
-            if (!manager) {
-                ports->post([](TasksTab& tab) {
-                    tab.environment_.messages->warning(&tab, "未设置",
-                                                       "请先在「设置」Tab 中选择省份和税局网址");
-                    tab.browser_open_ended(true);
-                });
-                return;
-            }
-            ports->keep_browser(manager);
-            const issuing::BrowserOpenAttempt attempt =
-                issuing::open_tax_browser(*manager, *ports, log);
-            switch (attempt.outcome) {
-                case issuing::BrowserOpenAttempt::Outcome::declined:
+            using Outcome = issuing::TaxBrowserOpening::Outcome;
+            const issuing::TaxBrowserOpening opening =
+                issuing::open_section_browser(setup, nullptr, subject_id, *ports, ports->events());
+            switch (opening.outcome) {
+                case Outcome::no_address:
+                    ports->post([](TasksTab& tab) {
+                        tab.environment_.messages->warning(
+                            &tab, "未设置", "请先在「设置」Tab 中选择省份和税局网址");
+                        tab.browser_open_ended(true);
+                    });
+                    break;
+                case Outcome::declined:
                     ports->post([](TasksTab& tab) {
                         tab.browser_status_->setText(QString::fromUtf8(BROWSER_NOT_OPEN_STATUS));
                         tab.browser_open_ended(true);
                     });
                     break;
-                case issuing::BrowserOpenAttempt::Outcome::failed:
-                    ports->log("浏览器启动失败: " + attempt.error);
+                case Outcome::failed:
+                    ports->log("浏览器启动失败: " + opening.error);
                     ports->post([](TasksTab& tab) {
                         tab.browser_status_->setText(QStringLiteral("浏览器启动失败"));
                         tab.browser_open_ended(false);
                     });
-                    ports->warn(issuing::BROWSER_NOT_CONNECTED_TITLE, attempt.error);
+                    ports->warn(issuing::BROWSER_NOT_CONNECTED_TITLE, opening.error);
                     break;
-                case issuing::BrowserOpenAttempt::Outcome::opened:
-                    ports->browser_is_open(issuing::browser_opened(*manager, setup.browser_choice));
+                case Outcome::opened:
                     ports->post([](TasksTab& tab) { tab.browser_open_ended(true); });
                     break;
             }
@@ -397,6 +387,40 @@ void TasksTab::browser_open_ended(bool keep_browser) {
     if (!keep_browser) browser_.reset();
     buttons_.at("open_browser")->setText(QString::fromUtf8(OPEN_BROWSER_LABEL));
     update_buttons();
+}
+
+void TasksTab::show_run_event(const issuing::RunEvent& event) {
+    std::visit(
+        [this](const auto& happened) {
+            using Event = std::decay_t<decltype(happened)>;
+            if constexpr (std::is_same_v<Event, issuing::RunLogLine>) {
+                log(happened.text);
+            } else if constexpr (std::is_same_v<Event, issuing::TaskChanged>) {
+                refresh_task_list();
+            } else if constexpr (std::is_same_v<Event, issuing::RunEnded>) {
+                show_run_end(happened.outcome);
+            } else if constexpr (std::is_same_v<Event, issuing::BrowserKept>) {
+                browser_ = happened.manager;
+            } else if constexpr (std::is_same_v<Event, issuing::BrowserOpened>) {
+                show_browser_opened(happened);
+            } else if constexpr (std::is_same_v<Event, issuing::OfficialMailChanged>) {
+                refresh_official_email_status();
+            } else {
+                // The run's progress: the list already follows each task's change.
+                static_assert(std::is_same_v<Event, issuing::RunProgress>);
+            }
+        },
+        event);
+}
+
+void TasksTab::show_run_end(const issuing::RunOutcome& outcome) {
+    if (outcome.reason == issuing::RunEndReason::browser_closed) {
+        browser_watch_.stop();
+        browser_status_->setText(QString::fromUtf8(BROWSER_NOT_OPEN_STATUS));
+    }
+    if (const std::optional<issuing::RunNotice> notice = issuing::run_end_notice(outcome)) {
+        environment_.messages->warning(this, notice->title, notice->text);
+    }
 }
 
 void TasksTab::show_browser_opened(const issuing::BrowserOpened& opened) {
@@ -471,7 +495,7 @@ void TasksTab::start_auto_invoice() {
                                     pause = context_.verification_pause,
                                     request = std::move(request)] {
         try {
-            issuing::run_auto_invoice(request, ports, *slot);
+            issuing::run_auto_invoice(request, *ports, ports->events(), *slot);
         } catch (const std::exception& error) {
             ports->log(std::string("自动开票异常: ") + error.what());
         }

@@ -12,6 +12,7 @@
 #include "taxsite/browser_manager.h"
 #include "ui/client_section.h"
 #include "ui/logic/settings_access.h"
+#include "ui/logic/task_log_relay.h"
 #include "ui/tasks_section.h"
 #include "ui/ui_dispatch.h"
 
@@ -39,7 +40,7 @@ class TasksTab final : public QWidget {
     void log(const std::string& message);
     // The same run log for writers that may outlive the tab (their lines then reach the log file
     // only).
-    std::weak_ptr<issuing::RunPorts> run_log_ports() const;
+    std::weak_ptr<TaskLogWriter> run_log_writer() const;
     void refresh_task_list();
     void refresh_official_email_status();
     void refresh_subject_filter_controls();
@@ -80,6 +81,8 @@ class TasksTab final : public QWidget {
     // The list read again; true while a task of it is pending or running.
     bool reload_task_list();
     issuing::BrowserSetup browser_setup();
+    void show_run_event(const issuing::RunEvent& event);
+    void show_run_end(const issuing::RunOutcome& outcome);
     void show_browser_opened(const issuing::BrowserOpened& opened);
     void browser_open_ended(bool keep_browser);
     void finish_run();

@@ -20,7 +20,11 @@ int main(int argc, char** argv) {
         browser->open_browser();
         issuing::AutoInvoiceRunnerOptions options;
         options.flow.pace.factor = 0.0;
-        options.log = [](const std::string& line) { std::printf("%s\n", line.c_str()); };
+        options.events = [](const issuing::RunEvent& event) {
+            if (const auto* line = std::get_if<issuing::RunLogLine>(&event)) {
+                std::printf("%s\n", line->text.c_str());
+            }
+        };
         issuing::AutoInvoiceRunner runner(browser, store, {}, core::path_from_utf8(argv[3]),
                                           options);
         runner.run_all_pending(false);

@@ -1,6 +1,6 @@
 // The auto-invoice runner with the real flow driver on the tax-site sandbox in headless Chromium:
-// whole runs, mail in the background, stops, an expired login, holds. The sandbox says what was
-// issued; no task ever has two invoices.
+// whole runs, mail handed on in the background, stops, an expired login, holds. The sandbox says
+// what was issued; no task ever has two invoices.
 #include "issuing/auto_invoice_runner.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <map>
 #include <mutex>
+#include <variant>
 
 #include "core/paths.h"
 #include "core/text.h"
@@ -77,19 +78,27 @@ class RunnerTest : public SiteFlowTest {
     AutoInvoiceRunner make_runner(model::EmailConfig config = {},
                                   std::function<void(const std::string&)> on_line = {}) {
         AutoInvoiceRunnerOptions runner_options;
-        runner_options.log = [this, on_line](const std::string& line) {
+        runner_options.events = [this, on_line](const RunEvent& event) {
+            if (const auto* changed = std::get_if<TaskChanged>(&event)) {
+                const std::lock_guard lock(mutex);
+                updates.push_back(changed->task_id + ":" +
+                                  store.get_task(changed->task_id)->status);
+                return;
+            }
+            const auto* line = std::get_if<RunLogLine>(&event);
+            if (line == nullptr) {
+                const std::lock_guard lock(mutex);
+                other_events.push_back(event);
+                return;
+            }
             {
                 const std::lock_guard lock(mutex);
-                lines.push_back(line);
+                lines.push_back(line->text);
             }
             // KESTROVA_FLOW_LOG=1 shows the run log while a test runs.
             if (std::getenv("KESTROVA_FLOW_LOG") != nullptr)
-                std::fprintf(stderr, "%s\n", line.c_str());
-            if (on_line) on_line(line);
-        };
-        runner_options.task_updated = [this](const std::string& id) {
-            const std::lock_guard lock(mutex);
-            updates.push_back(id + ":" + store.get_task(id)->status);
+                std::fprintf(stderr, "%s\n", line->text.c_str());
+            if (on_line) on_line(line->text);
         };
         runner_options.flow = options;
         runner_options.delivery_recorded = [this] { ++deliveries_recorded; };
@@ -117,6 +126,8 @@ class RunnerTest : public SiteFlowTest {
     std::atomic<int> deliveries_recorded{0};
     std::mutex mutex;
     std::vector<std::string> updates;
+    // Progress and the end, in order.
+    std::vector<RunEvent> other_events;
     int created_ = 0;
 };
 
@@ -153,10 +164,12 @@ TEST_F(RunnerTest, ARunOfTwoSubjectsIssuesEachTaskOnceAndMailsTheBuyers) {
     model::EmailConfig config{
         "自定义", SENDER, SMTP_CODE, "127.0.0.1", std::to_string(server.port()), "1"};
 
-    const RunOutcome outcome = make_runner(config).run_all_pending();
+    AutoInvoiceRunner runner = make_runner(config);
+    const RunOutcome outcome = runner.run_all_pending();
 
-    EXPECT_TRUE(outcome.success);
-    EXPECT_FALSE(outcome.login_expired);
+    EXPECT_EQ(outcome.reason, RunEndReason::completed);
+    EXPECT_EQ(outcome.issued, 3U);
+    EXPECT_EQ(outcome.failed + outcome.held, 0U);
     EXPECT_EQ(issued_per_buyer(), (std::map<std::string, int>{
                                       {KNOWN_BUYER, 1}, {BUYER_SHIGUANG, 1}, {BUYER_YUNFAN, 1}}));
     for (const auto& invoice : invoices()) {
@@ -212,6 +225,89 @@ TEST_F(RunnerTest, ARunOfTwoSubjectsIssuesEachTaskOnceAndMailsTheBuyers) {
                   {"ap@shiguang.example.com", "发票请查收-软件开发服务-发票金额(88元)"}}));
 }
 
+// The stream tells where the run is and how it ended: one invoice issued, one task refused
+// before the site (its amounts do not add up), one held because its PDF never came.
+TEST_F(RunnerTest, TheEventsCountIssuedFailedAndHeldTasksAndFollowTheProgress) {
+    add_task("t1", SELLER_QINGHE, KNOWN_BUYER);
+    model::InvoiceTask wrong_total = add_task("t2", SELLER_QINGHE, BUYER_SHIGUANG);
+    wrong_total.total_amount = "1.00";
+    store.upsert_invoice_task(wrong_total);
+    add_task("t3", SELLER_QINGHE, BUYER_YUNFAN);
+    AutoInvoiceRunner runner = make_runner({}, [this](const std::string& line) {
+        // From the third task on, the site's download fails after the submission.
+        if (core::contains(line, "[杭州拾光文化传媒有限公司] 跳过：")) {
+            site_browser().sandbox.control("POST", "switches", {{"download", "fail"}});
+        }
+    });
+
+    const RunOutcome outcome = runner.run_all_pending();
+
+    EXPECT_EQ(outcome.reason, RunEndReason::completed) << log_text();
+    EXPECT_EQ(outcome.issued, 1U);
+    EXPECT_EQ(outcome.failed, 1U);
+    EXPECT_EQ(outcome.held, 1U);
+    EXPECT_EQ(stored("t1").status, "success");
+    EXPECT_EQ(stored("t2").status, "pending");
+    EXPECT_TRUE(stored("t3").held());
+    const std::lock_guard lock(mutex);
+    ASSERT_EQ(other_events.size(), 4U);
+    const std::vector<std::pair<std::size_t, std::string>> expected_progress = {
+        {1, KNOWN_BUYER}, {2, BUYER_SHIGUANG}, {3, BUYER_YUNFAN}};
+    for (std::size_t i = 0; i < expected_progress.size(); ++i) {
+        const auto* progress = std::get_if<RunProgress>(&other_events[i]);
+        ASSERT_NE(progress, nullptr) << i;
+        EXPECT_EQ(progress->index, expected_progress[i].first);
+        EXPECT_EQ(progress->total, 3U);
+        EXPECT_EQ(progress->buyer_name, expected_progress[i].second);
+    }
+    const auto* ended = std::get_if<RunEnded>(&other_events.back());
+    ASSERT_NE(ended, nullptr);
+    EXPECT_EQ(ended->outcome.reason, RunEndReason::completed);
+    EXPECT_EQ(ended->outcome.issued, 1U);
+    EXPECT_EQ(ended->outcome.failed, 1U);
+    EXPECT_EQ(ended->outcome.held, 1U);
+}
+
+TEST_F(RunnerTest, ASubjectWithoutBankDetailsRefusesTheRunBeforeAnyTask) {
+    model::InvoiceTask task = add_task("t1", SELLER_QINGHE, KNOWN_BUYER);
+    task.invoice_subject_name = SELLER_QINGHE;
+    task.invoice_subject_bank_name = "";
+    task.invoice_subject_bank_account = "";
+    task.invoice_subject_bank_info_preset = false;
+    store.upsert_invoice_task(task);
+
+    const RunOutcome outcome = make_runner().run_all_pending();
+
+    EXPECT_EQ(outcome.reason, RunEndReason::bank_check_refused);
+    EXPECT_TRUE(core::contains(outcome.message, SELLER_QINGHE)) << outcome.message;
+    EXPECT_EQ(outcome.issued + outcome.failed + outcome.held, 0U);
+    EXPECT_EQ(stored("t1").status, "pending");
+    EXPECT_TRUE(invoices().empty());
+    const std::lock_guard lock(mutex);
+    ASSERT_EQ(other_events.size(), 1U);
+    EXPECT_EQ(std::get<RunEnded>(other_events[0]).outcome.reason, RunEndReason::bank_check_refused);
+}
+
+// Only the stop itself ends a task as stopped: a failure whose text happens to contain the stop's
+// words (here the product the site's catalogue does not know) is a failure with its own reason.
+TEST_F(RunnerTest, AFailureThatMentionsTheStopIsStillAFailure) {
+    model::InvoiceTask task = add_task("t1", SELLER_QINGHE, KNOWN_BUYER);
+    task.items.at(0).product_name = "用户手动停止";
+    task.items.at(0).search_keyword = "*用户手动停止*";
+    store.upsert_invoice_task(task);
+
+    const RunOutcome outcome = make_runner().run_all_pending();
+
+    EXPECT_EQ(outcome.reason, RunEndReason::completed) << log_text();
+    EXPECT_EQ(outcome.failed, 1U);
+    const std::string reason = stored("t1").failure_reason;
+    EXPECT_NE(reason, USER_STOP_REASON);
+    EXPECT_TRUE(core::contains(reason, "用户手动停止")) << reason;
+    EXPECT_EQ(count_lines("[上海明远贸易有限公司] 已停止"), 0);
+    EXPECT_EQ(count_lines("[上海明远贸易有限公司] 开票失败: "), 1);
+    EXPECT_TRUE(invoices().empty());
+}
+
 // With the official mailbox the run records each delivery and never waits for the service.
 TEST_F(RunnerTest, OfficialDeliveriesAreRecordedWithoutHoldingUpTheRun) {
     add_task("t1", SELLER_QINGHE, KNOWN_BUYER, "finance@mingyuan.example.com");
@@ -241,7 +337,9 @@ TEST_F(RunnerTest, AStopBetweenTasksLeavesTheRestUntouched) {
         if (core::contains(line, "开票成功 #")) running->stop();
     });
     running = &runner;
-    runner.run_all_pending();
+    const RunOutcome outcome = runner.run_all_pending();
+    EXPECT_EQ(outcome.reason, RunEndReason::stopped_by_merchant);
+    EXPECT_EQ(outcome.issued, 1U);
     EXPECT_EQ(stored("t1").status, "success");
     EXPECT_EQ(stored("t2").status, "pending");
     EXPECT_EQ(stored("t2").failure_reason, "");
@@ -263,6 +361,10 @@ TEST_F(RunnerTest, AStopBeforeTheSubmissionPutsTheTaskBack) {
     EXPECT_FALSE(stored("t1").held());
     EXPECT_EQ(count_lines("[上海明远贸易有限公司] 已停止"), 1) << log_text();
     EXPECT_TRUE(invoices().empty());
+    const std::lock_guard lock(mutex);
+    const RunOutcome& outcome = std::get<RunEnded>(other_events.back()).outcome;
+    EXPECT_EQ(outcome.reason, RunEndReason::stopped_by_merchant);
+    EXPECT_EQ(outcome.failed, 0U);
 }
 
 // The invoice exists once the form is submitted: a stop seen then records it as issued.
@@ -292,8 +394,10 @@ TEST_F(RunnerTest, TheLoginPageMidRunStopsTheRunOnceAndLeavesTheRestUntouched) {
 
     const RunOutcome outcome = make_runner().run_all_pending();
 
-    EXPECT_TRUE(outcome.login_expired);
+    EXPECT_EQ(outcome.reason, RunEndReason::login_expired);
     EXPECT_EQ(outcome.message, TAX_SITE_LOGIN_EXPIRED_REASON);
+    EXPECT_EQ(outcome.issued, 1U);
+    EXPECT_EQ(outcome.failed, 1U);
     EXPECT_EQ(stored("t1").status, "success");
     EXPECT_EQ(stored("t2").status, "pending");
     EXPECT_EQ(stored("t2").failure_reason, TAX_SITE_LOGIN_EXPIRED_REASON);
@@ -317,7 +421,8 @@ TEST_F(RunnerTest, AnInterruptedSubmissionIsHeldThroughLaterRunsUntilTheNumberIs
 
     const RunOutcome outcome = make_runner().run_all_pending();
 
-    EXPECT_TRUE(outcome.login_expired);
+    EXPECT_EQ(outcome.reason, RunEndReason::login_expired);
+    EXPECT_EQ(outcome.held, 1U);
     ASSERT_TRUE(stored("t1").held()) << log_text();
     EXPECT_EQ(count_lines(std::string("已保留该任务，不会自动重新开票：") + TASK_HELD_TEXT), 1);
     EXPECT_EQ(count_lines(LOGIN_EXPIRED_RUN_LINE), 1);

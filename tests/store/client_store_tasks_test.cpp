@@ -189,6 +189,9 @@ TEST_P(TaskMergeRules, ServiceCopyMeetsLocalState) {
     EXPECT_EQ(task.buyer_name, c.expected_buyer);
     EXPECT_EQ(task.invoice_number, c.expected_number);
     EXPECT_EQ(task.failure_reason, c.expected_reason);
+    // The failed edit's upload error stays beside the task's own reason until an upload succeeds.
+    EXPECT_EQ(task.upload_error,
+              c.local == Local::edit_failed && c.expected_sync != "synced" ? "network down" : "");
     // An empty service time never erases a local one (a stale copy keeps a success's finish).
     EXPECT_EQ(task.finished_at,
               c.service_finished_at.empty() ? before.finished_at : c.service_finished_at);
@@ -213,7 +216,7 @@ INSTANTIATE_TEST_SUITE_P(
         MergeCase{"local_edit_survives_open_copy", Local::edited, "pending", "pending",
                   "pending_edit_sync", "改过的购方", "", ""},
         MergeCase{"failed_edit_survives_open_copy", Local::edit_failed, "running", "pending",
-                  "edit_sync_failed", "改过的购方", "", "network down"},
+                  "edit_sync_failed", "改过的购方", "", ""},
         MergeCase{"service_final_wins_over_edit", Local::edited, "success", "success", "synced",
                   "服务端购方", "SERVICE-NO", ""},
         MergeCase{"locked_kept", Local::locked, "pending", "locked", "local", "服务端购方", "", ""},
@@ -337,12 +340,15 @@ TEST(ClientStoreTasks, LocalTransitionsFollowTheRunner) {
     EXPECT_FALSE(task.finished_at.empty());
     ASSERT_EQ(store.list_unsynced_tasks().size(), 1U);
 
+    // An upload error has its own field; the issuing's reason is left as it was.
     store.mark_task_sync_failed("t", std::string(1500, 'x'));
     task = task_of(store, "t");
     EXPECT_EQ(task.sync_status, "sync_failed");
-    EXPECT_EQ(task.failure_reason, std::string(1000, 'x'));
+    EXPECT_EQ(task.upload_error, std::string(1000, 'x'));
+    EXPECT_EQ(task.failure_reason, "");
     store.mark_task_synced("t");
     EXPECT_TRUE(store.list_unsynced_tasks().empty());
+    EXPECT_EQ(task_of(store, "t").upload_error, "");
     // Marks on an unknown task change nothing and do not fail.
     store.mark_task_running("missing");
     EXPECT_FALSE(store.get_task("missing").has_value());

@@ -104,19 +104,54 @@ TEST_F(ResultUploadTest, RefusalsAndTransportFailuresAreRecordedOnTheTaskAndRetr
 
     sync_task_results(context());
 
-    EXPECT_EQ(store.get_task(ids[0])->sync_status, "sync_failed");
-    EXPECT_EQ(store.get_task(ids[0])->failure_reason, "未知错误");
-    EXPECT_EQ(store.get_task(ids[1])->sync_status, "sync_failed");
-    EXPECT_EQ(store.get_task(ids[1])->failure_reason, "HTTP Error 500: Internal Server Error");
-    EXPECT_EQ(store.get_task(ids[2])->sync_status, "edit_sync_failed");
-    EXPECT_EQ(store.get_task(ids[2])->failure_reason, "任务已结束，不能修改");
+    // The upload's error has a field of its own; the issuing's reason stays as it was.
+    const std::vector<std::pair<std::string, std::string>> recorded = {
+        {"sync_failed", "未知错误"},
+        {"sync_failed", "HTTP Error 500: Internal Server Error"},
+        {"edit_sync_failed", "任务已结束，不能修改"}};
+    for (std::size_t i = 0; i < recorded.size(); ++i) {
+        const auto task = store.get_task(ids[i]);
+        EXPECT_EQ(task->sync_status, recorded[i].first) << i;
+        EXPECT_EQ(task->upload_error, recorded[i].second) << i;
+        EXPECT_EQ(task->failure_reason, "") << i;
+    }
     EXPECT_TRUE(messages_of(UiMessageKind::task_synced).empty());
     EXPECT_TRUE(messages_of(UiMessageKind::error).empty());
 
     sync_task_results(context());
-    EXPECT_EQ(store.get_task(ids[0])->sync_status, "synced");
-    EXPECT_EQ(store.get_task(ids[1])->sync_status, "synced");
+    for (std::size_t i = 0; i < 2; ++i) {
+        // A successful retry clears the upload error: the history shows no 失败原因.
+        const auto task = store.get_task(ids[i]);
+        EXPECT_EQ(task->sync_status, "synced") << i;
+        EXPECT_EQ(task->upload_error, "") << i;
+        EXPECT_EQ(task->failure_reason, "") << i;
+    }
     EXPECT_EQ(service_task(ids[1])["invoice_number"], "26342000000000000001");
+}
+
+// A fail report refused by the service (here its session answer, 401) is retried with the reason
+// the issuing gave, never with the error of the failed upload.
+TEST_F(ResultUploadTest, ARetriedFailReportCarriesTheIssuingsReasonNotTheUploadError) {
+    const std::string id = pulled_tasks(1)[0];
+    store.mark_task_failed(id, "页面元素未找到");
+    const std::string fail_path = "/api/executor/tasks/" + id + "/fail/";
+    add_fault({{"kind", "html_error"}, {"path", fail_path}, {"status", 401}, {"times", 1}});
+
+    sync_task_results(context());
+    const auto refused = store.get_task(id);
+    EXPECT_EQ(refused->sync_status, "sync_failed");
+    EXPECT_NE(refused->upload_error, "");
+    EXPECT_EQ(refused->failure_reason, "页面元素未找到");
+
+    sync_task_results(context());
+    const auto sent = logged(fail_path);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(body_of(sent[1])["failure_reason"], "页面元素未找到");
+    EXPECT_EQ(service_task(id)["failure_reason"], "页面元素未找到");
+    const auto synced = store.get_task(id);
+    EXPECT_EQ(synced->sync_status, "synced");
+    EXPECT_EQ(synced->upload_error, "");
+    EXPECT_EQ(synced->failure_reason, "页面元素未找到");
 }
 
 TEST_F(ResultUploadTest, OneRunTakesTheTenLeastRecentlyUpdated) {

@@ -399,6 +399,35 @@ TEST_F(TasksSectionTest, StartingARunMinimisesTheWindowPausesTheCheckAndEndsWith
     expect_no_message_left();
 }
 
+// The end's notice follows the run's reason: the bank check refusing names the subjects; a run
+// that simply had nothing to do shows no notice at all.
+TEST_F(TasksSectionTest, ARunRefusedForBankDetailsShowsThatNoticeAndNothingElse) {
+    edge_installed(122);
+    port_->up = true;
+    show_makeout_page();
+    model::InvoiceTask task = local_task("t-bank", "购方甲");
+    task.invoice_subject_name = "未缓存的开票主体";
+    store_.upsert_invoice_task(task);
+    open_window();
+
+    click("start_auto_invoice");
+    const auto notice = next_message();
+    EXPECT_EQ(notice.kind, "warning");
+    EXPECT_EQ(notice.title, "银行信息不完整");
+    EXPECT_NE(notice.text.find("未缓存的开票主体"), std::string::npos) << notice.text;
+    settle();
+    EXPECT_EQ(store_.get_task("t-bank")->status, "pending");
+    EXPECT_FALSE(tab().run_active());
+    expect_no_message_left();
+
+    // Nothing waiting: the run ends without a notice.
+    store_.update_task_status("t-bank", "success");
+    click("start_auto_invoice");
+    settle();
+    EXPECT_TRUE(logged_line("没有待开票任务"));
+    expect_no_message_left();
+}
+
 TEST_F(TasksSectionTest, TheEditorRecalculatesSavesForUploadAndReloads) {
     local_task("t1", "购方甲");
     open_window();
@@ -535,7 +564,7 @@ TEST_F(TasksSectionTest, TheRunLogKeepsItsLastLinesOnScreenAndAllOfThemInTheLogF
 
 TEST_F(TasksSectionTest, TheWindowsTaskLogReachesTheRunLogFromAnyThread) {
     open_window();
-    std::thread([] { MerchantClientApp::write_task_log("发票PDF清理完成：删除 2 个"); }).join();
+    std::thread([log = app_->task_log()] { log->write("发票PDF清理完成：删除 2 个"); }).join();
     testing::process_events();
     EXPECT_EQ(log_lines(), std::vector<std::string>{"[09:41:07] 发票PDF清理完成：删除 2 个"});
 }
