@@ -16,8 +16,8 @@ void SyncWiring::install(const std::shared_ptr<SyncWiring>& wiring, ui::WindowHo
     hooks.trigger_task_result_sync = [wiring](ui::MerchantClientApp& app) {
         wiring->engine_of(app).trigger_task_result_sync();
     };
-    hooks.trigger_official_pdf_upload_sync = [wiring](ui::MerchantClientApp& app) {
-        wiring->engine_of(app).trigger_official_pdf_upload_sync();
+    hooks.wake_delivery_sender = [wiring](ui::MerchantClientApp& app) {
+        wiring->engine_of(app).wake_delivery_sender();
     };
 }
 

@@ -7,7 +7,6 @@
 
 #include "core/data_dir_layout.h"
 #include "core/text.h"
-#include "issuing/official_mail.h"
 
 namespace kestrova::issuing {
 
@@ -109,16 +108,7 @@ void run_auto_invoice(const RunRequest& request, BrowserQuestions& questions,
     AutoInvoiceRunnerOptions options = request.runner_options;
     options.events = events;
     options.subject_filter_id = request.subject_id;
-    if (official) {
-        const RunLog log = [events](const std::string& line) { events(RunLogLine{line}); };
-        OfficialMailSetup setup{request.browser_setup.api, request.browser_setup.store, log,
-                                request.trigger_official_upload,
-                                [events] { events(OfficialMailChanged{}); }};
-        options.official_mail = [setup](const model::InvoiceTask& task,
-                                        const std::string& pdf_path) {
-            return queue_official_invoice_mail(setup, task, pdf_path);
-        };
-    }
+    options.delivery_recorded = request.wake_delivery_sender;
     auto runner = std::make_shared<AutoInvoiceRunner>(
         browser, request.browser_setup.store, request.email_config,
         core::invoice_pdf_dir_for_today(request.browser_setup.data_dir), std::move(options));
@@ -133,8 +123,6 @@ void run_auto_invoice(const RunRequest& request, BrowserQuestions& questions,
         runner->run_all_pending(true);
     }
     if (request.trigger_result_sync) request.trigger_result_sync();
-    // The run is over once every issued invoice has gone to delivery.
-    runner->wait_for_deliveries();
 }
 
 }  // namespace kestrova::issuing

@@ -43,15 +43,16 @@ struct RunRequest {
     std::shared_ptr<taxsite::BrowserManager> browser;
     std::string subject_id;
     model::EmailConfig email_config;
-    // Flow pace and data directory, mail sender; the events, the subject
-    // and the official mail are set by the run.
+    // Flow pace and data directory; the events, the subject and the delivery sender's wake are
+    // set by the run.
     AutoInvoiceRunnerOptions runner_options;
     std::function<void()> trigger_result_sync;
-    std::function<void()> trigger_official_upload;
+    // After each recorded delivery: the delivery sender goes at once.
+    std::function<void()> wake_delivery_sender;
 };
 
 // The worker's whole run; returns when it is over (also after an early end), having sent RunEnded
-// once, and after the mail of every invoice it issued has been handed on.
+// once.
 void run_auto_invoice(const RunRequest& request, BrowserQuestions& questions,
                       const RunEvents& events, RunnerSlot& slot);
 

@@ -9,9 +9,6 @@
 #include "core/paths.h"
 #include "core/text.h"
 #include "issuing/bank_checks.h"
-#include "mail/curl_smtp_transport.h"
-#include "mail/email_config.h"
-#include "mail/invoice_mail_text.h"
 #include "store/store_values.h"
 #include "taxsite/task_checks.h"
 
@@ -24,17 +21,6 @@ constexpr const char* BROWSER_NOT_OPEN = "浏览器未打开";
 std::string prefix_of(const model::InvoiceTask& task) { return "[" + task.buyer_name + "] "; }
 
 }  // namespace
-
-InvoiceMailSender system_invoice_mail_sender() {
-    return [](const std::string& recipient, const std::filesystem::path& pdf_path,
-              const mail::SmtpParameters& parameters, const std::string& subject,
-              const std::string& body) {
-        mail::CurlSmtpTransport transport;
-        core::SystemClock clock;
-        return mail::SmtpSender(transport, clock)
-            .send_email(recipient, pdf_path, parameters, subject, body);
-    };
-}
 
 AutoInvoiceRunner::AutoInvoiceRunner(std::shared_ptr<taxsite::BrowserManager> browser,
                                      store::ClientStore store, model::EmailConfig email_config,
@@ -52,7 +38,6 @@ AutoInvoiceRunner::AutoInvoiceRunner(std::shared_ptr<taxsite::BrowserManager> br
         spdlog::warn("invoice PDF folder {} not created: {}", core::path_to_utf8(pdf_dir_),
                      error.message());
     }
-    if (!options_.send_email) options_.send_email = system_invoice_mail_sender();
 }
 
 RunOutcome AutoInvoiceRunner::run_all_pending(bool require_bank_check) {
@@ -192,11 +177,14 @@ AutoInvoiceRunner::TaskEnd AutoInvoiceRunner::attempt(const model::InvoiceTask& 
         taxsite::run_tax_site_flow(page, task, pdf_dir_, flow_log, stop_.get_token(), flow);
 
     // Also after a stop that came during the submission: the invoice exists and is recorded.
-    store_.mark_task_success(id, result.invoice_number, result.pdf_path);
+    // The delivery is written with the success mark: an invoice recorded as issued always has its
+    // way to the buyer recorded too, whenever the client ends.
+    const std::optional<model::NewDelivery> delivery = delivery_of(task, result.pdf_path);
+    store_.mark_task_success(id, result.invoice_number, result.pdf_path, delivery);
     ++counts_.issued;
     notify(id);
     log(prefix + "开票成功 #" + result.invoice_number);
-    hand_to_delivery(task, result.pdf_path);
+    hand_to_delivery(task, result.pdf_path, delivery.has_value());
     return TaskEnd::done;
 }
 
@@ -227,59 +215,27 @@ void AutoInvoiceRunner::log(const std::string& line) const {
     if (options_.events) options_.events(RunLogLine{line});
 }
 
+std::optional<model::NewDelivery> AutoInvoiceRunner::delivery_of(
+    const model::InvoiceTask& task, const std::string& pdf_path) const {
+    const std::string recipient = core::trim(task.buyer_email);
+    if (recipient.empty()) return std::nullopt;
+    const bool official = email_config_.is_official();
+    if (!official && email_config_.email_password.empty()) return std::nullopt;
+    return model::NewDelivery{
+        task.task_id, recipient,
+        official ? model::DeliveryChannel::official : model::DeliveryChannel::own_mailbox,
+        model::DeliveryPurpose::issue, pdf_path};
+}
+
 void AutoInvoiceRunner::hand_to_delivery(const model::InvoiceTask& task,
-                                         const std::string& pdf_path) {
+                                         const std::string& pdf_path, bool recorded) {
     if (core::trim(task.buyer_email).empty()) {
         log(prefix_of(task) + "开票任务没有设置邮箱，发票PDF文件保存路径是 " + pdf_path);
-    } else if (email_config_.is_official()) {
-        if (options_.official_mail) {
-            queue_official_mail(task, pdf_path);
-        } else {
-            log(prefix_of(task) + "官方邮件代发队列未就绪，发票PDF文件保存路径是 " + pdf_path);
-        }
-    } else if (!email_config_.email_password.empty()) {
-        send_own_mail(task, pdf_path);
+        return;
     }
-}
-
-// The jobs own copies of what they use: the runner's other members may be busy with the next task.
-void AutoInvoiceRunner::queue_official_mail(const model::InvoiceTask& task,
-                                            const std::string& pdf_path) {
-    const std::string prefix = prefix_of(task);
-    log(prefix + "正在后台加入官方邮件代发上传队列...");
-    hand_off_.post(
-        [queue = options_.official_mail, events = options_.events, task, pdf_path, prefix] {
-            const auto say = [&events](const std::string& line) {
-                if (events) events(RunLogLine{line});
-            };
-            try {
-                if (queue(task, pdf_path)) say(prefix + "已加入官方邮件代发上传队列");
-            } catch (const std::exception& error) {
-                say(prefix + "官方邮件代发PDF入队失败: " + error.what());
-            }
-        });
-}
-
-void AutoInvoiceRunner::send_own_mail(const model::InvoiceTask& task, const std::string& pdf_path) {
-    const std::string prefix = prefix_of(task);
-    log(prefix + "正在后台发送邮件...");
-    hand_off_.post([send = options_.send_email, events = options_.events, config = email_config_,
-                    task, pdf_path, prefix] {
-        const auto say = [&events](const std::string& line) {
-            if (events) events(RunLogLine{line});
-        };
-        try {
-            const std::string recipient = core::trim(task.buyer_email);
-            const mail::InvoiceMailText text = mail::build_invoice_email_message(task);
-            const mail::SendResult sent =
-                send(recipient, core::path_from_utf8(pdf_path),
-                     mail::smtp_parameters_from_config(config), text.subject, text.body);
-            say(sent.sent ? prefix + "邮件已发送到 " + recipient
-                          : prefix + "邮件发送失败: " + sent.message);
-        } catch (const std::exception& error) {
-            say(prefix + "邮件发送异常: " + error.what());
-        }
-    });
+    if (!recorded) return;
+    log(prefix_of(task) + "发票已加入邮件发送队列：" + core::trim(task.buyer_email));
+    if (options_.delivery_recorded) options_.delivery_recorded();
 }
 
 }  // namespace kestrova::issuing

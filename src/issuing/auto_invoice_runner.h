@@ -3,15 +3,14 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <stop_token>
 #include <string>
 
 #include "issuing/run_events.h"
-#include "mail/smtp_sender.h"
 #include "model/email_config.h"
 #include "model/invoice_task.h"
 #include "store/client_store.h"
-#include "sync/work_queue.h"
 #include "taxsite/browser_manager.h"
 #include "taxsite/flow_driver.h"
 
@@ -31,39 +30,24 @@ inline constexpr const char* BROWSER_CLOSED_RUN_MESSAGE =
 // The reason a task shows when the browser went away during its attempt.
 inline constexpr const char* BROWSER_CLOSED_REASON = "税局浏览器已关闭";
 
-// The tasks section's official-mail queueing for one issued invoice: a copy of the task and the
-// PDF. It reports its own failures in the run log and answers whether the PDF was queued.
-using OfficialMailQueue =
-    std::function<bool(const model::InvoiceTask& task, const std::string& pdf_path)>;
-
-// One invoice mail over SMTP (mail::SmtpSender::send_email with its retries).
-using InvoiceMailSender = std::function<mail::SendResult(
-    const std::string& recipient, const std::filesystem::path& pdf_path,
-    const mail::SmtpParameters& parameters, const std::string& subject, const std::string& body)>;
-
-// SMTP over libcurl with the system's clock.
-InvoiceMailSender system_invoice_mail_sender();
-
 struct AutoInvoiceRunnerOptions {
-    // The run's log lines, task changes, progress and end (log lines also from the hand-off
-    // thread).
+    // The run's log lines, task changes, progress and end (from the run's thread).
     RunEvents events;
     // Empty: every invoice subject.
     std::string subject_filter_id;
-    // Empty: official mail is not ready ("官方邮件代发队列未就绪").
-    OfficialMailQueue official_mail;
     // The flow's pace (1 for merchants) and the data directory for failure records; the runner
     // sets before_submit itself.
     taxsite::TaxSiteFlowOptions flow;
-    // Empty: system_invoice_mail_sender().
-    InvoiceMailSender send_email;
+    // After an issued invoice's delivery was recorded (from the run's thread): the delivery
+    // sender may go.
+    std::function<void()> delivery_recorded;
 };
 
 // Works through the pending tasks of one run, one after the other, in the merchant's tax-site tab:
-// checks each task, marks it running, drives the flow, records the outcome and hands the PDF on
-// to delivery, which works on a thread the runner owns. A task whose invoice may have been issued
-// is held, never tried again by itself. One runner serves one run; it goes only after what it
-// handed on is done.
+// checks each task, marks it running, drives the flow, and records the outcome together with the
+// delivery of the PDF to the buyer, which the sync engine's delivery sender then sends. A task
+// whose invoice may have been issued is held, never tried again by itself. One runner serves one
+// run.
 class AutoInvoiceRunner {
   public:
     AutoInvoiceRunner(std::shared_ptr<taxsite::BrowserManager> browser, store::ClientStore store,
@@ -75,13 +59,6 @@ class AutoInvoiceRunner {
     // Any thread; takes effect between steps (and never between the submission and the PDF).
     void stop() { stop_.request_stop(); }
     bool stop_requested() const { return stop_.stop_requested(); }
-
-    // Returns once every issued invoice handed on so far has gone to delivery.
-    void wait_for_deliveries() { hand_off_.wait_until_idle(); }
-    // Waits for what it handed on: an invoice's mail is never dropped with the runner.
-    ~AutoInvoiceRunner() { wait_for_deliveries(); }
-    AutoInvoiceRunner(const AutoInvoiceRunner&) = delete;
-    AutoInvoiceRunner& operator=(const AutoInvoiceRunner&) = delete;
 
   private:
     enum class TaskEnd { done, login_expired, browser_closed };
@@ -95,11 +72,13 @@ class AutoInvoiceRunner {
     void notify(const std::string& task_id);
     void log(const std::string& line) const;
     RunOutcome end(RunEndReason reason, std::string message = {});
-    // The one place an issued invoice leaves the run: the buyer's mail, through the merchant's own
-    // mailbox or the official one (in the background).
-    void hand_to_delivery(const model::InvoiceTask& task, const std::string& pdf_path);
-    void queue_official_mail(const model::InvoiceTask& task, const std::string& pdf_path);
-    void send_own_mail(const model::InvoiceTask& task, const std::string& pdf_path);
+    // The delivery of the issued invoice, when the buyer has an address and a mailbox is set; it
+    // is written with the success mark.
+    std::optional<model::NewDelivery> delivery_of(const model::InvoiceTask& task,
+                                                  const std::string& pdf_path) const;
+    // The one place an issued invoice leaves the run: its recorded delivery goes to the sender.
+    void hand_to_delivery(const model::InvoiceTask& task, const std::string& pdf_path,
+                          bool recorded);
 
     std::shared_ptr<taxsite::BrowserManager> browser_;
     store::ClientStore store_;
@@ -109,9 +88,6 @@ class AutoInvoiceRunner {
     std::stop_source stop_;
     // What this run did so far.
     RunOutcome counts_;
-    // The mail of each issued invoice, in order on a thread of its own. Last: joined before
-    // anything its jobs could see goes.
-    sync::WorkQueue hand_off_{"invoice hand-off"};
 };
 
 }  // namespace kestrova::issuing

@@ -127,6 +127,10 @@ SmtpFailure classify(CURLcode code, const char* error_buffer, const ReplyLog& re
     return SmtpFailure(SmtpFailureKind::other, text);
 }
 
+int stop_on_request(void* stop, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    return static_cast<const std::stop_token*>(stop)->stop_requested() ? 1 : 0;
+}
+
 struct CurlDeleter {
     void operator()(CURL* handle) const { curl_easy_cleanup(handle); }
 };
@@ -136,8 +140,9 @@ struct SlistDeleter {
 
 }  // namespace
 
-CurlSmtpTransport::CurlSmtpTransport(SmtpTimeouts timeouts, core::EnvironmentReader environment)
-    : timeouts_(timeouts), environment_(std::move(environment)) {
+CurlSmtpTransport::CurlSmtpTransport(SmtpTimeouts timeouts, core::EnvironmentReader environment,
+                                     std::stop_token stop)
+    : timeouts_(timeouts), environment_(std::move(environment)), stop_(std::move(stop)) {
     net::ensure_curl_initialised();
 }
 
@@ -179,6 +184,11 @@ void CurlSmtpTransport::send(const SmtpParameters& parameters, const std::string
                      static_cast<long>(timeouts_.server_response.count()));
     curl_easy_setopt(curl, CURLOPT_TIMEOUT_MS, static_cast<long>(timeouts_.total.count()));
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+    if (stop_.stop_possible()) {
+        curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+        curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, stop_on_request);
+        curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &stop_);
+    }
 
     curl_easy_setopt(curl, CURLOPT_DEBUGFUNCTION, record_replies);
     curl_easy_setopt(curl, CURLOPT_DEBUGDATA, &replies);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <stop_token>
 
 #include "core/environment.h"
 #include "mail/smtp_transport.h"
@@ -22,8 +23,10 @@ struct SmtpTimeouts {
 // must be upgraded with STARTTLS (CURLUSESSL_ALL), never used as it is.
 class CurlSmtpTransport final : public SmtpTransport {
   public:
+    // A stop request ends an exchange under way (as a failure of kind other).
     explicit CurlSmtpTransport(SmtpTimeouts timeouts = {},
-                               core::EnvironmentReader environment = core::process_environment());
+                               core::EnvironmentReader environment = core::process_environment(),
+                               std::stop_token stop = {});
 
     void send(const SmtpParameters& parameters, const std::string& recipient,
               std::string_view message) override;
@@ -31,6 +34,7 @@ class CurlSmtpTransport final : public SmtpTransport {
   private:
     SmtpTimeouts timeouts_;
     core::EnvironmentReader environment_;
+    std::stop_token stop_;
 };
 
 }  // namespace kestrova::mail

@@ -53,18 +53,17 @@ std::string read_pdf(const std::filesystem::path& path) {
 
 // A Message-ID in the sender's own domain; the same for every attempt of one mail, so that a mail
 // delivered twice (reply lost, attempt repeated) is recognisable as one.
-std::string new_message_id(const std::string& sender) {
+std::string domain_of(const std::string& sender) {
     const auto at = sender.rfind('@');
-    const std::string domain = at == std::string::npos || at + 1 == sender.size()
-                                   ? std::string("kestrova.invalid")
-                                   : sender.substr(at + 1);
-    return core::replace_all(core::uuid4(), "-", "") + "@" + domain;
+    return at == std::string::npos || at + 1 == sender.size() ? std::string("kestrova.invalid")
+                                                              : sender.substr(at + 1);
 }
 
-struct Failure {
-    SmtpFailureKind kind;
-    std::string text;
-};
+std::string new_message_id(const std::string& sender) {
+    return core::replace_all(core::uuid4(), "-", "") + "@" + domain_of(sender);
+}
+
+using Failure = SmtpSender::Failure;
 
 // One delivery; a failure of any kind comes back as its kind and text.
 template <typename Compose>
@@ -107,21 +106,11 @@ SendResult SmtpSender::send_email(const std::string& recipient,
     }
     if (auto problem = configuration_problem(parameters)) return {false, *problem};
 
-    const std::string file_name = core::path_to_utf8(pdf_path.filename());
-    const std::string mail_subject =
-        subject.empty() ? core::path_to_utf8(pdf_path.stem()) : subject;
-    const std::string mail_body = body.empty() ? "请查收附件中的发票文件：" + file_name : body;
     const std::string message_id = new_message_id(parameters.sender);
-    const std::string boundary = "=_kestrova_" + core::replace_all(core::uuid4(), "-", "");
-
     std::string message;
     for (int attempt = 1; attempt <= SEND_ATTEMPTS; ++attempt) {
-        const auto failure = deliver(transport_, parameters, recipient, [&] {
-            const MessageHeaders headers{parameters.sender, recipient, mail_subject, clock_.now(),
-                                         message_id};
-            return compose_attachment_message(
-                headers, mail_body, PdfAttachment{file_name, read_pdf(pdf_path)}, boundary);
-        });
+        const auto failure =
+            deliver_invoice(recipient, pdf_path, parameters, subject, body, message_id);
         if (!failure) {
             spdlog::info("mail: invoice mail sent to {} (attempt {})", recipient, attempt);
             return {true, "邮件已发送到 " + recipient};
@@ -142,6 +131,51 @@ SendResult SmtpSender::send_email(const std::string& recipient,
         if (attempt < SEND_ATTEMPTS) clock_.sleep_for(RETRY_PAUSE);
     }
     return {false, message};
+}
+
+std::optional<SmtpSender::Failure> SmtpSender::deliver_invoice(
+    const std::string& recipient, const std::filesystem::path& pdf_path,
+    const SmtpParameters& parameters, const std::string& subject, const std::string& body,
+    const std::string& message_id) const {
+    const std::string file_name = core::path_to_utf8(pdf_path.filename());
+    const std::string mail_subject =
+        subject.empty() ? core::path_to_utf8(pdf_path.stem()) : subject;
+    const std::string mail_body = body.empty() ? "请查收附件中的发票文件：" + file_name : body;
+    const std::string boundary = "=_kestrova_" + core::replace_all(core::uuid4(), "-", "");
+    return deliver(transport_, parameters, recipient, [&] {
+        const MessageHeaders headers{parameters.sender, recipient, mail_subject, clock_.now(),
+                                     message_id};
+        return compose_attachment_message(headers, mail_body,
+                                          PdfAttachment{file_name, read_pdf(pdf_path)}, boundary);
+    });
+}
+
+MailAttempt SmtpSender::attempt_email(const std::string& recipient,
+                                      const std::filesystem::path& pdf_path,
+                                      const SmtpParameters& parameters, const std::string& subject,
+                                      const std::string& body,
+                                      const std::string& message_id) const {
+    if (!plausible_recipient(recipient)) {
+        return {MailAttempt::Outcome::refused, SmtpFailureKind::other, "收件人邮箱地址格式不正确"};
+    }
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(pdf_path, error)) {
+        return {MailAttempt::Outcome::refused, SmtpFailureKind::other,
+                "PDF 文件不存在: " + core::path_to_utf8(pdf_path)};
+    }
+    if (auto problem = configuration_problem(parameters)) {
+        return {MailAttempt::Outcome::refused, SmtpFailureKind::other, *problem};
+    }
+    const auto failure =
+        deliver_invoice(recipient, pdf_path, parameters, subject, body,
+                        message_id.empty() ? new_message_id(parameters.sender)
+                                           : message_id + "@" + domain_of(parameters.sender));
+    if (!failure) {
+        spdlog::info("mail: invoice mail sent to {}", recipient);
+        return {MailAttempt::Outcome::sent, SmtpFailureKind::other, "邮件已发送到 " + recipient};
+    }
+    log_failure("invoice mail", recipient, parameters, *failure);
+    return {MailAttempt::Outcome::failed, failure->kind, failure->text};
 }
 
 SendResult SmtpSender::send_test_email(const std::string& recipient,

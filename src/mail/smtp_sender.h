@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "core/clock.h"
@@ -21,6 +22,15 @@ struct SendResult {
     std::string message;
 };
 
+// One attempt of the invoice mail: sent, refused before any connection (the message says why),
+// or failed in the exchange (its kind and the server's or the library's text).
+struct MailAttempt {
+    enum class Outcome { sent, refused, failed };
+    Outcome outcome = Outcome::failed;
+    SmtpFailureKind kind = SmtpFailureKind::other;
+    std::string text;
+};
+
 // The invoice mail and the test mail. Each call is blocking and keeps no state between calls, so
 // worker threads may send at the same time; it never throws.
 class SmtpSender {
@@ -34,11 +44,28 @@ class SmtpSender {
                           const SmtpParameters& parameters, const std::string& subject = {},
                           const std::string& body = {}) const;
 
+    // One attempt of the invoice mail, with the Message-ID the caller keeps for this mail (every
+    // attempt of one delivery carries the same one). No pause, no retry: the caller decides.
+    MailAttempt attempt_email(const std::string& recipient, const std::filesystem::path& pdf_path,
+                              const SmtpParameters& parameters, const std::string& subject,
+                              const std::string& body, const std::string& message_id) const;
+
     // One plain test mail, one attempt.
     SendResult send_test_email(const std::string& recipient,
                                const SmtpParameters& parameters) const;
 
+    struct Failure {
+        SmtpFailureKind kind;
+        std::string text;
+    };
+
   private:
+    std::optional<Failure> deliver_invoice(const std::string& recipient,
+                                           const std::filesystem::path& pdf_path,
+                                           const SmtpParameters& parameters,
+                                           const std::string& subject, const std::string& body,
+                                           const std::string& message_id) const;
+
     SmtpTransport& transport_;
     core::Clock& clock_;
 };

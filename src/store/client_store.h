@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "crypto/credential_crypto.h"
 #include "model/email_config.h"
+#include "model/invoice_delivery.h"
 #include "model/invoice_request.h"
 #include "model/invoice_subject.h"
 #include "model/invoice_task.h"
@@ -78,6 +80,13 @@ inline constexpr const char* OFFICIAL_EMAIL_REMAINING_COUNT_KEY = "official_emai
 inline constexpr const char* OFFICIAL_EMAIL_PENDING_DELIVERY_COUNT_KEY =
     "official_email_pending_delivery_count";
 inline constexpr const char* OFFICIAL_EMAIL_PDF_MAX_BYTES_KEY = "official_email_pdf_max_bytes";
+
+// The e-mail setting "自有邮箱失败时改用官方代发": "1" when an invoice the own mailbox refused for
+// good goes out through the official mailbox instead.
+inline constexpr const char* EMAIL_OFFICIAL_FALLBACK_KEY = "email_official_fallback";
+
+// What an official delivery shows once the service holds its PDF and has queued the mail.
+inline constexpr const char* OFFICIAL_QUEUED_REPLY = "官方代发已加入发送队列";
 
 // Large merges from the service are written this many records per transaction, so no writer
 // holds the database for long and every other writer's wait stays far below the busy time-out.
@@ -161,9 +170,11 @@ class ClientStore {
     // The merchant found that nothing was issued: the task is pending again (unless the service
     // has locked it) without a hold and without a reason. False when the task was not held.
     bool release_task_hold(const std::string& task_id) const;
-    // Ends a hold.
+    // Ends a hold. With a delivery, the invoice's way to the buyer is recorded in the same
+    // transaction: an invoice marked issued is never without it, whenever the client ends.
     void mark_task_success(const std::string& task_id, const std::string& invoice_number,
-                           const std::string& pdf_path) const;
+                           const std::string& pdf_path,
+                           const std::optional<model::NewDelivery>& delivery = std::nullopt) const;
     void mark_task_failed(const std::string& task_id, const std::string& reason) const;
     // Back to pending with the reason; a hold stays.
     void mark_task_retry_pending(const std::string& task_id, const std::string& reason) const;
@@ -289,6 +300,48 @@ class ClientStore {
     // those an official upload entry that is not finished yet ("completed", or "failed" because
     // its file was gone) still points at, and those of held tasks.
     std::set<std::string> protected_pdf_paths() const;
+
+    // Deliveries of invoices to their buyers. Times given are the sender's clock (UTC ISO-8601).
+    // Answers the id; an issue's delivery to the same address is made once (its id answered).
+    std::int64_t create_delivery(const model::NewDelivery& delivery) const;
+    std::optional<model::InvoiceDelivery> get_delivery(std::int64_t id) const;
+    // The task's deliveries, newest first.
+    std::vector<model::InvoiceDelivery> list_task_deliveries(const std::string& task_id) const;
+    // The newest delivery of each of the tasks that has one.
+    std::map<std::string, model::InvoiceDelivery> latest_deliveries(
+        const std::vector<std::string>& task_ids) const;
+    // Waiting deliveries whose next attempt is due at now (or that have none), the longest
+    // waiting first; at most limit.
+    std::vector<model::InvoiceDelivery> list_due_deliveries(const std::string& now,
+                                                            int limit) const;
+    // Own-mailbox deliveries left "sending" by a client that ended during the exchange wait
+    // again (their mail may have gone out: the next attempt carries the same Message-ID).
+    // Answers their ids. Call it before the first send of a process.
+    std::vector<std::int64_t> requeue_interrupted_deliveries() const;
+    // Waiting → sending, counting one attempt at now. False when it was not waiting (another
+    // sender took it, or the merchant gave up on it).
+    bool claim_delivery(std::int64_t id, const std::string& now) const;
+    // A reason left by a move to the official mailbox stays, to say how it went out.
+    void mark_delivery_sent(std::int64_t id, const std::string& reply,
+                            const std::string& now) const;
+    // Back to waiting after a failed attempt, until next_attempt_at; failing_since is the first
+    // failure of the series.
+    void mark_delivery_retry(std::int64_t id, const std::string& reply,
+                             const std::string& next_attempt_at,
+                             const std::string& failing_since) const;
+    // Failed for good with the merchant's reason; no sender takes it again.
+    void mark_delivery_failed(std::int64_t id, const std::string& reason,
+                              const std::string& reply) const;
+    // The own mailbox refused for good; the official mailbox takes over, at once, and the reason
+    // stays readable.
+    void move_delivery_to_official(std::int64_t id, const std::string& reason,
+                                   const std::string& reply) const;
+    // The official mail is reserved and its PDF queued: sending until the upload is confirmed.
+    void mark_delivery_reserved(std::int64_t id, const std::string& reservation_id,
+                                const std::string& reply) const;
+    // Official deliveries whose upload ended: sent when the service has the PDF, failed when the
+    // file was gone. Answers the task ids that changed.
+    std::vector<std::string> settle_official_deliveries(const std::string& now) const;
 
   private:
     std::filesystem::path db_path_;

@@ -39,6 +39,11 @@ struct Condition {
     }
 };
 
+// Tasks whose newest delivery has not arrived (waiting, sending or failed).
+constexpr const char* UNDELIVERED =
+    "task_id IN (SELECT d.task_id FROM invoice_deliveries d WHERE d.state != 'sent' AND d.id = "
+    "(SELECT MAX(e.id) FROM invoice_deliveries e WHERE e.task_id = d.task_id))";
+
 constexpr const char* HISTORY_FINISHED_AT =
     "datetime(COALESCE(NULLIF(finished_at, ''), NULLIF(updated_at, ''), created_at))";
 
@@ -73,6 +78,7 @@ Condition history_condition(const HistoryFilter& filter) {
         condition.values.insert(condition.values.end(), filter.statuses.begin(),
                                 filter.statuses.end());
     }
+    if (filter.undelivered_only) condition.add(UNDELIVERED);
     return condition;
 }
 

@@ -6,6 +6,7 @@
 #include "core/clock.h"
 #include "core/json_fields.h"
 #include "store/client_store.h"
+#include "store/delivery_rows.h"
 #include "store/store_connection.h"
 
 namespace kestrova::store {
@@ -298,15 +299,20 @@ bool ClientStore::release_task_hold(const std::string& task_id) const {
 }
 
 void ClientStore::mark_task_success(const std::string& task_id, const std::string& invoice_number,
-                                    const std::string& pdf_path) const {
+                                    const std::string& pdf_path,
+                                    const std::optional<model::NewDelivery>& delivery) const {
     const std::string now = core::now_iso();
-    update_task(
-        db_path_, "mark_task_success",
-        std::string("status = 'success', sync_status = 'pending_sync', failure_reason = '', "
-                    "invoice_number = ?, local_pdf_path = ?, finished_at = ?, "
-                    "updated_at = ?, ") +
-            CLEAR_HOLD,
-        {invoice_number, pdf_path, now, now}, task_id);
+    write_transaction(db_path_, "mark_task_success", [&](StoreConnection& connection) {
+        SQLite::Statement update = connection.prepare(
+            std::string("UPDATE invoice_tasks SET status = 'success', sync_status = "
+                        "'pending_sync', failure_reason = '', invoice_number = ?, local_pdf_path "
+                        "= ?, finished_at = ?, updated_at = ?, ") +
+            CLEAR_HOLD + " WHERE task_id = ?");
+        int index = 1;
+        for (const std::string& value : {invoice_number, pdf_path, now, now, task_id})
+            update.bind(index++, value);
+        if (update.exec() > 0 && delivery) insert_delivery(connection, *delivery);
+    });
 }
 
 void ClientStore::mark_task_failed(const std::string& task_id, const std::string& reason) const {

@@ -17,6 +17,8 @@ struct HistoryFilter {
     std::string finished_before;
     // Only these statuses; empty for every status of the history.
     std::vector<std::string> statuses;
+    // "邮件未送达": only tasks whose newest delivery has not arrived.
+    bool undelivered_only = false;
 };
 
 }  // namespace kestrova::store

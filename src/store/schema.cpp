@@ -80,6 +80,30 @@ constexpr const char* UPLOAD_QUEUE_SQL = R"(CREATE TABLE IF NOT EXISTS official_
     created_at TEXT NOT NULL,
     updated_at TEXT NOT NULL))";
 
+// One invoice on its way to one buyer's address (see model/invoice_delivery.h).
+constexpr const char* DELIVERIES_SQL = R"(CREATE TABLE IF NOT EXISTS invoice_deliveries (
+    id INTEGER PRIMARY KEY AUTOINCREMENT,
+    task_id TEXT NOT NULL,
+    recipient TEXT NOT NULL,
+    channel TEXT NOT NULL,
+    state TEXT NOT NULL DEFAULT 'waiting',
+    purpose TEXT NOT NULL DEFAULT 'issue',
+    pdf_path TEXT NOT NULL DEFAULT '',
+    attempts INTEGER NOT NULL DEFAULT 0,
+    last_attempt_at TEXT NOT NULL DEFAULT '',
+    next_attempt_at TEXT NOT NULL DEFAULT '',
+    failing_since TEXT NOT NULL DEFAULT '',
+    last_reply TEXT NOT NULL DEFAULT '',
+    failure_reason TEXT NOT NULL DEFAULT '',
+    message_id TEXT NOT NULL DEFAULT '',
+    reservation_id TEXT NOT NULL DEFAULT '',
+    sent_at TEXT NOT NULL DEFAULT '',
+    created_at TEXT NOT NULL,
+    updated_at TEXT NOT NULL))";
+
+constexpr const char* DELIVERIES_INDEX_SQL =
+    "CREATE INDEX IF NOT EXISTS invoice_deliveries_task ON invoice_deliveries (task_id, id)";
+
 constexpr const char* TAX_REGION_SQL = R"(CREATE TABLE IF NOT EXISTS tax_region_cache (
     province TEXT PRIMARY KEY,
     tax_url TEXT NOT NULL,
@@ -240,6 +264,8 @@ void create_open_time_schema(StoreConnection& connection) {
     connection.execute(INVOICE_REQUESTS_SQL);
     connection.execute(APPROVAL_QUEUE_SQL);
     connection.execute(INVOICE_TASKS_SQL);
+    connection.execute(DELIVERIES_SQL);
+    connection.execute(DELIVERIES_INDEX_SQL);
     add_missing_columns(connection, "invoice_requests", REQUEST_ADDITIONS);
     add_missing_columns(connection, "invoice_tasks", TASK_ADDITIONS);
     for (const OnDemandTable table :

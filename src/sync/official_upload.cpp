@@ -123,6 +123,10 @@ void process_entry(const StepContext& context, const OfficialPdfUpload& entry) {
 
 void process_official_pdf_uploads(const StepContext& context) {
     if (!context.store.load_email_config().is_official()) return;
+    process_official_pdf_uploads_for_deliveries(context);
+}
+
+void process_official_pdf_uploads_for_deliveries(const StepContext& context) {
     const GatedRun run(context.gates.official_uploads, context.stop());
     if (!run.entered()) return;
     for (const std::string& task_id :

@@ -22,4 +22,8 @@ inline constexpr std::chrono::minutes STALLED_UPLOAD_AGE{10};
 // does not know that upload does it start over from the authorisation.
 void process_official_pdf_uploads(const StepContext& context);
 
+// The same run whichever mailbox is active: deliveries the own mailbox handed to the official one
+// are uploaded while the own mailbox stays the merchant's choice.
+void process_official_pdf_uploads_for_deliveries(const StepContext& context);
+
 }  // namespace kestrova::sync

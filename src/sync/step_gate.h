@@ -37,11 +37,12 @@ class GatedRun {
     bool entered_;
 };
 
-// The gates of the three sending steps, shared by every pass and trigger of one engine.
+// The gates of the sending steps, shared by every pass and trigger of one engine.
 struct SendingGates {
     StepGate approvals;
     StepGate task_results;
     StepGate official_uploads;
+    StepGate deliveries;
 };
 
 }  // namespace kestrova::sync

@@ -12,21 +12,29 @@
 #include "sync/result_upload.h"
 #include "sync/step_context.h"
 #include "sync/sync_passes.h"
+#include "sync/wake_signal.h"
 #include "sync/work_queue.h"
 
 namespace kestrova::sync {
 
 struct EngineState {
     EngineState(const std::filesystem::path& db_path, std::shared_ptr<UiQueue> ui_queue,
-                std::shared_ptr<core::Clock> wait_clock)
-        : store(db_path), queue(std::move(ui_queue)), clock(std::move(wait_clock)) {}
+                std::shared_ptr<core::Clock> wait_clock, InvoiceMailAttempt mail_attempt)
+        : store(db_path),
+          queue(std::move(ui_queue)),
+          clock(std::move(wait_clock)),
+          send_invoice_mail(mail_attempt ? std::move(mail_attempt)
+                                         : system_invoice_mail_attempt()) {}
 
     const store::ClientStore store;
     const std::shared_ptr<UiQueue> queue;
     const std::shared_ptr<core::Clock> clock;
+    const InvoiceMailAttempt send_invoice_mail;
     SendingGates gates;
+    WakeSignal delivery_wake;
     std::atomic<int> poll_workers{0};
     std::atomic<int> sync_workers{0};
+    std::atomic<int> delivery_workers{0};
 };
 
 namespace {
@@ -70,6 +78,21 @@ void sync_loop(EngineState& state, const StepContext& context) {
     }
 }
 
+// Deliveries a client left half-sent wait again first; only this worker sends, and it is one.
+void delivery_loop(EngineState& state, const StepContext& context) {
+    run_contained("requeue_interrupted_deliveries", context, [&] {
+        for (const std::int64_t id : context.store.requeue_interrupted_deliveries()) {
+            spdlog::warn("delivery {} was interrupted by the client's end; it is sent again", id);
+        }
+    });
+    const DeliveryServices services{*state.clock, state.send_invoice_mail};
+    while (!context.stopped()) {
+        run_contained("send_due_deliveries", context,
+                      [&] { send_due_deliveries(context, services); });
+        if (!state.delivery_wake.wait(context.stop(), DELIVERY_IDLE_SECONDS)) return;
+    }
+}
+
 }  // namespace
 
 // The workers of one login: their stop signal, set when the login's is, and the two loops.
@@ -89,6 +112,7 @@ struct SyncEngine::Login {
     std::stop_callback<Relay> relay;
     std::jthread poll;
     std::jthread sync;
+    std::jthread deliveries;
 };
 
 // The queued work beside the loops: passes and triggers on one worker, the review section's
@@ -105,7 +129,8 @@ struct SyncEngine::Queues {
 
 SyncEngine::SyncEngine(SyncContext context)
     : context_(std::move(context)),
-      shared_(std::make_unique<EngineState>(context_.db_path, context_.queue, context_.clock)),
+      shared_(std::make_unique<EngineState>(context_.db_path, context_.queue, context_.clock,
+                                            context_.send_invoice_mail)),
       queues_(std::make_unique<Queues>()) {}
 
 SyncEngine::~SyncEngine() {
@@ -137,6 +162,9 @@ bool SyncEngine::start_workers(std::stop_token login_stop) {
     login_->sync =
         start_worker(state, state.sync_workers, "sync", client,
                      [&state](const StepContext& context) { sync_loop(state, context); });
+    login_->deliveries =
+        start_worker(state, state.delivery_workers, "delivery", client,
+                     [&state](const StepContext& context) { delivery_loop(state, context); });
     spdlog::info("sync workers started");
     return true;
 }
@@ -197,9 +225,12 @@ void SyncEngine::delete_requests_async(std::vector<std::string> request_ids) {
          });
 }
 
+void SyncEngine::wake_delivery_sender() { shared_->delivery_wake.wake(); }
+
 WorkerCounts SyncEngine::running_workers() const {
     return {shared_->poll_workers.load(), shared_->sync_workers.load(),
-            static_cast<int>(queues_->passes.pending() + queues_->operations.pending())};
+            static_cast<int>(queues_->passes.pending() + queues_->operations.pending()),
+            shared_->delivery_workers.load()};
 }
 
 }  // namespace kestrova::sync

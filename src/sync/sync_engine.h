@@ -11,6 +11,7 @@
 #include "api/merchant_client_api.h"
 #include "core/clock.h"
 #include "model/review_payload.h"
+#include "sync/delivery_sender.h"
 #include "sync/ui_queue.h"
 
 namespace kestrova::sync {
@@ -28,9 +29,15 @@ struct SyncContext {
     // A session client of the current login; called on the UI thread only.
     std::function<api::MerchantClientApi()> build_api;
     std::shared_ptr<UiQueue> queue;
-    // Time and the stop-aware waits (the 30-second pause, the long polls' pacing).
+    // Time and the stop-aware waits (the 30-second pause, the long polls' pacing); also the time
+    // the delivery sender decides its retries by.
     std::shared_ptr<core::Clock> clock;
+    // One SMTP attempt of an invoice mail; empty: system_invoice_mail_attempt().
+    InvoiceMailAttempt send_invoice_mail{};
 };
+
+// The longest the delivery sender waits between two passes when nobody wakes it.
+inline constexpr std::chrono::seconds DELIVERY_IDLE_SECONDS{30};
 
 // Background threads alive at one moment.
 struct WorkerCounts {
@@ -38,6 +45,7 @@ struct WorkerCounts {
     int sync = 0;
     // Manual passes, triggers and the review section's operations, waiting or running.
     int short_lived = 0;
+    int delivery = 0;
 
     bool operator==(const WorkerCounts&) const = default;
 };
@@ -45,7 +53,9 @@ struct WorkerCounts {
 struct StepContext;
 
 // The background side of the client: the poll worker keeping one long poll outstanding, the sync
-// worker running a periodic pass at once and then every SYNC_SECONDS, one worker running the
+// worker running a periodic pass at once and then every SYNC_SECONDS, the delivery sender (first
+// returning deliveries an ended client left half-sent, then a pass whenever woken and at least
+// every DELIVERY_IDLE_SECONDS), one worker running the
 // manual passes and upload triggers in the order they came, and one running the review section's
 // service operations. The engine owns every thread: stop_workers (and the destructor) returns
 // only once the workers of the login have ended, which is quick, as every wait and call of theirs
@@ -80,6 +90,8 @@ class SyncEngine {
     // section: after a run, after an edit, after queueing a PDF).
     void trigger_task_result_sync();
     void trigger_official_pdf_upload_sync();
+    // A delivery was recorded (an issued invoice, a resend): the delivery sender goes at once.
+    void wake_delivery_sender();
 
     // The review section's operations, on the operation worker; their outcome arrives as the
     // request_* messages (see request_operations.h).

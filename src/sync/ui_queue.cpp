@@ -32,6 +32,7 @@ constexpr std::array KIND_NAMES{
     KindEntry{UiMessageKind::support_contact_synced, "support_contact_synced"},
     KindEntry{UiMessageKind::official_email_status, "official_email_status"},
     KindEntry{UiMessageKind::official_email_uploaded, "official_email_uploaded"},
+    KindEntry{UiMessageKind::delivery_changed, "delivery_changed"},
     KindEntry{UiMessageKind::update_decision_checked, "update_decision_checked"},
     KindEntry{UiMessageKind::update_check_finished, "update_check_finished"},
     KindEntry{UiMessageKind::password_changed, "password_changed"},

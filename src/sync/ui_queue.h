@@ -34,6 +34,7 @@ enum class UiMessageKind {
     support_contact_synced,
     official_email_status,
     official_email_uploaded,
+    delivery_changed,
     update_decision_checked,
     update_check_finished,
     password_changed,

@@ -33,9 +33,10 @@ struct SectionContext {
     std::function<void()> on_subjects_changed;
     // The settings section changed the password (the new one is not kept): the login ends.
     std::function<void(const std::string&)> on_password_changed;
-    // Background uploads the tasks section starts (after a run, an edit, a queued PDF).
+    // Background work the tasks section starts: the result upload (after a run, an edit) and the
+    // delivery sender (after each recorded delivery).
     std::function<void()> trigger_task_result_sync;
-    std::function<void()> trigger_official_pdf_upload_sync;
+    std::function<void()> wake_delivery_sender;
     // The message boxes and small prompts, behind their seams.
     MessagePresenter* messages = nullptr;
     InputPrompter* prompts = nullptr;

@@ -1,5 +1,6 @@
 #include "ui/email_settings_frame.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -50,6 +51,9 @@ EmailSettingsFrame::EmailSettingsFrame(const SettingsContext& context, QWidget* 
     add_entry_row(this, form, "email_address", "邮箱地址", FIELD_CHARS);
     add_entry_row(this, form, "email_password", "邮箱密码/授权码", FIELD_CHARS, true);
     layout->addLayout(form);
+    fallback_ = new QCheckBox(QStringLiteral("自有邮箱失败时改用官方代发"), this);
+    fallback_->setObjectName(QStringLiteral("official_fallback"));
+    layout->addWidget(fallback_);
 
     auto* buttons = new QHBoxLayout();
     save_ = new QPushButton(QStringLiteral("保存邮箱设置"), this);
@@ -91,6 +95,7 @@ void EmailSettingsFrame::load_from_store() {
         provider_->addItem(text);
     }
     provider_->setCurrentText(text);
+    fallback_->setChecked(context_.store.get_setting(store::EMAIL_OFFICIAL_FALLBACK_KEY) == "1");
     apply_choice(shown);
 }
 
@@ -113,6 +118,8 @@ void EmailSettingsFrame::show_fields(const EmailFormFields& fields) {
         entry->setText(to_qstring(values[index]));
         entry->setEnabled(fields.enabled);
     }
+    // Only an own mailbox can fail over to the official one.
+    fallback_->setEnabled(fields.enabled);
     if (checks_ != nullptr) checks_->refresh();
 }
 
@@ -125,6 +132,8 @@ void EmailSettingsFrame::save() {
         context_.store.save_email_config(config.email_provider, config.email_address,
                                          config.email_password, config.email_smtp_server,
                                          config.email_smtp_port, true);
+        context_.store.set_setting(store::EMAIL_OFFICIAL_FALLBACK_KEY,
+                                   fallback_->isChecked() ? "1" : "0");
     } catch (const std::exception& error) {
         context_.messages.error(this, "保存失败", error.what());
         return;

@@ -8,6 +8,7 @@
 #include "ui/logic/email_settings.h"
 #include "ui/settings_context.h"
 
+class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
@@ -34,6 +35,8 @@ class EmailSettingsFrame final : public QGroupBox {
     QLineEdit* field(const char* name) const;
     QPushButton* save_button() const { return save_; }
     QPushButton* test_button() const { return test_; }
+    // "自有邮箱失败时改用官方代发", saved with the rest.
+    QCheckBox* fallback_box() const { return fallback_; }
 
   private:
     EmailFormFields fields() const;
@@ -43,6 +46,7 @@ class EmailSettingsFrame final : public QGroupBox {
     const SettingsContext& context_;
     BackgroundCalls calls_;
     QComboBox* provider_;
+    QCheckBox* fallback_;
     QPushButton* save_;
     QPushButton* test_;
     FieldChecks* checks_ = nullptr;

@@ -3,6 +3,7 @@
 #include <exception>
 #include <system_error>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QDateEdit>
@@ -33,6 +34,7 @@
 #include "ui/logic/list_search.h"
 #include "ui/logic/list_totals.h"
 #include "ui/logic/pdf_retention.h"
+#include "ui/logic/resend_delivery.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/logic/subject_filter.h"
 #include "ui/logic/task_state.h"
@@ -145,6 +147,9 @@ QWidget* HistoryTab::build(QWidget* parent) {
     search_row->addWidget(keyword_);
     search_row->addWidget(search_button);
     search_row->addWidget(clear_button);
+    undelivered_ = new QCheckBox(QString::fromUtf8(HISTORY_UNDELIVERED_FILTER_TEXT), root_);
+    undelivered_->setObjectName(QStringLiteral("history_undelivered"));
+    search_row->addWidget(undelivered_);
     search_row->addStretch(1);
     search_row->addWidget(page_status_);
     search_row->addWidget(next_button);
@@ -154,6 +159,7 @@ QWidget* HistoryTab::build(QWidget* parent) {
     QObject::connect(keyword_, &QLineEdit::returnPressed, root_, [this] { search(); });
     QObject::connect(search_button, &QPushButton::clicked, root_, [this] { search(); });
     QObject::connect(clear_button, &QPushButton::clicked, root_, [this] { clear_search(); });
+    QObject::connect(undelivered_, &QCheckBox::toggled, root_, [this] { refresh(true); });
     QObject::connect(next_button, &QPushButton::clicked, root_, [this] { next_page(); });
     QObject::connect(previous_button, &QPushButton::clicked, root_, [this] { previous_page(); });
 
@@ -253,6 +259,7 @@ HistoryQuery HistoryTab::current_query() {
     if (state >= 0 && state < static_cast<int>(states.size())) {
         query.statuses = history_statuses(states[static_cast<std::size_t>(state)].states);
     }
+    query.undelivered_only = undelivered_->isChecked();
     return query;
 }
 
@@ -307,6 +314,7 @@ void HistoryTab::refresh(bool reset_page) {
         for (const std::string& amount : context_.store.list_history_amounts(query)) {
             total_cents_ += amount_cents(amount);
         }
+        deliveries_ = std::move(loaded.deliveries);
     } catch (const std::exception& failure) {
         // A reload comes with every task message: the next one tries again, without a box each
         // time.
@@ -315,14 +323,19 @@ void HistoryTab::refresh(bool reset_page) {
     }
     std::vector<std::vector<std::string>> rows;
     for (const model::InvoiceTask& task : visible_) {
-        const auto values = history_row_values(task);
+        const auto delivery = deliveries_.find(task.task_id);
+        const auto values =
+            history_row_values(task, delivery == deliveries_.end() ? nullptr : &delivery->second);
         rows.emplace_back(values.begin(), values.end());
     }
     fill_section_table(table_, rows);
     for (int row = 0; row < static_cast<int>(visible_.size()); ++row) {
         const model::InvoiceTask& task = visible_[static_cast<std::size_t>(row)];
+        const auto delivery = deliveries_.find(task.task_id);
+        const DeliveryState mail = history_delivery_state(
+            delivery == deliveries_.end() ? nullptr : &delivery->second);
         apply_task_state_look(table_->item(row, HISTORY_STATUS_COLUMN),
-                              task_state_look(task_state_view(task)));
+                              task_state_look(task_state_view(task, mail)));
         table_->item(row, HISTORY_AMOUNT_COLUMN)
             ->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }
@@ -448,19 +461,32 @@ void HistoryTab::send_invoice(const model::InvoiceTask& task,
         show_notice(shown_over, *prepared.refusal);
         return;
     }
+    std::function<ResendResult()> work;
+    try {
+        work = recorded_resend(std::move(prepared.work), context_.store, task,
+                               context_.store.load_email_config().is_official(), recipient,
+                               delivery_type);
+    } catch (const std::exception& failure) {
+        context_.messages->error(shown_over, "发送失败",
+                                 "发票发送失败：" + std::string(failure.what()));
+        return;
+    }
     auto finish = [this, over_detail, task_id = task.task_id,
                    after_sent = std::move(after_sent)](const ResendResult& result) {
         if (result.sent && after_sent) after_sent(result);
+        refresh(false);
         QWidget* over = over_detail && detail_ && detail_->task_id() == task_id
                             ? static_cast<QWidget*>(detail_.data())
                             : root_;
         show_notice(over, resend_result_notice(result));
     };
     context_.run_in_background(
-        [work = std::move(prepared.work), post = dispatcher_.poster(), finish = std::move(finish)] {
+        [work = std::move(work), post = dispatcher_.poster(), finish = std::move(finish)] {
             ResendResult result = work();
             post([finish, result] { finish(result); });
         });
+    // Last: the task given may be a row of the list this reloads. The row shows "发送中".
+    refresh(false);
 }
 
 void HistoryTab::resend_to_changed_address(const model::InvoiceTask& task) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <stop_token>
@@ -19,6 +20,7 @@
 #include "ui/logic/settings_access.h"
 #include "ui/ui_dispatch.h"
 
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QHBoxLayout;
@@ -73,6 +75,7 @@ class HistoryTab final : public ClientSection {
     QLabel* page_status() const { return page_status_; }
     QComboBox* search_field() const { return search_field_; }
     QLineEdit* keyword() const { return keyword_; }
+    QCheckBox* undelivered_filter() const { return undelivered_; }
     QPushButton* sync_button() const { return sync_button_; }
     QComboBox* day_range() const { return day_range_; }
     QDateEdit* first_day() const { return first_day_; }
@@ -111,6 +114,7 @@ class HistoryTab final : public ClientSection {
     SubjectFilterBar* filter_ = nullptr;
     QComboBox* search_field_ = nullptr;
     QLineEdit* keyword_ = nullptr;
+    QCheckBox* undelivered_ = nullptr;
     QLabel* page_status_ = nullptr;
     QTableWidget* table_ = nullptr;
     QPushButton* sync_button_ = nullptr;
@@ -126,6 +130,7 @@ class HistoryTab final : public ClientSection {
     std::int64_t total_cents_ = 0;
     QPointer<HistoryDetailDialog> detail_;
     int page_ = 1;
+    std::map<std::string, model::InvoiceDelivery> deliveries_;
     std::vector<model::InvoiceTask> visible_;
     // What the section's workers hand back arrives through it, and is dropped once it is gone.
     UiDispatcher dispatcher_;

@@ -270,11 +270,9 @@ void MerchantClientApp::show_main() {
                     env_.hooks.trigger_task_result_sync(*this);
                 }
             },
-        .trigger_official_pdf_upload_sync =
+        .wake_delivery_sender =
             [this] {
-                if (env_.hooks.trigger_official_pdf_upload_sync) {
-                    env_.hooks.trigger_official_pdf_upload_sync(*this);
-                }
+                if (env_.hooks.wake_delivery_sender) env_.hooks.wake_delivery_sender(*this);
             },
         .messages = env_.messages,
         .prompts = env_.prompts,
@@ -589,6 +587,10 @@ void MerchantClientApp::handle_message(const sync::UiMessage& message) {
             break;
         case Kind::official_email_status:
         case Kind::official_email_uploaded:
+            refresh_official_email_status_bar();
+            break;
+        case Kind::delivery_changed:
+            request_section_refresh("history");
             refresh_official_email_status_bar();
             break;
         case Kind::update_decision_checked:

@@ -59,9 +59,9 @@ struct WindowHooks {
     std::function<void(MerchantClientApp&)> start_pdf_cleanup;
     // A manual sync pass ("查看" of the new-request notice).
     std::function<void(MerchantClientApp&)> sync_and_refresh_async;
-    // The result and edit upload, and the official PDF upload, each on a thread of its own.
+    // The result and edit upload on a thread of its own; the delivery sender woken.
     std::function<void(MerchantClientApp&)> trigger_task_result_sync;
-    std::function<void(MerchantClientApp&)> trigger_official_pdf_upload_sync;
+    std::function<void(MerchantClientApp&)> wake_delivery_sender;
     // Queue messages whose handling belongs to the sections, the sync engine or the update
     // system (status lines, run logs, editor saves, update decisions); called after the window's
     // own part of the handling. A handler that needs a section reloaded asks for it with

@@ -34,8 +34,6 @@ struct TasksEnvironment {
     std::function<taxsite::BrowserManager::Dependencies()> browser_dependencies;
     // The tax site's pace: 1 (human) for merchants, lowered by KESTROVA_TAXSITE_PACE.
     taxsite::PaceSettings pace;
-    // Invoice mails; empty: SMTP over libcurl.
-    issuing::InvoiceMailSender send_email;
     // "HH:MM:SS" of the local time for the run log; empty: the system's.
     std::function<std::string()> local_time;
 };

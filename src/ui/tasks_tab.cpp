@@ -614,18 +614,15 @@ void TasksTab::start_auto_invoice() {
         nullptr,         nullptr};
     request.runner_options.flow.pace = environment_.pace;
     request.runner_options.flow.data_dir = context_.data_dir;
-    request.runner_options.send_email = environment_.send_email;
     // The window's triggers run on the UI thread, and not at all once the tab is gone.
     request.trigger_result_sync = [ports = ports_] {
         ports->post([](TasksTab& tab) {
             if (tab.context_.trigger_task_result_sync) tab.context_.trigger_task_result_sync();
         });
     };
-    request.trigger_official_upload = [ports = ports_] {
+    request.wake_delivery_sender = [ports = ports_] {
         ports->post([](TasksTab& tab) {
-            if (tab.context_.trigger_official_pdf_upload_sync) {
-                tab.context_.trigger_official_pdf_upload_sync();
-            }
+            if (tab.context_.wake_delivery_sender) tab.context_.wake_delivery_sender();
         });
     };
     environment_.run_in_background([ports = ports_, slot = runner_slot_,

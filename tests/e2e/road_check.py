@@ -12,13 +12,15 @@ status is 1 when any check failed.
 
 Roads: "road" (nothing goes wrong), "multi_line" (a request of three lines with a remark),
 "service_down" (the service fails the result upload),
-"mail_refused" (the mail server refuses the login), "browser_closed" (the browser ends before
+"mail_refused" (the mail server refuses the login), "mail_down" (the mail server is stopped
+during the run and started again after it), "browser_closed" (the browser ends before
 the invoice is submitted), "session_expired" (the tax site's login ends during the run).
 """
 
 import argparse
 import pathlib
 import shutil
+import sqlite3
 import subprocess
 import sys
 import threading
@@ -178,6 +180,24 @@ class Road:
                    f"{len(attachments)} PDF attachments")
         self.check("the client saved that same PDF", pdf in saved, f"{len(saved)} PDFs in the data folder")
 
+    def deliveries(self):
+        """The client's delivery records, oldest first, read from its database."""
+        database = self.folder / "data" / "client.db"
+        if not database.exists():
+            return []
+        with sqlite3.connect(f"file:{database}?mode=ro", uri=True) as connection:
+            connection.row_factory = sqlite3.Row
+            return [dict(row) for row in connection.execute(
+                "SELECT task_id, recipient, channel, state, attempts, failure_reason "
+                "FROM invoice_deliveries ORDER BY id")]
+
+    def check_delivered(self):
+        sent = wait_for(lambda: [d for d in self.deliveries() if d["state"] == "sent"], 30) or []
+        records = self.deliveries()
+        self.check("the store holds one delivery, sent to the buyer",
+                   len(records) == 1 and len(sent) == 1 and sent[0]["recipient"] == BUYER["email"]
+                   and sent[0]["task_id"] == self.task_id, f"{records}")
+
     def check_no_secrets(self):
         secrets = {"merchant password": PASSWORD, "mail code": MAIL_CODE}
         for number, token in enumerate(self.service.device_tokens("demo")):
@@ -208,6 +228,7 @@ def road(r):
     if invoice:
         r.check_service_complete(invoice)
         r.check_mail(invoice)
+        r.check_delivered()
 
 
 def multi_line(r):
@@ -246,10 +267,31 @@ def mail_refused(r):
     invoice = r.check_issued_once()
     if invoice:
         r.check_service_complete(invoice)
-    # The mail is sent in the background, with retries: its failure shows once they are spent.
-    failed = wait_for(lambda: [line for line in r.client.do("report")["run_log"] if "邮件发送失败" in line], 90, 1)
-    r.check("the run log shows the mail failure", bool(failed), "no mail failure line")
+    # A refused login is final: the delivery says so, and nothing is tried again.
+    failed = wait_for(lambda: [d for d in r.deliveries() if d["state"] == "failed"], 90, 1) or []
+    r.check("the delivery failed for good with the reason", len(failed) == 1 and "邮箱认证失败"
+            in failed[0]["failure_reason"], f"{r.deliveries()}")
     r.check("no mail was delivered", not r.mail.messages(), f"{len(r.mail.messages())} mails")
+
+
+def mail_down(r):
+    r.start()
+    port = r.mail.port
+    r.mail.process.stop()
+    r.run()
+    invoice = r.check_issued_once()
+    waiting = wait_for(lambda: [d for d in r.deliveries() if d["state"] == "waiting" and d["attempts"] >= 1],
+                       60, 0.5) or []
+    r.check("the delivery waits for the mail server after a failed attempt", len(waiting) == 1,
+            f"{r.deliveries()}")
+    r.mail = r.peer(MailServer(r.folder, port=port))
+    if invoice:
+        r.check_service_complete(invoice)
+        # The next attempt is at most a minute after the failed one; the sender looks twice a minute.
+        messages = wait_for(lambda: r.mail.messages() if r.mail.messages() else None, 150, 1)
+        r.check("the mail arrived once the server was back", bool(messages), "no mail")
+        r.check_mail(invoice)
+        r.check_delivered()
 
 
 def browser_closed(r):
@@ -288,7 +330,7 @@ def session_expired(r):
 
 
 ROADS = {"road": road, "multi_line": multi_line, "service_down": service_down, "mail_refused": mail_refused,
-         "browser_closed": browser_closed, "session_expired": session_expired}
+         "mail_down": mail_down, "browser_closed": browser_closed, "session_expired": session_expired}
 
 
 def main():

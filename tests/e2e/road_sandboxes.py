@@ -88,12 +88,15 @@ class TaxSite:
 
 
 class MailServer:
-    def __init__(self, folder, only_login=None):
+    def __init__(self, folder, only_login=None, port=None):
+        """port: where a stopped server comes back (a free one when not given)."""
         self.folder = folder / "mail"
         command = [PYTHON, str(ROOT / "sandbox/mail/server.py"), "--maildir", str(self.folder),
                    "--tls-dir", str(folder / "mail-tls")]
         if only_login:
             command += ["--login", only_login[0], "--password", only_login[1]]
+        if port:
+            command += ["--port", str(port)]
         self.process = Process("mail", command, folder)
         facts = json.loads(self.process.first_line)
         self.port = facts["port"]

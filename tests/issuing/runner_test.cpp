@@ -5,9 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
-#include <future>
 #include <map>
 #include <mutex>
 #include <variant>
@@ -18,6 +18,7 @@
 #include "mail/mail_test_support.h"
 #include "net/ca_bundle.h"
 #include "support/child_process.h"
+#include "sync/delivery_sender.h"
 #include "taxsite/site_flow_fixture.h"
 
 namespace kestrova::issuing {
@@ -74,7 +75,7 @@ class RunnerTest : public SiteFlowTest {
         return manager;
     }
 
-    AutoInvoiceRunner make_runner(model::EmailConfig config = {}, OfficialMailQueue official = {},
+    AutoInvoiceRunner make_runner(model::EmailConfig config = {},
                                   std::function<void(const std::string&)> on_line = {}) {
         AutoInvoiceRunnerOptions runner_options;
         runner_options.events = [this, on_line](const RunEvent& event) {
@@ -99,9 +100,8 @@ class RunnerTest : public SiteFlowTest {
                 std::fprintf(stderr, "%s\n", line->text.c_str());
             if (on_line) on_line(line->text);
         };
-        runner_options.official_mail = std::move(official);
         runner_options.flow = options;
-        runner_options.send_email = send_email;
+        runner_options.delivery_recorded = [this] { ++deliveries_recorded; };
         return AutoInvoiceRunner(bound_browser(), store, std::move(config), pdf_dir,
                                  std::move(runner_options));
     }
@@ -123,7 +123,7 @@ class RunnerTest : public SiteFlowTest {
     }
 
     store::ClientStore store{data / "client.db"};
-    InvoiceMailSender send_email;
+    std::atomic<int> deliveries_recorded{0};
     std::mutex mutex;
     std::vector<std::string> updates;
     // Progress and the end, in order.
@@ -141,18 +141,23 @@ TEST_F(RunnerTest, ARunOfTwoSubjectsIssuesEachTaskOnceAndMailsTheBuyers) {
     server_options.login = SENDER;
     server_options.password = SMTP_CODE;
     mail::test::SmtpTestServer server(received, server_options);
-    send_email = [ca = pki.ca_certificate().string()](
-                     const std::string& recipient, const fs::path& pdf,
-                     const mail::SmtpParameters& parameters, const std::string& subject,
-                     const std::string& body) {
-        mail::CurlSmtpTransport transport({5s, 5s, 30s}, [ca](const std::string& name) {
-            return name == net::CA_BUNDLE_ENVIRONMENT_VARIABLE ? std::optional<std::string>(ca)
-                                                               : std::nullopt;
-        });
-        core::SystemClock clock;
-        return mail::SmtpSender(transport, clock)
-            .send_email(recipient, pdf, parameters, subject, body);
-    };
+    const sync::InvoiceMailAttempt send_mail =
+        [ca = pki.ca_certificate().string()](const std::string& recipient, const fs::path& pdf,
+                                             const mail::SmtpParameters& parameters,
+                                             const std::string& subject, const std::string& body,
+                                             const std::string& message_id, std::stop_token stop) {
+            mail::CurlSmtpTransport transport(
+                {5s, 5s, 30s},
+                [ca](const std::string& name) {
+                    return name == net::CA_BUNDLE_ENVIRONMENT_VARIABLE
+                               ? std::optional<std::string>(ca)
+                               : std::nullopt;
+                },
+                std::move(stop));
+            core::SystemClock clock;
+            return mail::SmtpSender(transport, clock)
+                .attempt_email(recipient, pdf, parameters, subject, body, message_id);
+        };
     add_task("t1", SELLER_QINGHE, KNOWN_BUYER, "finance@mingyuan.example.com");
     add_task("t2", SELLER_QIMING, BUYER_SHIGUANG, " ap@shiguang.example.com ");
     add_task("t3", SELLER_QINGHE, BUYER_YUNFAN);
@@ -181,15 +186,32 @@ TEST_F(RunnerTest, ARunOfTwoSubjectsIssuesEachTaskOnceAndMailsTheBuyers) {
     }
     EXPECT_EQ(updates, (std::vector<std::string>{"t1:running", "t1:success", "t2:running",
                                                  "t2:success", "t3:running", "t3:success"}));
-    EXPECT_EQ(count_lines("正在后台发送邮件..."), 2) << log_text();
+    EXPECT_EQ(
+        count_lines("[上海明远贸易有限公司] 发票已加入邮件发送队列：finance@mingyuan.example.com"),
+        1)
+        << log_text();
+    EXPECT_EQ(
+        count_lines("[杭州拾光文化传媒有限公司] 发票已加入邮件发送队列：ap@shiguang.example.com"),
+        1);
     EXPECT_EQ(count_lines("[南京云帆科技有限公司] 开票任务没有设置邮箱，发票PDF文件保存路径是 "),
               1);
     EXPECT_EQ(count_lines("自动开票完成，共处理 3 个任务"), 1);
+    EXPECT_EQ(deliveries_recorded, 2);
+    EXPECT_TRUE(store.list_task_deliveries("t3").empty());
 
-    runner.wait_for_deliveries();
-    EXPECT_EQ(count_lines("[上海明远贸易有限公司] 邮件已发送到 finance@mingyuan.example.com"), 1)
-        << log_text();
-    EXPECT_EQ(count_lines("[杭州拾光文化传媒有限公司] 邮件已发送到 ap@shiguang.example.com"), 1);
+    // The delivery sender's pass mails both buyers, with the mailbox saved in the store.
+    store.save_email_config("自定义", SENDER, SMTP_CODE, "127.0.0.1", std::to_string(server.port()),
+                            true, false);
+    sync::UiQueue queue;
+    sync::SendingGates gates;
+    core::SystemClock clock;
+    sync::send_due_deliveries({store, api::MerchantClientApi{}, queue, gates}, {clock, send_mail});
+    for (const char* id : {"t1", "t2"}) {
+        const auto deliveries = store.list_task_deliveries(id);
+        ASSERT_EQ(deliveries.size(), 1u) << id;
+        EXPECT_EQ(deliveries[0].state, model::DeliveryState::sent) << deliveries[0].last_reply;
+        EXPECT_EQ(deliveries[0].pdf_path, stored(id).local_pdf_path);
+    }
     std::map<std::string, std::string> subjects;
     for (int delivered = 0; delivered < 2; ++delivered) {
         const auto event = server.events_until("MESSAGE ").back();
@@ -211,7 +233,7 @@ TEST_F(RunnerTest, TheEventsCountIssuedFailedAndHeldTasksAndFollowTheProgress) {
     wrong_total.total_amount = "1.00";
     store.upsert_invoice_task(wrong_total);
     add_task("t3", SELLER_QINGHE, BUYER_YUNFAN);
-    AutoInvoiceRunner runner = make_runner({}, {}, [this](const std::string& line) {
+    AutoInvoiceRunner runner = make_runner({}, [this](const std::string& line) {
         // From the third task on, the site's download fails after the submission.
         if (core::contains(line, "[杭州拾光文化传媒有限公司] 跳过：")) {
             site_browser().sandbox.control("POST", "switches", {{"download", "fail"}});
@@ -286,45 +308,32 @@ TEST_F(RunnerTest, AFailureThatMentionsTheStopIsStillAFailure) {
     EXPECT_TRUE(invoices().empty());
 }
 
-// The official mailbox's queueing may take long; the run never waits for it.
-TEST_F(RunnerTest, OfficialMailIsQueuedInTheBackgroundWithoutHoldingUpTheRun) {
+// With the official mailbox the run records each delivery and never waits for the service.
+TEST_F(RunnerTest, OfficialDeliveriesAreRecordedWithoutHoldingUpTheRun) {
     add_task("t1", SELLER_QINGHE, KNOWN_BUYER, "finance@mingyuan.example.com");
     add_task("t2", SELLER_QINGHE, BUYER_SHIGUANG, "ap@shiguang.example.com");
-    std::promise<void> release;
-    const std::shared_future<void> released = release.get_future().share();
-    std::mutex queued_mutex;
-    std::map<std::string, std::string> queued;
-    const OfficialMailQueue queue = [&](const model::InvoiceTask& task,
-                                        const std::string& pdf_path) {
-        released.wait();
-        const std::lock_guard lock(queued_mutex);
-        queued[task.task_id] = pdf_path;
-        // The second one reports its own failure: no "queued" line follows.
-        return task.task_id == "t1";
-    };
     model::EmailConfig official;
     official.email_provider = "official";
 
-    AutoInvoiceRunner runner = make_runner(official, queue);
-    runner.run_all_pending();
+    make_runner(official).run_all_pending();
 
-    EXPECT_EQ(stored("t1").status, "success");
-    EXPECT_EQ(stored("t2").status, "success");
-    EXPECT_EQ(count_lines("正在后台加入官方邮件代发上传队列..."), 2);
-    EXPECT_EQ(count_lines("已加入官方邮件代发上传队列"), 0);
-    release.set_value();
-    runner.wait_for_deliveries();
-    EXPECT_EQ(count_lines("[上海明远贸易有限公司] 已加入官方邮件代发上传队列"), 1);
-    EXPECT_EQ(count_lines("已加入官方邮件代发上传队列"), 1);
-    EXPECT_EQ(queued.at("t1"), stored("t1").local_pdf_path);
-    EXPECT_EQ(queued.at("t2"), stored("t2").local_pdf_path);
+    for (const char* id : {"t1", "t2"}) {
+        EXPECT_EQ(stored(id).status, "success");
+        const auto deliveries = store.list_task_deliveries(id);
+        ASSERT_EQ(deliveries.size(), 1u) << id;
+        EXPECT_EQ(deliveries[0].channel, model::DeliveryChannel::official);
+        EXPECT_EQ(deliveries[0].state, model::DeliveryState::waiting);
+        EXPECT_EQ(deliveries[0].pdf_path, stored(id).local_pdf_path);
+    }
+    EXPECT_EQ(count_lines("发票已加入邮件发送队列："), 2);
+    EXPECT_EQ(deliveries_recorded, 2);
 }
 
 TEST_F(RunnerTest, AStopBetweenTasksLeavesTheRestUntouched) {
     add_task("t1", SELLER_QINGHE, KNOWN_BUYER);
     add_task("t2", SELLER_QINGHE, BUYER_SHIGUANG);
     AutoInvoiceRunner* running = nullptr;
-    AutoInvoiceRunner runner = make_runner({}, {}, [&](const std::string& line) {
+    AutoInvoiceRunner runner = make_runner({}, [&](const std::string& line) {
         if (core::contains(line, "开票成功 #")) running->stop();
     });
     running = &runner;
@@ -342,7 +351,7 @@ TEST_F(RunnerTest, AStopBetweenTasksLeavesTheRestUntouched) {
 TEST_F(RunnerTest, AStopBeforeTheSubmissionPutsTheTaskBack) {
     add_task("t1", SELLER_QINGHE, KNOWN_BUYER);
     AutoInvoiceRunner* running = nullptr;
-    AutoInvoiceRunner runner = make_runner({}, {}, [&](const std::string& line) {
+    AutoInvoiceRunner runner = make_runner({}, [&](const std::string& line) {
         if (core::contains(line, "已选择【普通发票】并点击确定")) running->stop();
     });
     running = &runner;
@@ -363,7 +372,7 @@ TEST_F(RunnerTest, AStopSeenAfterTheSubmissionRecordsTheIssuedInvoice) {
     add_task("t1", SELLER_QINGHE, KNOWN_BUYER);
     add_task("t2", SELLER_QINGHE, BUYER_SHIGUANG);
     AutoInvoiceRunner* running = nullptr;
-    AutoInvoiceRunner runner = make_runner({}, {}, [&](const std::string& line) {
+    AutoInvoiceRunner runner = make_runner({}, [&](const std::string& line) {
         if (core::contains(line, "成功点击'发票开具'按钮")) running->stop();
     });
     running = &runner;

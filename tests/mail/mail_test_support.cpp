@@ -57,7 +57,7 @@ TestPki::Identity TestPki::issue_server(const std::string& name,
 }
 
 SmtpTestServer::SmtpTestServer(const std::filesystem::path& out_dir, const ServerOptions& options)
-    : port_(kestrova::test::free_local_port()) {
+    : port_(options.port != 0 ? options.port : kestrova::test::free_local_port()) {
     std::vector<std::string> argv{
         kestrova::test::system_python(),
         path_text(kestrova::test::source_root() / "tests" / "mail" / "smtp_test_server.py"),

@@ -41,6 +41,7 @@ struct ServerOptions {
     int fail_first = 0;          // DATA commands answered with 451 before the first is accepted
     bool echo_password = false;  // a refused login's reply quotes the password
     bool offer_auth = true;      // false: no AUTH on offer, mail taken without a login
+    int port = 0;                // 0: a free port; else this one (a server back where it was)
 };
 
 // aiosmtpd on 127.0.0.1 with AUTH required; its events are read line by line.

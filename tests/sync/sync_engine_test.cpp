@@ -1,11 +1,15 @@
 #include <algorithm>
 #include <map>
 #include <memory>
+#include <mutex>
 
+#include "core/clock.h"
+#include "core/paths.h"
 #include "support/held_clock.h"
 #include "sync/request_sync.h"
 #include "sync/sync_engine.h"
 #include "sync/sync_passes.h"
+#include "sync/task_sync.h"
 #include "sync_fixture.h"
 
 namespace kestrova::sync::testing {
@@ -16,9 +20,10 @@ using std::chrono::milliseconds;
 
 class SyncEngineTest : public SyncFixture {
   protected:
-    std::unique_ptr<SyncEngine> make_engine() {
-        return std::make_unique<SyncEngine>(
-            SyncContext{dir / "client.db", [this] { return client(); }, engine_queue, clock});
+    std::unique_ptr<SyncEngine> make_engine(InvoiceMailAttempt send_invoice_mail = {}) {
+        return std::make_unique<SyncEngine>(SyncContext{dir / "client.db",
+                                                        [this] { return client(); }, engine_queue,
+                                                        clock, std::move(send_invoice_mail)});
     }
 
     // Local work of every kind, and bank data, waiting to go up; nothing logged or posted yet.
@@ -112,7 +117,7 @@ TEST_F(SyncEngineTest, TheThirtySecondWaitAndTheLongPollEndAtOnceOnStop) {
     ASSERT_TRUE(clock->wait_for_waiters(1));
     EXPECT_EQ(clock->waits().front(), milliseconds(30000));
     ASSERT_TRUE(eventually([&] { return !logged("/api/client/notifications/wait/").empty(); }));
-    EXPECT_TRUE(eventually([&] { return engine->running_workers() == WorkerCounts{1, 1, 0}; }));
+    EXPECT_TRUE(eventually([&] { return engine->running_workers() == WorkerCounts{1, 1, 0, 1}; }));
 
     // The clock never lets the wait pass by itself: only the stop can end it.
     login.request_stop();
@@ -231,7 +236,7 @@ TEST_F(SyncEngineTest, StoppingReturnsOnlyOnceEveryWorkerOfTheLoginHasEnded) {
     // one more pass waits in the queue.
     wait_for_held(4);
     engine->sync_and_refresh_async();
-    EXPECT_EQ(engine->running_workers(), (WorkerCounts{1, 1, 3}));
+    EXPECT_EQ(engine->running_workers(), (WorkerCounts{1, 1, 3, 1}));
 
     login.request_stop();
     engine->stop_workers();
@@ -291,6 +296,53 @@ TEST_F(SyncEngineTest, ManualPassesTriggersAndReviewOperationsRunOnTheirOwnThrea
     EXPECT_EQ(kinds, (std::vector<UiMessageKind>{UiMessageKind::request_saved,
                                                  UiMessageKind::requests_deleted}));
     EXPECT_EQ(store.get_request(id)->local_status, "synced");
+}
+
+// The engine's own delivery worker: what a client left half-sent goes again at the start, once,
+// with its Message-ID, and a recorded delivery goes as soon as the worker is woken.
+TEST_F(SyncEngineTest, TheDeliveryWorkerResendsHalfSentMailAtTheStartAndSendsWhenWoken) {
+    store.save_email_config("自定义", "shop@example.cn", "code", "127.0.0.1", "465", true, false);
+    const std::string task_id = console_task("甲公司")["task_id"];
+    pull_waiting_tasks(context());
+    const auto pdf = dir / "invoice.pdf";
+    kestrova::test::write_file(pdf, "%PDF-1.7");
+    const model::NewDelivery to_buyer{task_id, "jia@buyer.cn", model::DeliveryChannel::own_mailbox,
+                                      model::DeliveryPurpose::issue, core::path_to_utf8(pdf)};
+    const std::int64_t half_sent = store.create_delivery(to_buyer);
+    ASSERT_TRUE(store.claim_delivery(half_sent, core::now_iso()));
+
+    std::mutex mutex;
+    std::vector<std::pair<std::string, std::string>> sent;  // recipient, Message-ID
+    const auto engine =
+        make_engine([&](const std::string& recipient, const std::filesystem::path&,
+                        const mail::SmtpParameters&, const std::string&, const std::string&,
+                        const std::string& message_id, std::stop_token) {
+            const std::lock_guard lock(mutex);
+            sent.emplace_back(recipient, message_id);
+            return mail::MailAttempt{mail::MailAttempt::Outcome::sent, mail::SmtpFailureKind::other,
+                                     "邮件已发送到 " + recipient};
+        });
+    std::stop_source login;
+    ASSERT_TRUE(engine->start_workers(login.get_token()));
+    ASSERT_TRUE(eventually(
+        [&] { return store.get_delivery(half_sent)->state == model::DeliveryState::sent; }));
+
+    model::NewDelivery resend = to_buyer;
+    resend.recipient = "new@buyer.cn";
+    resend.purpose = model::DeliveryPurpose::resend_changed;
+    const std::int64_t woken = store.create_delivery(resend);
+    engine->wake_delivery_sender();
+    ASSERT_TRUE(
+        eventually([&] { return store.get_delivery(woken)->state == model::DeliveryState::sent; }));
+    login.request_stop();
+    engine->stop_workers();
+    EXPECT_EQ(engine->running_workers(), WorkerCounts{});
+
+    const std::lock_guard lock(mutex);
+    ASSERT_EQ(sent.size(), 2u);
+    EXPECT_EQ(sent[0], (std::pair<std::string, std::string>{
+                           "jia@buyer.cn", store.get_delivery(half_sent)->message_id}));
+    EXPECT_EQ(sent[1].first, "new@buyer.cn");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // (aiosmtpd): provider profiles, the code kept on this computer, the test mail.
 #include <sstream>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -208,6 +209,31 @@ TEST_F(EmailSettingsTest, OwnOfficialOwnLosesNothingAndTheCodeNeverLeaves) {
     EXPECT_EQ(shown("email_password"), CODE_QQ);
     settle();
     expect_codes_kept_here();
+    expect_no_message_left();
+}
+
+TEST_F(EmailSettingsTest, TheOfficialFallBackIsSavedWithTheMailboxAndOnlyForAnOwnOne) {
+    open_window();
+    QCheckBox* fallback = frame().fallback_box();
+    EXPECT_EQ(fallback->text(), QStringLiteral("自有邮箱失败时改用官方代发"));
+    EXPECT_FALSE(fallback->isChecked());
+    EXPECT_FALSE(fallback->isEnabled()) << "the official mailbox has nothing to fall back from";
+
+    choose("163");
+    EXPECT_TRUE(fallback->isEnabled());
+    type("email_address", "shop@163.com");
+    type("email_password", CODE_163);
+    fallback->setChecked(true);
+    save();
+    EXPECT_EQ(store_.get_setting(store::EMAIL_OFFICIAL_FALLBACK_KEY), "1");
+
+    app_.reset();
+    open_window();
+    EXPECT_TRUE(frame().fallback_box()->isChecked());
+    frame().fallback_box()->setChecked(false);
+    save();
+    EXPECT_EQ(store_.get_setting(store::EMAIL_OFFICIAL_FALLBACK_KEY), "0");
+    settle();
     expect_no_message_left();
 }
 

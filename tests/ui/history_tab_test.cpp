@@ -2,6 +2,7 @@
 // thousand tasks, mailing again through a real SMTP server (aiosmtpd) and through the service
 // sandbox's official mailbox, the order details, the 30-day sync and the retention setting.
 #include "ui/history_tab.h"
+#include "ui/logic/history_view.h"
 
 #include <cmath>
 
@@ -49,7 +50,7 @@ using namespace std::chrono_literals;
 
 constexpr const char* SENDER = "merchant@example.com";
 constexpr const char* CODE = "auth-CODE-7788";
-constexpr int OPERATION = 9;
+constexpr int OPERATION = static_cast<int>(HISTORY_COLUMNS.size()) - 1;
 
 void click_cell(QTableWidget* table, int row, int column, bool twice = false) {
     const QPoint centre = table->visualRect(table->model()->index(row, column)).center();
@@ -396,6 +397,16 @@ TEST_F(HistoryTabTest, ResendThroughTheOwnMailboxDeliversThePdfIntact) {
                                         "[上海明远贸易有限公司] 邮件已补发到 buyer@example.net"}));
     EXPECT_EQ(harness.store.get_task("t-mail")->buyer_email, "buyer@example.net");
     EXPECT_TRUE(clock->pauses.empty());
+
+    // The resend is a delivery of its own, and the row says how it went.
+    const auto deliveries = harness.store.list_task_deliveries("t-mail");
+    ASSERT_EQ(deliveries.size(), 1u);
+    EXPECT_EQ(deliveries[0].purpose, model::DeliveryPurpose::resend_original);
+    EXPECT_EQ(deliveries[0].channel, model::DeliveryChannel::own_mailbox);
+    EXPECT_EQ(deliveries[0].state, model::DeliveryState::sent);
+    EXPECT_EQ(deliveries[0].recipient, "buyer@example.net");
+    EXPECT_NE(cell(history.table(), 0, OPERATION - 1).find("已发送"), std::string::npos)
+        << cell(history.table(), 0, OPERATION - 1);
 }
 
 TEST_F(HistoryTabTest, AChangedAddressFromTheDetailsIsCheckedMailedAndKept) {
@@ -561,6 +572,13 @@ TEST_F(HistoryTabTest, OfficialResendUploadsOnlyWhenTheServiceAsks) {
             buyer + "正在处理官方代发补发...",
             buyer + "官方代发已复用云端PDF并加入邮件发送队列：buyer@example.net",
             buyer + "正在处理官方代发补发...", buyer + "官方代发补发失败：本机未找到历史PDF"}));
+    // Each resend is a delivery of the official channel; the one without a PDF failed with why.
+    const auto failed = harness.store.list_task_deliveries(without_pdf);
+    ASSERT_EQ(failed.size(), 1u);
+    EXPECT_EQ(failed[0].channel, model::DeliveryChannel::official);
+    EXPECT_EQ(failed[0].state, model::DeliveryState::failed);
+    EXPECT_NE(failed[0].failure_reason.find("本机也未找到历史PDF"), std::string::npos);
+    EXPECT_EQ(harness.store.list_task_deliveries(with_pdf).size(), 2u);
 }
 
 TEST_F(HistoryTabTest, TheLast30DaysComeFromTheService) {

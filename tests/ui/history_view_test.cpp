@@ -135,7 +135,8 @@ TEST(HistoryTexts, RowAndDetailsInDisplayForm) {
     EXPECT_EQ(row[4], "¥120.75");
     EXPECT_EQ(row[7], "开票失败");
     EXPECT_EQ(row[8], "2026-02-01 08:07");  // China time, no seconds
-    EXPECT_EQ(row[9], "再次邮件发送");
+    EXPECT_EQ(row[9], "");                  // no delivery recorded
+    EXPECT_EQ(row[10], "再次邮件发送");
 
     const auto fields = history_detail_fields(task);
     ASSERT_EQ(fields.size(), 11u);
@@ -151,6 +152,83 @@ TEST(HistoryTexts, RowAndDetailsInDisplayForm) {
     EXPECT_EQ(history_total_pages(0), 1);
     EXPECT_EQ(history_total_pages(21), 2);
     EXPECT_EQ(history_total_pages(2, 1), 2);
+}
+
+TEST(HistoryUndelivered, OnlyInvoicesWhoseNewestDeliveryHasNotArrivedAreListed) {
+    test::TempDir dir;
+    const store::ClientStore store(dir.path() / "client.db");
+    std::vector<InvoiceTask> tasks;
+    for (int i = 1; i <= 6; ++i) tasks.push_back(history_task(i));
+    store.upsert_invoice_tasks(tasks);
+    const auto deliver = [&](int i, const std::string& address) {
+        return store.create_delivery({tasks[static_cast<std::size_t>(i - 1)].task_id, address,
+                                      model::DeliveryChannel::own_mailbox,
+                                      model::DeliveryPurpose::resend_original, "/pdf"});
+    };
+    const std::string now = "2026-07-01T08:00:00+00:00";
+    // 1: sent. 2: failed. 3: waiting. 4: failed, then sent again to a changed address.
+    // 5: sent, then a resend that waits. 6: no delivery at all.
+    for (const int i : {1, 4}) {
+        const std::int64_t id = deliver(i, "old@example.cn");
+        store.claim_delivery(id, now);
+        if (i == 1) store.mark_delivery_sent(id, "ok", now);
+        if (i == 4) store.mark_delivery_failed(id, "邮箱认证失败", "535");
+    }
+    const std::int64_t failed = deliver(2, "b@example.cn");
+    store.claim_delivery(failed, now);
+    store.mark_delivery_failed(failed, "邮件服务器拒收：550", "550");
+    deliver(3, "c@example.cn");
+    const std::int64_t resent = deliver(4, "new@example.cn");
+    store.claim_delivery(resent, now);
+    store.mark_delivery_sent(resent, "ok", now);
+    const std::int64_t first = deliver(5, "e@example.cn");
+    store.claim_delivery(first, now);
+    store.mark_delivery_sent(first, "ok", now);
+    deliver(5, "e@example.cn");
+
+    HistoryQuery query;
+    query.undelivered_only = true;
+    const HistoryPage page = load_history_page(store, query, 1);
+    std::vector<std::string> listed;
+    for (const InvoiceTask& task : page.tasks) listed.push_back(task.task_id);
+    EXPECT_EQ(listed, (std::vector<std::string>{"task-0005", "task-0003", "task-0002"}));
+    EXPECT_EQ(page.total, 3);
+    EXPECT_EQ(history_delivery_text(&page.deliveries.at("task-0002")),
+              "发送失败：邮件服务器拒收：550");
+
+    query.undelivered_only = false;
+    const HistoryPage all = load_history_page(store, query, 1);
+    EXPECT_EQ(all.total, 6);
+    EXPECT_EQ(all.deliveries.count("task-0006"), 0u);
+    EXPECT_EQ(all.deliveries.at("task-0004").recipient, "new@example.cn");
+}
+
+TEST(HistoryTexts, EveryDeliveryStateInTheMerchantsWords) {
+    using model::DeliveryState;
+    model::InvoiceDelivery delivery;
+    delivery.recipient = "buyer@example.cn";
+    delivery.sent_at = "2026-07-01T08:05:09+00:00";
+    delivery.next_attempt_at = "2026-07-01T09:30:00+00:00";
+    delivery.failure_reason = "邮箱认证失败，请检查邮箱和授权码（535 auth failed）";
+    struct Case {
+        DeliveryState state;
+        int attempts;
+        std::string text;
+    };
+    const std::vector<Case> cases{
+        {DeliveryState::sent, 1, "已发送（2026-07-01 16:05，buyer@example.cn）"},
+        {DeliveryState::sending, 1, "发送中"},
+        {DeliveryState::waiting, 0, "发送中"},
+        {DeliveryState::waiting, 2, "等待重试（下次 2026-07-01 17:30）"},
+        {DeliveryState::failed, 1, "发送失败：邮箱认证失败，请检查邮箱和授权码（535 auth failed）"},
+    };
+    for (const Case& c : cases) {
+        delivery.state = c.state;
+        delivery.attempts = c.attempts;
+        EXPECT_EQ(history_delivery_text(&delivery), c.text);
+        EXPECT_EQ(history_row_values(history_task(1), &delivery)[9], c.text);
+    }
+    EXPECT_EQ(history_delivery_text(nullptr), "");
 }
 
 }  // namespace

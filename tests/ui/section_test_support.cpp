@@ -70,7 +70,7 @@ SectionContext SectionHarness::context() {
                            .on_subjects_changed = {},
                            .on_password_changed = {},
                            .trigger_task_result_sync = {},
-                           .trigger_official_pdf_upload_sync = {}};
+                           .wake_delivery_sender = {}};
     context.messages = &messages;
     context.prompts = &prompts;
     context.run_in_background = threads.runner();

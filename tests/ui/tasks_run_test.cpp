@@ -8,6 +8,7 @@
 
 #include "core/text.h"
 #include "issuing/browser_opening.h"
+#include "sync/delivery_sender.h"
 #include "tasks_test_support.h"
 #include "taxsite/site_flow_fixture.h"
 #include "ui/client_style.h"
@@ -79,7 +80,7 @@ class TasksRunTest : public testing::TasksFixture {
     }
 };
 
-TEST_F(TasksRunTest, AnOfficialRunIssuesEachTaskOnceAndQueuesEachPdfAfterItsReservation) {
+TEST_F(TasksRunTest, AnOfficialRunIssuesEachTaskOnceAndRecordsEachDeliveryForTheSender) {
     store_.save_email_config("official", "", "", "", "", true);
     console_task(0, BUYER_MINGYUAN, "finance@mingyuan.example.com", "91310000MA1MY0001A");
     console_task(1, BUYER_SHIGUANG, "ap@shiguang.example.com", "91330100MA2SG0002B");
@@ -111,24 +112,42 @@ TEST_F(TasksRunTest, AnOfficialRunIssuesEachTaskOnceAndQueuesEachPdfAfterItsRese
     EXPECT_EQ(lines_with("自动开票完成，共处理 3 个任务"), 1);
     EXPECT_EQ(to_utf8(tab().run_line()->text()), "本次开具 3 张，失败 0 张，待核实 0 张");
     EXPECT_TRUE(tab().attention_button()->isHidden());
-    EXPECT_EQ(lines_with("官方邮件代发额度已为本张发票预占 1 封"), 2);
-    EXPECT_EQ(lines_with("已加入官方邮件代发上传队列"), 2);
+    EXPECT_EQ(lines_with("发票已加入邮件发送队列："), 2);
     EXPECT_EQ(lines_with("[南京云帆科技有限公司] 开票任务没有设置邮箱"), 1);
     EXPECT_EQ(result_syncs_, 1);
-    EXPECT_EQ(official_uploads_, 2);
+    EXPECT_EQ(delivery_wakes_, 2);
+    // The run only records; the service hears of the mails from the delivery sender.
+    EXPECT_TRUE(sandbox_.control("GET", "state")["accounts"][ACCOUNT]["reservations"].empty());
+    for (const auto& task : store_.list_all_tasks()) {
+        const auto deliveries = store_.list_task_deliveries(task.task_id);
+        if (task.buyer_name == BUYER_YUNFAN) {
+            EXPECT_TRUE(deliveries.empty());
+            continue;
+        }
+        ASSERT_EQ(deliveries.size(), 1U) << task.buyer_name;
+        EXPECT_EQ(deliveries[0].channel, model::DeliveryChannel::official);
+        EXPECT_EQ(deliveries[0].state, model::DeliveryState::waiting);
+        EXPECT_EQ(deliveries[0].recipient, task.buyer_email);
+        EXPECT_EQ(deliveries[0].pdf_path, task.local_pdf_path);
+    }
 
-    // One reservation per mailed invoice, and each queued PDF carries its own.
+    // The sender's pass: one reservation per mailed invoice, and each queued PDF carries its own.
+    sync::UiQueue queue;
+    sync::SendingGates gates;
+    core::SystemClock clock;
+    sync::send_due_deliveries({store_, api(), queue, gates},
+                              {clock, sync::system_invoice_mail_attempt()});
     const auto reservations = sandbox_.control("GET", "state")["accounts"][ACCOUNT]["reservations"];
     std::map<std::string, std::string> reserved_for;
     for (const auto& [id, reservation] : reservations.items()) {
         ASSERT_EQ(reservation["task_ids"].size(), 1U);
         reserved_for[reservation["task_ids"][0]] = id;
     }
-    const auto queued = store_.list_official_pdf_uploads_for_processing(10);
-    ASSERT_EQ(queued.size(), 2U);
-    for (const auto& entry : queued) {
-        EXPECT_EQ(entry.reservation_id, reserved_for.at(entry.task_id));
-        EXPECT_EQ(entry.pdf_path, store_.get_task(entry.task_id)->local_pdf_path);
+    ASSERT_EQ(reserved_for.size(), 2U);
+    for (const auto& [task_id, reservation_id] : reserved_for) {
+        const auto delivery = store_.list_task_deliveries(task_id).at(0);
+        EXPECT_EQ(delivery.reservation_id, reservation_id);
+        EXPECT_EQ(delivery.state, model::DeliveryState::sent);
     }
     expect_no_message_left();
 }

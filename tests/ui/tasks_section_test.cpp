@@ -23,7 +23,6 @@
 
 #include "core/paths.h"
 #include "crypto/sha256.h"
-#include "issuing/official_mail.h"
 #include "tasks_test_support.h"
 #include "ui/client_style.h"
 #include "ui/list_search_bar.h"
@@ -782,45 +781,6 @@ TEST_F(TasksSectionTest, TheOldBrowserDialogOffersBothWaysAndClosingMeansExit) {
     EXPECT_TRUE(OldBrowserDialog::ask(&tab(), taxsite::OLD_BROWSER_WARNING_MESSAGE));
     when_shown<OldBrowserDialog>([](OldBrowserDialog& dialog) { dialog.exit_button()->click(); });
     EXPECT_FALSE(OldBrowserDialog::ask(&tab(), taxsite::OLD_BROWSER_WARNING_MESSAGE));
-}
-
-// The official-mail queueing the run hands each issued invoice to, against the service.
-TEST_F(TasksSectionTest, AnIssuedInvoiceReservesOneMailAndQueuesItsPdf) {
-    const std::string task_id = console_task(0, "上海明远贸易有限公司", "a@example.com");
-    const auto pdf = dir_ / "上海明远贸易有限公司_26342000002239653842.pdf";
-    test::write_file(pdf, "%PDF-1.4 invoice");
-    std::vector<std::string> lines;
-    int uploads = 0;
-    issuing::OfficialMailSetup setup{api(), store_,
-                                     [&](const std::string& line) { lines.push_back(line); },
-                                     [&] { ++uploads; }, nullptr};
-    model::InvoiceTask task;
-    task.task_id = task_id;
-    task.buyer_name = "上海明远贸易有限公司";
-
-    EXPECT_TRUE(issuing::queue_official_invoice_mail(setup, task, core::path_to_utf8(pdf)));
-    EXPECT_EQ(lines, std::vector<std::string>{
-                         "[上海明远贸易有限公司] 官方邮件代发额度已为本张发票预占 1 封"});
-    EXPECT_EQ(uploads, 1);
-    const auto reservations = sandbox_.control("GET", "state")["accounts"][ACCOUNT]["reservations"];
-    ASSERT_EQ(reservations.size(), 1U);
-    const std::string reservation_id = reservations.begin().key();
-    EXPECT_EQ(reservations.begin().value()["task_ids"], nlohmann::json::array({task_id}));
-    const auto queued = store_.list_official_pdf_uploads_for_processing();
-    ASSERT_EQ(queued.size(), 1U);
-    EXPECT_EQ(queued[0].task_id, task_id);
-    EXPECT_EQ(queued[0].reservation_id, reservation_id);
-    EXPECT_EQ(queued[0].file_name, "上海明远贸易有限公司_26342000002239653842.pdf");
-    EXPECT_EQ(queued[0].file_size, 16);
-    EXPECT_EQ(queued[0].sha256, crypto::sha256_file_hex(pdf));
-    EXPECT_EQ(store_.get_setting("official_email_remaining_count"), "49");
-
-    lines.clear();
-    EXPECT_FALSE(
-        issuing::queue_official_invoice_mail(setup, task, core::path_to_utf8(dir_ / "gone.pdf")));
-    EXPECT_EQ(lines, std::vector<std::string>{
-                         "[上海明远贸易有限公司] 官方邮件代发PDF入队失败：文件不存在"});
-    EXPECT_EQ(sandbox_.control("GET", "state")["accounts"][ACCOUNT]["reservations"].size(), 1U);
 }
 
 }  // namespace

@@ -79,9 +79,7 @@ void TasksFixture::open_window() {
         return answer;
     };
     env.hooks.trigger_task_result_sync = [this](MerchantClientApp&) { ++result_syncs_; };
-    env.hooks.trigger_official_pdf_upload_sync = [this](MerchantClientApp&) {
-        ++official_uploads_;
-    };
+    env.hooks.wake_delivery_sender = [this](MerchantClientApp&) { ++delivery_wakes_; };
     app_ = std::make_unique<MerchantClientApp>(store_, true, std::move(env));
     app_->show();
     ASSERT_NE(app_->main_shell(), nullptr);

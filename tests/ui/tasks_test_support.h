@@ -78,7 +78,7 @@ class TasksFixture : public ::testing::Test {
     std::shared_ptr<test::FakeDebuggingPort> port_ = std::make_shared<test::FakeDebuggingPort>();
     std::shared_ptr<test::FakeClock> clock_ = std::make_shared<test::FakeClock>();
     int result_syncs_ = 0;
-    int official_uploads_ = 0;
+    int delivery_wakes_ = 0;
     ThreadRunner runner_;
     std::unique_ptr<MerchantClientApp> app_;
 

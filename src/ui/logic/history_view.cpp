@@ -34,6 +34,9 @@ HistoryPage load_history_page(const store::ClientStore& store, const HistoryQuer
     page.total_pages = history_total_pages(page.total, page_size);
     page.page = std::clamp(wanted_page, 1, page.total_pages);
     page.tasks = store.list_history_tasks_page(query, page.page, page_size);
+    std::vector<std::string> ids;
+    for (const model::InvoiceTask& task : page.tasks) ids.push_back(task.task_id);
+    page.deliveries = store.latest_deliveries(ids);
     return page;
 }
 
@@ -42,13 +45,54 @@ std::string history_page_status(const HistoryPage& page, int page_size) {
                        page_size);
 }
 
-std::array<std::string, HISTORY_COLUMNS.size()> history_row_values(const model::InvoiceTask& task) {
+DeliveryState history_delivery_state(const model::InvoiceDelivery* delivery) {
+    if (delivery == nullptr) return DeliveryState::not_recorded;
+    switch (delivery->state) {
+        case model::DeliveryState::sent:
+            return DeliveryState::sent;
+        case model::DeliveryState::sending:
+            return DeliveryState::sending;
+        case model::DeliveryState::waiting:
+            return delivery->attempts == 0 ? DeliveryState::sending : DeliveryState::undelivered;
+        case model::DeliveryState::failed:
+            break;
+    }
+    return DeliveryState::undelivered;
+}
+
+std::string history_delivery_text(const model::InvoiceDelivery* delivery) {
+    if (delivery == nullptr) return {};
+    using model::DeliveryState;
+    switch (delivery->state) {
+        case DeliveryState::sent:
+            return "已发送（" + invoice::format_client_datetime(delivery->sent_at, false) + "，" +
+                   delivery->recipient + "）";
+        case DeliveryState::sending:
+            return "发送中";
+        case DeliveryState::waiting:
+            if (delivery->attempts == 0 || delivery->next_attempt_at.empty()) return "发送中";
+            return "等待重试（下次 " +
+                   invoice::format_client_datetime(delivery->next_attempt_at, false) + "）";
+        case DeliveryState::failed:
+            break;
+    }
+    return "发送失败：" + delivery->failure_reason;
+}
+
+std::array<std::string, HISTORY_COLUMNS.size()> history_row_values(
+    const model::InvoiceTask& task, const model::InvoiceDelivery* delivery) {
     invoice::TaskRow row = invoice::task_table_values(task);
-    return {std::move(row.buyer_name),     std::move(row.product_names),
-            std::move(row.quantities),     std::move(row.unit_prices),
-            money_text(task.total_amount), std::move(row.invoice_number),
-            std::move(row.buyer_email),    task_state_view(task).text,
-            std::move(row.updated_at),     HISTORY_RESEND_TEXT};
+    return {std::move(row.buyer_name),
+            std::move(row.product_names),
+            std::move(row.quantities),
+            std::move(row.unit_prices),
+            money_text(task.total_amount),
+            std::move(row.invoice_number),
+            std::move(row.buyer_email),
+            task_state_view(task, history_delivery_state(delivery)).text,
+            std::move(row.updated_at),
+            history_delivery_text(delivery),
+            HISTORY_RESEND_TEXT};
 }
 
 std::vector<std::pair<std::string, std::string>> history_detail_fields(

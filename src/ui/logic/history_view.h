@@ -2,14 +2,17 @@
 
 #include <array>
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "model/invoice_delivery.h"
 #include "model/invoice_task.h"
 #include "store/history_filter.h"
 #include "ui/logic/table_column.h"
+#include "ui/logic/task_state.h"
 
 namespace kestrova::store {
 class ClientStore;
@@ -44,7 +47,9 @@ inline constexpr int HISTORY_PRODUCTS_COLUMN = 1;
 inline constexpr int HISTORY_AMOUNT_COLUMN = 4;
 inline constexpr int HISTORY_STATUS_COLUMN = 7;
 
-inline constexpr std::array<TableColumn, 10> HISTORY_COLUMNS = {{
+inline constexpr const char* HISTORY_UNDELIVERED_FILTER_TEXT = "邮件未送达";
+
+inline constexpr std::array<TableColumn, 11> HISTORY_COLUMNS = {{
     {"buyer_name", "购方名称", 160},
     {"product_names", "商品", 180},
     {"quantities", "数量", 80},
@@ -54,6 +59,7 @@ inline constexpr std::array<TableColumn, 10> HISTORY_COLUMNS = {{
     {"buyer_email", "邮箱", 180},
     {"status", "状态", 150},
     {"finished_at", "完成时间", 130},
+    {"delivery", "邮件状态", 220},
     {HISTORY_OPERATION_COLUMN, "操作", 110},
 }};
 
@@ -73,6 +79,8 @@ struct HistoryPage {
     int total_pages = 1;
     std::int64_t total = 0;
     std::vector<model::InvoiceTask> tasks;
+    // The newest delivery of each task of the page that has one.
+    std::map<std::string, model::InvoiceDelivery> deliveries;
 };
 
 // The smallest number of pages of page_size that holds total, at least 1.
@@ -87,8 +95,18 @@ std::string history_page_status(const HistoryPage& page, int page_size = HISTORY
 // Before the first load: "第 1/1 页，共 0 条".
 inline constexpr const char* HISTORY_INITIAL_PAGE_STATUS = "第 1/1 页，共 0 条";
 
+// How the invoice's newest delivery stands: "已发送（{time}，{address}）", "发送中",
+// "等待重试（下次 {time}）", "发送失败：{reason}"; empty without a delivery. Times in China time,
+// without seconds.
+std::string history_delivery_text(const model::InvoiceDelivery* delivery);
+
 // The texts of one row, in the order of HISTORY_COLUMNS.
-std::array<std::string, HISTORY_COLUMNS.size()> history_row_values(const model::InvoiceTask& task);
+// How far the mail of an issued task has come, as the state column reads it: a first attempt
+// still waiting is on its way; a retry or a failure has not arrived.
+DeliveryState history_delivery_state(const model::InvoiceDelivery* delivery);
+
+std::array<std::string, HISTORY_COLUMNS.size()> history_row_values(
+    const model::InvoiceTask& task, const model::InvoiceDelivery* delivery = nullptr);
 
 // The read-only fields of the order details, label and text, in their order.
 std::vector<std::pair<std::string, std::string>> history_detail_fields(
