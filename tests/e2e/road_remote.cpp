@@ -25,6 +25,7 @@
 #include "ui/merchant_client_app.h"
 #include "ui/review_section.h"
 #include "ui/review_table.h"
+#include "ui/shown_english.h"
 #include "ui/tasks_section.h"
 #include "ui/tasks_tab.h"
 
@@ -136,7 +137,13 @@ void RoadRemote::run_next_command() {
     std::cout << answer.dump() << std::endl;
 }
 
+void RoadRemote::note_shown_texts() {
+    for (std::string& text : ui::testing::visible_texts()) shown_texts_.insert(std::move(text));
+}
+
 void RoadRemote::answer_message_boxes() {
+    // Read before the boxes are answered and gone.
+    note_shown_texts();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(widget);
         if (box == nullptr || !box->isVisible() || box->property("road_answered").toBool())
@@ -155,6 +162,7 @@ bool RoadRemote::work_until(const std::function<bool()>& condition, int timeout_
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, COMMAND_INTERVAL_MS);
+        note_shown_texts();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
@@ -273,10 +281,20 @@ nlohmann::json RoadRemote::report(const Arguments&) {
             task_rows.push_back(std::move(cells));
         }
     }
+    note_shown_texts();
+    nlohmann::json english = nlohmann::json::array();
+    for (const auto& [text, words] :
+         ui::testing::english_texts({shown_texts_.begin(), shown_texts_.end()})) {
+        english.push_back({{"text", text}, {"words", words}});
+    }
+    ui::MainShell* shell = app_.main_shell();
     return done({{"tasks", tasks},
                  {"task_rows", task_rows},
                  {"message_boxes", message_boxes_},
-                 {"run_log", run_log}});
+                 {"run_log", run_log},
+                 {"server_state", shell ? text_of(shell->server_state_label()->text()) : ""},
+                 {"shown_texts", shown_texts_},
+                 {"english", english}});
 }
 
 nlohmann::json RoadRemote::quit(const Arguments&) {

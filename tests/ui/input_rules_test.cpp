@@ -11,6 +11,7 @@
 #include "memory_settings.h"
 #include "qt_test_support.h"
 #include "settings_test_support.h"
+#include "shown_english.h"
 #include "store/client_store.h"
 #include "support/temp_dir.h"
 #include "ui/client_style.h"
@@ -79,6 +80,7 @@ class InputRulesTest : public ::testing::Test {
             EXPECT_EQ(to_utf8(message->text()), row.message) << row.field << " " << row.value;
             EXPECT_FALSE(message->isHidden()) << row.field << " " << row.value;
             EXPECT_FALSE(save->isEnabled()) << row.field << " " << row.value;
+            EXPECT_EQ(english_in(dialog), "") << row.field << " " << row.value;
             save->click();
             process_events();
             EXPECT_TRUE(nothing_saved()) << row.field << " " << row.value;
