@@ -6,7 +6,8 @@
 For each road (all of them by default): fresh sandboxes (tax site, mail server, service with the
 demo merchant and one buyer request), a fresh data folder whose own mailbox is the mail server,
 and the client under kestrova_road_driver, which logs in, approves the request in the review
-section, opens the browser and runs auto-invoicing from the tasks section. What happened is then
+section, opens the browser and runs auto-invoicing from the tasks section. Screenshots of the
+sections at a few moments are left in each road's folder. What happened is then
 read from the sandboxes, the mail folder and the client's logs. One line per check; the exit
 status is 1 when any check failed.
 
@@ -46,8 +47,9 @@ THREE_LINES = [dict(SOFTWARE, product=0, quantity="1", unit_price="1280.00", amo
 THREE_LINES_TOTAL = "2979.98"
 REMARK = "合同编号：HT-2026-0005"
 SESSION_NOTICE = "税局登录已失效，请在浏览器中重新登录后再开始"
-# Values the road itself gives the client, which it shows as they are (the account name).
-ROAD_VALUES = {"demo"}
+# Values the road's peers give the client, which it shows as they are: the account name and the
+# service's support WeChat id ("kestrova-demo").
+ROAD_VALUES = {"demo", "kestrova"}
 SERVER_OK = "● 服务器正常"
 SERVER_UNREACHABLE = "● 无法连接服务器"
 # The tax site's page delays scaled as in its own tests; the hall's tiles, when a road closes the
@@ -204,7 +206,7 @@ class Road:
         self.check("the client's screens were read", SERVER_OK in report["shown_texts"], "no status bar read")
         english = [f"{entry['text']!r} ({', '.join(entry['words'])})" for entry in report["english"]
                    if not set(entry["words"]) <= ROAD_VALUES]
-        self.check("no English in any box, label or status message", not english, "; ".join(english))
+        self.check("no English in any box, label, status message, run log or tasks table", not english, "; ".join(english))
 
     def server_state_reads(self, words, timeout):
         """The status bar's connection state once it starts with the words, else None."""
@@ -212,6 +214,11 @@ class Road:
             shown = self.client.do("report")["server_state"]
             return shown if shown.startswith(words) else None
         return wait_for(state, timeout, 1)
+
+    def screenshots(self, moment, sections):
+        """The window at this moment of the road, one PNG per section, in the road's folder."""
+        for section in sections:
+            self.client.do("screenshot", str(self.folder / f"{moment}-{section}.png"), section)
 
     def check_task_back(self):
         tasks = self.client.do("report")["tasks"]
@@ -225,9 +232,14 @@ class Road:
 
 # --- the roads ------------------------------------------------------------------------------------
 
+SECTIONS = ["manual", "review", "tasks", "history", "settings"]
+
+
 def road(r):
     r.start()
+    r.screenshots("approved", SECTIONS)
     r.run()
+    r.screenshots("issued", SECTIONS)
     invoice = r.check_issued_once()
     if invoice:
         r.check_service_complete(invoice)
@@ -320,6 +332,7 @@ def service_frozen(r):
         shown = r.server_state_reads(SERVER_UNREACHABLE, 180)
         r.check("the status bar says the service cannot be reached", bool(shown),
                 r.client.do("report")["server_state"])
+        r.screenshots("frozen", ["review", "tasks"])
     finally:
         frozen.send_signal(signal.SIGCONT)
     shown = r.server_state_reads(SERVER_OK, 120)

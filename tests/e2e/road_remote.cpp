@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -81,6 +82,7 @@ RoadRemote::RoadRemote(ui::MerchantClientApp& app) : app_(app) {
         {"open_browser", [this](const Arguments& a) { return open_browser(a); }},
         {"run", [this](const Arguments& a) { return run(a); }},
         {"report", [this](const Arguments& a) { return report(a); }},
+        {"screenshot", [this](const Arguments& a) { return screenshot(a); }},
         {"quit", [this](const Arguments& a) { return quit(a); }},
     };
     connect(&command_timer_, &QTimer::timeout, this, [this] { run_next_command(); });
@@ -121,6 +123,8 @@ void RoadRemote::run_next_command() {
     }
     const std::vector<std::string> words = words_of(line);
     if (words.empty()) return;
+    // What the last command left on screen (the login page before the login).
+    note_shown_texts();
     busy_ = true;
     nlohmann::json answer;
     const auto command = commands_.find(words.front());
@@ -263,6 +267,9 @@ nlohmann::json RoadRemote::report(const Arguments&) {
                          {"invoice_number", task.invoice_number},
                          {"held", task.held()}});
     }
+    note_shown_texts();
+    // Read for English as well: the run log's lines and the tasks table's cells.
+    std::vector<std::string> read(shown_texts_.begin(), shown_texts_.end());
     nlohmann::json run_log = nlohmann::json::array();
     // The tasks table as the merchant sees it: each row's column texts.
     nlohmann::json task_rows = nlohmann::json::array();
@@ -271,20 +278,20 @@ nlohmann::json RoadRemote::report(const Arguments&) {
         for (const QString& line :
              tasks_section->tab()->run_log()->toPlainText().split(QLatin1Char('\n'))) {
             run_log.push_back(text_of(line));
+            read.push_back(text_of(line));
         }
         const QTreeWidget& table = *tasks_section->tab()->task_table();
         for (int row = 0; row < table.topLevelItemCount(); ++row) {
             nlohmann::json cells = nlohmann::json::array();
             for (int column = 0; column < table.columnCount(); ++column) {
                 cells.push_back(text_of(table.topLevelItem(row)->text(column)));
+                read.push_back(text_of(table.topLevelItem(row)->text(column)));
             }
             task_rows.push_back(std::move(cells));
         }
     }
-    note_shown_texts();
     nlohmann::json english = nlohmann::json::array();
-    for (const auto& [text, words] :
-         ui::testing::english_texts({shown_texts_.begin(), shown_texts_.end()})) {
+    for (const auto& [text, words] : ui::testing::english_texts(read)) {
         english.push_back({{"text", text}, {"words", words}});
     }
     ui::MainShell* shell = app_.main_shell();
@@ -295,6 +302,18 @@ nlohmann::json RoadRemote::report(const Arguments&) {
                  {"server_state", shell ? text_of(shell->server_state_label()->text()) : ""},
                  {"shown_texts", shown_texts_},
                  {"english", english}});
+}
+
+nlohmann::json RoadRemote::screenshot(const Arguments& arguments) {
+    if (arguments.size() != 2) return failure("screenshot takes a file and a section");
+    if (app_.main_shell() == nullptr) return failure("the main window is not shown");
+    app_.show_section(arguments[1]);
+    QCoreApplication::processEvents();
+    note_shown_texts();
+    if (!app_.grab().save(QString::fromStdString(arguments[0]), "PNG")) {
+        return failure("could not write " + arguments[0]);
+    }
+    return done();
 }
 
 nlohmann::json RoadRemote::quit(const Arguments&) {

@@ -59,8 +59,11 @@ class RoadRemote final : public QObject {
     // Starts auto-invoicing and waits for the run to end; the lines it logged.
     nlohmann::json run(const Arguments& arguments);
     // The stored tasks, every message box shown so far, the whole run log, the status bar's
-    // connection state, every text shown so far and those of them that hold English words.
+    // connection state, every text shown so far and those of them, of the run log and of the
+    // tasks table that hold English words.
     nlohmann::json report(const Arguments& arguments);
+    // "screenshot FILE SECTION": the window showing the section, saved as a PNG file.
+    nlohmann::json screenshot(const Arguments& arguments);
     nlohmann::json quit(const Arguments& arguments);
 
     ui::MerchantClientApp& app_;

@@ -15,10 +15,10 @@ namespace kestrova::ui::testing {
 
 namespace {
 
-// Names and units the merchant's texts use in Latin letters on purpose.
-constexpr std::array<std::string_view, 16> ALLOWED = {
-    "PDF", "SMTP", "Excel", "AI",      "QR",       "Edge", "ID", "SSL",
-    "TLS", "HTTP", "HTTPS", "Windows", "Kestrova", "KB",   "MB", "GB"};
+// Names, units and keys the merchant's texts use in Latin letters on purpose ("按 TAB 键").
+constexpr std::array<std::string_view, 17> ALLOWED = {
+    "PDF",  "SMTP",  "Excel",   "AI",       "QR", "Edge", "ID", "SSL", "TLS",
+    "HTTP", "HTTPS", "Windows", "Kestrova", "KB", "MB",   "GB", "TAB"};
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
