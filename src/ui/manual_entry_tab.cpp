@@ -23,6 +23,7 @@
 #include "ui/logic/ai_recognition.h"
 #include "ui/logic/palette.h"
 #include "ui/logic/style_sheet.h"
+#include "ui/long_names.h"
 #include "ui/manual_item_editor.h"
 #include "ui/message_presenter.h"
 #include "ui/section_widgets.h"
@@ -243,6 +244,7 @@ void ManualEntryTab::show_choices() {
             box->addItem(to_qstring(choice.label), to_qstring(choice.id));
         }
         box->setCurrentIndex(box->findData(to_qstring(chosen)));
+        keep_names_narrow(box);
         box->blockSignals(false);
     };
     fill(subject_, form_.subject_choices(), form_.subject_id());
