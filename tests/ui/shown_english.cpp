@@ -15,10 +15,11 @@ namespace kestrova::ui::testing {
 
 namespace {
 
-// Names, units and keys the merchant's texts use in Latin letters on purpose ("按 TAB 键").
-constexpr std::array<std::string_view, 17> ALLOWED = {
+// Names, units and keys the merchant's texts use in Latin letters on purpose ("按 TAB 键",
+// "请先在「设置」Tab 中选择省份和税局网址").
+constexpr std::array<std::string_view, 18> ALLOWED = {
     "PDF",  "SMTP",  "Excel",   "AI",       "QR", "Edge", "ID", "SSL", "TLS",
-    "HTTP", "HTTPS", "Windows", "Kestrova", "KB", "MB",   "GB", "TAB"};
+    "HTTP", "HTTPS", "Windows", "Kestrova", "KB", "MB",   "GB", "TAB", "Tab"};
 
 bool is_letter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }

@@ -40,6 +40,7 @@ TEST(ShownEnglishTest, FindsEnglishWordsButNotValues) {
         {"已自动改用 微软 Edge 浏览器。", {}},
         {"导出 Excel 文件，附 PDF", {}},
         {"⌨️ 按 TAB 键触发税局自动反推单价...", {}},
+        {"请先在「设置」Tab 中选择省份和税局网址", {}},
         {"商品编码 *信息技术服务*A，规格 Φ12", {}},
         {"税局网址 https://etax.anhui.chinatax.gov.cn/ 已同步", {}},
     };

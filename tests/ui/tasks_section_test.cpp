@@ -400,6 +400,29 @@ TEST_F(TasksSectionTest, StartingARunMinimisesTheWindowPausesTheCheckAndEndsWith
     expect_no_message_left();
 }
 
+TEST_F(TasksSectionTest, AWrongTabInFrontEndsTheRunWithAMessageBoxAsWellAsALogLine) {
+    edge_installed(122);
+    port_->up = true;
+    browser_shows("国家税务总局电子税务局", TAX_URL);
+    local_task("t-1", "购方甲");
+    open_window();
+
+    click("start_auto_invoice");
+    const std::string refused =
+        "当前选中的浏览器标签页不是蓝字发票开具页面，请手动切到开票页面后重试。";
+    const auto message = next_message();
+    EXPECT_EQ(message.kind, "warning");
+    EXPECT_EQ(message.title, "无法连接税局浏览器");
+    EXPECT_EQ(message.text, refused);
+    settle();
+    EXPECT_TRUE(logged_line("连接或启动税局浏览器失败: " + refused));
+    EXPECT_EQ(store_.get_task("t-1")->status, "pending");
+    EXPECT_EQ(store_.get_task("t-1")->failure_reason, "");
+    EXPECT_FALSE(tab().run_active());
+    EXPECT_TRUE(tab().button("start_auto_invoice")->isEnabled());
+    expect_no_message_left();
+}
+
 TEST_F(TasksSectionTest, TheEditorRecalculatesSavesForUploadAndReloads) {
     local_task("t1", "购方甲");
     open_window();
