@@ -359,8 +359,8 @@ void TasksTab::open_browser() {
             }
             if (!manager) {
                 ports->post([](TasksTab& tab) {
-                    tab.environment_.messages->warning(&tab, "未设置",
-                                                       "请先在「设置」Tab 中选择省份和税局网址");
+                    tab.environment_.messages->warning(&tab, TAX_ADDRESS_MISSING_TITLE,
+                                                       TAX_ADDRESS_MISSING_TEXT);
                     tab.browser_open_ended(true);
                 });
                 return;

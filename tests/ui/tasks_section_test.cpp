@@ -205,6 +205,18 @@ TEST_F(TasksSectionTest, WithoutATaxSiteAddressTheSettingsAreAskedFor) {
     EXPECT_TRUE(logged_line("同步税局网址失败: 地区服务不可用"));
     EXPECT_TRUE(tab().button("open_browser")->isEnabled());
     EXPECT_EQ(tab().browser(), nullptr);
+
+    // A run that cannot reach the site says so in a box too, not only in the run log.
+    local_task("t-1", "购方甲");
+    click("start_auto_invoice");
+    const auto refusal = next_message();
+    EXPECT_EQ(refusal.kind, "warning");
+    EXPECT_EQ(refusal.title, "未设置");
+    EXPECT_EQ(refusal.text, "请先在「设置」Tab 中选择省份和税局网址");
+    settle();
+    EXPECT_TRUE(logged_line("未设置税局网址，无法启动税局浏览器"));
+    EXPECT_EQ(store_.get_task("t-1")->status, "pending");
+    expect_no_message_left();
 }
 
 TEST_F(TasksSectionTest, AnOldBrowserIsOpenedOnlyWhenTriedByForce) {

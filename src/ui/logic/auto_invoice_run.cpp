@@ -53,6 +53,7 @@ std::shared_ptr<taxsite::BrowserManager> ready_browser(const RunRequest& request
         browser = build_browser_manager(request.browser_setup, request.subject_id, log);
         if (!browser) {
             ports.log("未设置税局网址，无法启动税局浏览器");
+            ports.warn(TAX_ADDRESS_MISSING_TITLE, TAX_ADDRESS_MISSING_TEXT);
             return nullptr;
         }
         ports.keep_browser(browser);
