@@ -131,6 +131,7 @@ mail server:      127.0.0.1:$MAIL_PORT, implicit TLS, any login; mails kept in $
                   (the demo merchant's own mailbox: demo@mail.kestrova.test)
 client data:      $DATA_DIR  (logs: $DATA_DIR/logs/)
 demo account:     demo / demo123
+stop the demo:    close the client window (or press Ctrl+C here): the sandboxes and the demo browser end with it
 
 processes:        service $SERVICE_PID, tax site $TAXSITE_PID, mail server $MAIL_PID
   freeze the service:  kill -STOP $SERVICE_PID      and again:  kill -CONT $SERVICE_PID
