@@ -13,7 +13,8 @@ status is 1 when any check failed.
 
 Roads: "road" (nothing goes wrong), "multi_line" (a request of three lines with a remark),
 "service_down" (the service fails the result upload),
-"mail_refused" (the mail server refuses the login), "browser_closed" (the browser ends before
+"mail_refused" (the mail server refuses the login), "mail_down" (the mail server is gone before
+the run), "browser_closed" (the browser ends before
 the invoice is submitted), "session_expired" (the tax site's login ends during the run),
 "service_frozen" (the service stops answering for a while before the run, then comes back).
 On every road, no text the client showed (message boxes, labels, buttons, the status bar) may
@@ -288,6 +289,17 @@ def mail_refused(r):
     r.check("no mail was delivered", not r.mail.messages(), f"{len(r.mail.messages())} mails")
 
 
+def mail_down(r):
+    r.start()
+    r.mail.process.stop()
+    r.run()
+    invoice = r.check_issued_once()
+    if invoice:
+        r.check_service_complete(invoice)
+    failed = wait_for(lambda: [line for line in r.client.do("report")["run_log"] if "邮件发送失败" in line], 90, 1)
+    r.check("the run log shows the mail failure", bool(failed), "no mail failure line")
+
+
 def browser_closed(r):
     r.start()
     r.site.switches(hall_delay_ms=HALL_DELAY_MS)
@@ -345,6 +357,7 @@ def service_frozen(r):
 
 
 ROADS = {"road": road, "multi_line": multi_line, "service_down": service_down, "mail_refused": mail_refused,
+         "mail_down": mail_down,
          "browser_closed": browser_closed, "session_expired": session_expired, "service_frozen": service_frozen}
 
 
