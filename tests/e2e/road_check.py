@@ -138,6 +138,17 @@ class Road:
         self.client.do("open_browser")
         return self.client.do("run", timeout=600)["run_log"]
 
+    def run_with_mail_failing(self):
+        """A run whose invoice is issued and reported while its mail cannot go out."""
+        self.run()
+        invoice = self.check_issued_once()
+        if invoice:
+            self.check_service_complete(invoice)
+        # The mail is sent in the background, with retries: its failure shows once they are spent.
+        failed = wait_for(lambda: [line for line in self.client.do("report")["run_log"] if "邮件发送失败" in line],
+                          90, 1)
+        self.check("the run log shows the mail failure", bool(failed), "no mail failure line")
+
     def watch_site(self, event, action):
         """Does the action once the tax site records the event (on a thread of its own)."""
         def watch():
@@ -279,25 +290,14 @@ def service_down(r):
 
 def mail_refused(r):
     r.start(mail_login=("someone-else@mail.kestrova.test", "another-code"))
-    r.run()
-    invoice = r.check_issued_once()
-    if invoice:
-        r.check_service_complete(invoice)
-    # The mail is sent in the background, with retries: its failure shows once they are spent.
-    failed = wait_for(lambda: [line for line in r.client.do("report")["run_log"] if "邮件发送失败" in line], 90, 1)
-    r.check("the run log shows the mail failure", bool(failed), "no mail failure line")
+    r.run_with_mail_failing()
     r.check("no mail was delivered", not r.mail.messages(), f"{len(r.mail.messages())} mails")
 
 
 def mail_down(r):
     r.start()
     r.mail.process.stop()
-    r.run()
-    invoice = r.check_issued_once()
-    if invoice:
-        r.check_service_complete(invoice)
-    failed = wait_for(lambda: [line for line in r.client.do("report")["run_log"] if "邮件发送失败" in line], 90, 1)
-    r.check("the run log shows the mail failure", bool(failed), "no mail failure line")
+    r.run_with_mail_failing()
 
 
 def browser_closed(r):

@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "long_name.h"
 #include "memory_settings.h"
 #include "qt_test_support.h"
 #include "settings_test_support.h"
@@ -50,12 +51,6 @@ std::vector<BadValue> line_rows() {
         {"amount", "-100", "金额必须大于 0"},
         {"amount", TWENTY_DECIMALS, "金额最多保留 2 位小数"},
     };
-}
-
-std::string long_name() {
-    std::string name;
-    for (int i = 0; i < 5000; ++i) name += "名";
-    return name;
 }
 
 class InputRulesTest : public ::testing::Test {

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "long_name.h"
 #include "memory_settings.h"
 #include "qt_test_support.h"
 #include "store/client_store.h"
@@ -21,12 +22,6 @@ namespace {
 
 // Wider than any page of the client's window could afford for one name.
 constexpr int WIDEST = 900;
-
-std::string long_name() {
-    std::string name;
-    for (int i = 0; i < 5000; ++i) name += "名";
-    return name;
-}
 
 class LongNamesTest : public ::testing::Test {
   protected:

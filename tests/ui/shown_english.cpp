@@ -44,6 +44,22 @@ bool is_value(std::string_view token) {
     return false;
 }
 
+// The longest runs of characters that belong together, in order.
+std::vector<std::string_view> runs_of(std::string_view text, bool (*belongs)(char)) {
+    std::vector<std::string_view> runs;
+    for (std::size_t at = 0; at < text.size();) {
+        if (!belongs(text[at])) {
+            ++at;
+            continue;
+        }
+        std::size_t end = at;
+        while (end < text.size() && belongs(text[end])) ++end;
+        runs.push_back(text.substr(at, end - at));
+        at = end;
+    }
+    return runs;
+}
+
 std::string plain(const QString& text) {
     const QString shown =
         Qt::mightBeRichText(text) ? QTextDocumentFragment::fromHtml(text).toPlainText() : text;
@@ -58,26 +74,9 @@ void add(std::vector<std::string>& texts, const QString& text) {
 
 std::vector<std::string> english_words(std::string_view text) {
     std::vector<std::string> words;
-    std::size_t at = 0;
-    while (at < text.size()) {
-        if (!is_word_char(text[at])) {
-            ++at;
-            continue;
-        }
-        std::size_t end = at;
-        while (end < text.size() && is_word_char(text[end])) ++end;
-        const std::string_view token = text.substr(at, end - at);
-        at = end;
+    for (const std::string_view token : runs_of(text, is_word_char)) {
         if (is_value(token)) continue;
-        for (std::size_t start = 0; start < token.size();) {
-            if (!is_letter(token[start])) {
-                ++start;
-                continue;
-            }
-            std::size_t stop = start;
-            while (stop < token.size() && is_letter(token[stop])) ++stop;
-            const std::string_view word = token.substr(start, stop - start);
-            start = stop;
+        for (const std::string_view word : runs_of(token, is_letter)) {
             if (word.size() < 2) continue;
             if (std::find(ALLOWED.begin(), ALLOWED.end(), word) != ALLOWED.end()) continue;
             words.emplace_back(word);

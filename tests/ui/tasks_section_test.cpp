@@ -87,6 +87,13 @@ class TasksSectionTest : public testing::TasksFixture {
 
     void click(const std::string& key) { tab().button(key)->click(); }
 
+    void expect_message(const char* kind, const char* title, const std::string& text) {
+        const auto message = next_message();
+        EXPECT_EQ(message.kind, kind);
+        EXPECT_EQ(message.title, title);
+        EXPECT_EQ(message.text, text);
+    }
+
     // Runs the modal dialog's part on the next turn of the event loop that shows it.
     template <typename Dialog>
     static void when_shown(std::function<void(Dialog&)> act) {
@@ -209,10 +216,7 @@ TEST_F(TasksSectionTest, WithoutATaxSiteAddressTheSettingsAreAskedFor) {
     // A run that cannot reach the site says so in a box too, not only in the run log.
     local_task("t-1", "购方甲");
     click("start_auto_invoice");
-    const auto refusal = next_message();
-    EXPECT_EQ(refusal.kind, "warning");
-    EXPECT_EQ(refusal.title, "未设置");
-    EXPECT_EQ(refusal.text, "请先在「设置」Tab 中选择省份和税局网址");
+    expect_message("warning", "未设置", "请先在「设置」Tab 中选择省份和税局网址");
     settle();
     EXPECT_TRUE(logged_line("未设置税局网址，无法启动税局浏览器"));
     EXPECT_EQ(store_.get_task("t-1")->status, "pending");
@@ -313,10 +317,7 @@ TEST_F(TasksSectionTest, AFallbackBrowserBecomesTheChoiceAndIsAnnounced) {
     tab().browser_radio("chrome")->click();
     EXPECT_EQ(store_.get_setting("tax_browser_choice"), "chrome");
     click("open_browser");
-    const auto message = next_message();
-    EXPECT_EQ(message.kind, "information");
-    EXPECT_EQ(message.title, "已自动切换浏览器");
-    EXPECT_EQ(message.text, "已自动改用 微软 Edge 浏览器。");
+    expect_message("information", "已自动切换浏览器", "已自动改用 微软 Edge 浏览器。");
     settle();
     EXPECT_TRUE(tab().browser_radio("edge")->isChecked());
     EXPECT_EQ(store_.get_setting("tax_browser_choice"), "edge");
@@ -422,10 +423,7 @@ TEST_F(TasksSectionTest, AWrongTabInFrontEndsTheRunWithAMessageBoxAsWellAsALogLi
     click("start_auto_invoice");
     const std::string refused =
         "当前选中的浏览器标签页不是蓝字发票开具页面，请手动切到开票页面后重试。";
-    const auto message = next_message();
-    EXPECT_EQ(message.kind, "warning");
-    EXPECT_EQ(message.title, "无法连接税局浏览器");
-    EXPECT_EQ(message.text, refused);
+    expect_message("warning", "无法连接税局浏览器", refused);
     settle();
     EXPECT_TRUE(logged_line("连接或启动税局浏览器失败: " + refused));
     EXPECT_EQ(store_.get_task("t-1")->status, "pending");
