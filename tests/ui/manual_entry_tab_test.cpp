@@ -15,6 +15,7 @@
 
 #include "mail/mail_test_support.h"
 #include "section_test_support.h"
+#include "shown_english.h"
 #include "ui/client_style.h"
 #include "ui/manual_item_editor.h"
 
@@ -183,6 +184,7 @@ TEST_F(ManualEntryTabTest, ABadTaxIdOrPriceIsRefusedAndNothingIsSent) {
         entry.root()->findChild<QLabel*>(QStringLiteral("buyer_email_error"));
     ASSERT_NE(email_message, nullptr);
     EXPECT_EQ(text_of(email_message), "邮箱格式不正确，例如 name@example.com");
+    EXPECT_EQ(testing::english_in(*entry.root()), "");
     testing::commit_text(entry.email_box()->lineEdit(), std::string());
     testing::commit_text(entry.tax_id_edit(), std::string("91340100MA2N0XXXXA"));
     EXPECT_TRUE(message->isHidden());
