@@ -125,6 +125,10 @@ TEST_F(InputRulesTest, RequestEditorRefusesBadTotalsAndAddresses) {
         EXPECT_EQ(label->toolTip().size(), 5005);
     }
     EXPECT_TRUE(subject_shown);
+    // A line's cells are cut by the table and whole in their tips.
+    const QTreeWidgetItem* line = editor.lines_table()->topLevelItem(0);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->toolTip(0), line->text(0));
     EXPECT_FALSE(editor.save_and_approve_button()->isHidden());
     EXPECT_TRUE(editor.save_and_approve_button()->isEnabled());
 }
