@@ -56,10 +56,20 @@ build kestrova-client kestrova-demo-mailbox
 PIDS=()
 BROWSER_PIDS="$BUILD_DIR/browser.pids"
 # Ends the sandboxes, the watcher and every browser the client started for the demo.
+# A process id whose process has ended (a mail server stopped by hand, a browser closed) may soon
+# belong to another program, so each is ended only while it is still the demo's own: a child of
+# this script, or a browser on the demo's data folder.
+parent_of() { sed 's/.*) //' "/proc/$1/stat" 2>/dev/null | cut -d' ' -f2; }
 stop_sandboxes() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null || true; done
+  for pid in "${PIDS[@]}"; do
+    if [ "$(parent_of "$pid")" = "$$" ]; then kill "$pid" 2>/dev/null || true; fi
+  done
   if [ -f "$BROWSER_PIDS" ]; then
-    while read -r pid; do kill "$pid" 2>/dev/null || true; done <"$BROWSER_PIDS"
+    while read -r pid; do
+      if tr '\0' '\n' <"/proc/$pid/cmdline" 2>/dev/null | grep -qF -- "$DATA_DIR"; then
+        kill "$pid" 2>/dev/null || true
+      fi
+    done <"$BROWSER_PIDS"
     rm -f "$BROWSER_PIDS"
   fi
 }
@@ -88,6 +98,8 @@ start() {
 json_field() { "$PYTHON" -c 'import json,sys; print(json.loads(sys.argv[1])[sys.argv[2]])' "$1" "$2"; }
 
 mkdir -p "$BUILD_DIR" "$DATA_DIR/logs"
+# Whole, as the browser's command line names it.
+DATA_DIR="$(cd "$DATA_DIR" && pwd)"
 start taxsite "$PYTHON" "$ROOT/sandbox/taxsite/server.py" --auto-login
 TAXSITE_URL="$STARTED"
 TAXSITE_PID="${PIDS[-1]}"
@@ -131,6 +143,7 @@ mail server:      127.0.0.1:$MAIL_PORT, implicit TLS, any login; mails kept in $
                   (the demo merchant's own mailbox: demo@mail.kestrova.test)
 client data:      $DATA_DIR  (logs: $DATA_DIR/logs/)
 demo account:     demo / demo123
+stop the demo:    close the client window (or press Ctrl+C here): the sandboxes and the demo browser end with it
 
 processes:        service $SERVICE_PID, tax site $TAXSITE_PID, mail server $MAIL_PID
   freeze the service:  kill -STOP $SERVICE_PID      and again:  kill -CONT $SERVICE_PID

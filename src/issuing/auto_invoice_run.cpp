@@ -56,7 +56,7 @@ std::variant<std::shared_ptr<taxsite::BrowserManager>, RunOutcome> ready_browser
             return opening.manager;
         case TaxBrowserOpening::Outcome::no_address:
             log("未设置税局网址，无法启动税局浏览器");
-            break;
+            return RunOutcome{RunEndReason::no_tax_address, {}};
         case TaxBrowserOpening::Outcome::failed:
             log("连接或启动税局浏览器失败: " + opening.error);
             return RunOutcome{RunEndReason::failed_to_start, opening.error};

@@ -17,6 +17,9 @@ namespace kestrova::issuing {
 
 inline constexpr const char* BROWSER_OPENED_LINE = "税局浏览器已打开，请人工确认税局登录状态";
 inline constexpr const char* BROWSER_OPENED_STATUS = "税局浏览器已打开，请人工确认登录状态";
+// The box when no tax-site address is known, for opening the browser and for a run alike.
+inline constexpr const char* TAX_ADDRESS_MISSING_TITLE = "未设置";
+inline constexpr const char* TAX_ADDRESS_MISSING_TEXT = "请先在「设置」Tab 中选择省份和税局网址";
 
 // A line for the run log, from any thread.
 using RunLog = std::function<void(const std::string&)>;

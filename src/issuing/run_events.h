@@ -29,7 +29,9 @@ enum class RunEndReason {
     login_expired,
     // The tax browser (or its tab) was closed: the run stopped there, the later tasks untouched.
     browser_closed,
-    // No browser to work in: no tax-site address, a declined browser check or a failed start.
+    // No tax-site address is set for the subject: the browser was not started.
+    no_tax_address,
+    // No browser to work in: a declined browser check or a failed start.
     failed_to_start,
 };
 

@@ -1,6 +1,7 @@
 #include "issuing/run_notice.h"
 
 #include "issuing/auto_invoice_runner.h"
+#include "issuing/browser_opening.h"
 #include "taxsite/flow_outcome.h"
 
 namespace kestrova::issuing {
@@ -15,6 +16,8 @@ std::optional<RunNotice> run_end_notice(const RunOutcome& outcome) {
             return RunNotice{LOGIN_EXPIRED_TITLE, taxsite::TAX_SITE_LOGIN_EXPIRED_REASON};
         case RunEndReason::browser_closed:
             return RunNotice{BROWSER_CLOSED_TITLE, BROWSER_CLOSED_RUN_MESSAGE};
+        case RunEndReason::no_tax_address:
+            return RunNotice{TAX_ADDRESS_MISSING_TITLE, TAX_ADDRESS_MISSING_TEXT};
         case RunEndReason::failed_to_start:
             // Without a text the merchant declined the browser, or was told why already.
             if (outcome.message.empty()) return std::nullopt;

@@ -5,6 +5,7 @@
 #include "core/text.h"
 #include "invoice/decimal.h"
 #include "invoice/line_arithmetic.h"
+#include "invoice/value_rules.h"
 
 namespace kestrova::taxsite {
 
@@ -56,6 +57,15 @@ std::string item_refusal(const model::InvoiceLine& item, std::size_t number) {
         return fmt::format("第 {} 条商品明细数量 {} 与金额 {} 无法得到税局可开具的单价", number,
                            quantity_text, amount_text);
     }
+    // Beyond what one line of the site takes: never typed into the form.
+    if (*amount > *invoice::Decimal::parse(invoice::MAX_LINE_AMOUNT)) {
+        return fmt::format("第 {} 条商品明细金额 {} 超过税局单行上限 {}", number, amount_text,
+                           invoice::MAX_LINE_AMOUNT);
+    }
+    if (*quantity > *invoice::Decimal::parse(invoice::MAX_QUANTITY)) {
+        return fmt::format("第 {} 条商品明细数量 {} 超过税局上限 {}", number, quantity_text,
+                           invoice::MAX_QUANTITY);
+    }
     return {};
 }
 
@@ -70,10 +80,16 @@ std::string task_refusal_reason(const model::InvoiceTask& task) {
         return inconsistent;
     }
     if (task.items.empty()) return "任务没有商品明细，无法在税局开具";
+    invoice::Decimal sum;
     for (std::size_t index = 0; index < task.items.size(); ++index) {
         if (auto refused = item_refusal(task.items[index], index + 1); !refused.empty()) {
             return refused;
         }
+        sum = sum + *invoice::decimal_or_none(core::trim(task.items[index].amount));
+    }
+    if (sum > *invoice::Decimal::parse(invoice::MAX_INVOICE_AMOUNT)) {
+        return fmt::format("商品明细金额合计 {} 超过单张发票上限 {}", cents(sum),
+                           invoice::MAX_INVOICE_AMOUNT);
     }
     return {};
 }

@@ -29,7 +29,8 @@ struct SectionContext {
     std::filesystem::path data_dir;
     // The manual entry section created a task: the tasks list reloads, the indicators update.
     std::function<void()> on_manual_task_created;
-    // The settings section changed the invoice subjects: every subject filter is rebuilt.
+    // A section changed the cached invoice subjects (the settings, the manual entry's fetch):
+    // every subject filter is rebuilt.
     std::function<void()> on_subjects_changed;
     // The settings section changed the password (the new one is not kept): the login ends.
     std::function<void(const std::string&)> on_password_changed;

@@ -12,6 +12,7 @@
 #include "core/version.h"
 #include "core/web_address.h"
 #include "ui/client_style.h"
+#include "ui/eliding_label.h"
 #include "ui/logic/client_session.h"
 #include "ui/logic/palette.h"
 #include "ui/logic/shown_text.h"
@@ -31,11 +32,14 @@ constexpr int ANNOUNCEMENT_WRAP = 172;
 // Icons of the buttons not selected: quieter than their labels.
 constexpr const char* NAV_ICON_COLOR = UI_MUTED;
 
-QLabel* colored_label(const QString& text, const char* color, QWidget* parent) {
-    auto* label = new QLabel(text, parent);
+QLabel* colored(QLabel* label, const char* color) {
     set_widget_style(label, styles::STATUS_LABEL);
     label->setStyleSheet(QStringLiteral("color: %1;").arg(QString::fromUtf8(color)));
     return label;
+}
+
+QLabel* colored_label(const QString& text, const char* color, QWidget* parent) {
+    return colored(new QLabel(text, parent), color);
 }
 
 }  // namespace
@@ -181,10 +185,12 @@ QWidget* MainShell::build_status_bar() {
     bar->setFixedHeight(STATUS_BAR_HEIGHT);
     auto* layout = new QHBoxLayout(bar);
     layout->setContentsMargins(16, 0, 16, 0);
-    server_state_ = colored_label(QString::fromUtf8(SERVER_CONNECTING_TEXT), UI_SUCCESS, bar);
+    // The connection state and a failure carry a reason of any length: they give way first.
+    server_state_ =
+        colored(new ElidingLabel(QString::fromUtf8(SERVER_CONNECTING_TEXT), bar), UI_SUCCESS);
     server_state_->setObjectName(QStringLiteral("server_state"));
     layout->addWidget(server_state_);
-    background_failure_ = colored_label(QString(), UI_DANGER, bar);
+    background_failure_ = colored(new ElidingLabel(bar), UI_DANGER);
     background_failure_->setObjectName(QStringLiteral("background_failure"));
     background_failure_->hide();
     layout->addWidget(background_failure_);

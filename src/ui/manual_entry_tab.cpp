@@ -1,5 +1,6 @@
 #include "ui/manual_entry_tab.h"
 
+#include <algorithm>
 #include <exception>
 
 #include <QComboBox>
@@ -21,8 +22,10 @@
 #include "ui/client_style.h"
 #include "ui/field_checks.h"
 #include "ui/logic/ai_recognition.h"
+#include "ui/logic/merchant_errors.h"
 #include "ui/logic/palette.h"
 #include "ui/logic/style_sheet.h"
+#include "ui/long_names.h"
 #include "ui/manual_item_editor.h"
 #include "ui/message_presenter.h"
 #include "ui/section_widgets.h"
@@ -49,6 +52,14 @@ QPlainTextEdit* text_area(QWidget* parent, int lines) {
     area->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     area->setFixedHeight(area->fontMetrics().lineSpacing() * lines + 12);
     return area;
+}
+
+// The same subjects under the same names, in the same order: the filters need no rebuild.
+bool same_subjects(const std::vector<model::InvoiceSubject>& a,
+                   const std::vector<model::InvoiceSubject>& b) {
+    return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const auto& x, const auto& y) {
+        return x.id == y.id && x.name == y.name;
+    });
 }
 
 // Replaces a drop-down's entries while keeping what is typed in it.
@@ -243,6 +254,7 @@ void ManualEntryTab::show_choices() {
             box->addItem(to_qstring(choice.label), to_qstring(choice.id));
         }
         box->setCurrentIndex(box->findData(to_qstring(chosen)));
+        keep_names_narrow(box);
         box->blockSignals(false);
     };
     fill(subject_, form_.subject_choices(), form_.subject_id());
@@ -268,7 +280,10 @@ void ManualEntryTab::start_bootstrap() {
                 api::ManualEntryBootstrap lists = api.manual_entry_bootstrap();
                 // The caches take what the service sent; the form falls back to them for a list the
                 // service left empty.
+                bool subjects_changed = false;
                 try {
+                    subjects_changed = !lists.subjects.empty() &&
+                                       !same_subjects(lists.subjects, store.list_cached_subjects());
                     if (!lists.subjects.empty()) store.sync_subject_cache(lists.subjects);
                     if (!lists.products.empty()) store.sync_product_cache(lists.products);
                     if (!lists.qrcodes.empty()) store.sync_qrcode_cache(lists.qrcodes);
@@ -278,13 +293,18 @@ void ManualEntryTab::start_bootstrap() {
                 if (lists.subjects.empty()) lists.subjects = store.list_cached_subjects();
                 if (lists.products.empty()) lists.products = store.list_cached_products();
                 if (lists.qrcodes.empty()) lists.qrcodes = store.list_cached_qrcodes();
-                post([this, lists = std::move(lists)]() mutable {
+                post([this, subjects_changed, lists = std::move(lists)]() mutable {
                     show_reference_data(std::move(lists.subjects), std::move(lists.products),
                                         std::move(lists.qrcodes));
                     ai_quota_->setText(to_qstring(ai_quota_text(lists.ai_policy)));
+                    // The other sections' subject filters were built from the old cache.
+                    if (subjects_changed && context_.on_subjects_changed) {
+                        context_.on_subjects_changed();
+                    }
                 });
             } catch (const std::exception& failure) {
-                post([this, message = std::string(failure.what())] {
+                spdlog::warn("manual entry lists not fetched: {}", failure.what());
+                post([this, message = merchant_text(failure.what())] {
                     ai_status_->setText(to_qstring("基础资料同步失败：" + message));
                 });
             }

@@ -12,6 +12,7 @@
 #include "ui/field_checks.h"
 #include "ui/logic/manual_entry_rules.h"
 #include "ui/logic/style_sheet.h"
+#include "ui/long_names.h"
 #include "ui/message_presenter.h"
 #include "ui/owned_settings.h"
 #include "ui/window_memory.h"
@@ -38,6 +39,7 @@ ManualItemEditor::ManualItemEditor(const model::InvoiceLine& line,
         product_->addItem(to_qstring(manual_entry_product_label(product)));
     }
     product_->setCurrentIndex(chosen);
+    keep_names_narrow(product_);
     const auto add_field = [&](const char* name, const char* label, const std::string& value) {
         auto* edit = new QLineEdit(to_qstring(value), this);
         edit->setObjectName(QString::fromUtf8(name));

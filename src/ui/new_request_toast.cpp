@@ -9,6 +9,7 @@
 
 #include "ui/client_style.h"
 #include "ui/logic/style_sheet.h"
+#include "ui/long_names.h"
 
 namespace kestrova::ui {
 
@@ -29,7 +30,8 @@ NewRequestToast::NewRequestToast(const NewRequestNotice& notice, std::function<v
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(QStringLiteral("新开票申请"), this);
     set_widget_style(heading, styles::CARD_TITLE_LABEL);
-    auto* buyer = new QLabel(to_qstring(notice.buyer_name), this);
+    auto* buyer = new QLabel(this);
+    show_name(buyer, notice.buyer_name);
     buyer->setObjectName(QStringLiteral("toast_buyer"));
     auto* amount = new QLabel(to_qstring("金额: " + notice.total_amount), this);
     amount->setObjectName(QStringLiteral("toast_amount"));

@@ -1,10 +1,12 @@
 #include "ui/product_settings_page.h"
 
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include "ui/field_checks.h"
 #include "ui/logic/catalog_settings.h"
 #include "ui/logic/settings_actions.h"
 #include "ui/message_presenter.h"
@@ -26,6 +28,8 @@ ProductSettingsPage::ProductSettingsPage(const SettingsContext& context, QWidget
     delete_ = add_row_button(this, buttons, "delete_product", "删除商品");
     buttons->addStretch(1);
     layout->addLayout(buttons);
+    notice_ = make_rule_message(this, QStringLiteral("product_notice"));
+    layout->addWidget(notice_);
     table_ = make_settings_table(this, PRODUCT_TABLE_COLUMNS, context_.settings, PRODUCT_TABLE_KEY);
     table_->setObjectName(QStringLiteral("product_table"));
     set_visible_table_rows(table_, CATALOG_TABLE_ROWS);
@@ -44,11 +48,13 @@ ProductSettingsPage::ProductSettingsPage(const SettingsContext& context, QWidget
 }
 
 void ProductSettingsPage::refresh_from_local() {
+    const std::vector<model::Product> products = context_.store.list_cached_products();
     std::vector<TableRow> rows;
-    for (const model::Product& product : context_.store.list_cached_products()) {
+    for (const model::Product& product : products) {
         rows.emplace_back(product.id, product_table_row(product));
     }
     fill_settings_table(table_, rows);
+    show_rule_message(notice_, product_catalog_notice(products));
 }
 
 void ProductSettingsPage::sync_from_service() {

@@ -7,6 +7,7 @@
 #include "ui/product_dialog.h"
 #include "ui/settings_context.h"
 
+class QLabel;
 class QPushButton;
 class QTreeWidget;
 
@@ -23,6 +24,8 @@ class ProductSettingsPage final : public QWidget {
     void delete_focused_product();
 
     QTreeWidget* table() const { return table_; }
+    // What is missing for auto-invoicing (no product, products without the site's name).
+    QLabel* notice() const { return notice_; }
     QPushButton* sync_button() const { return sync_; }
     QPushButton* add_button() const { return add_; }
     QPushButton* edit_button() const { return edit_; }
@@ -34,6 +37,7 @@ class ProductSettingsPage final : public QWidget {
 
     const SettingsContext& context_;
     BackgroundCalls calls_;
+    QLabel* notice_;
     QTreeWidget* table_;
     QPushButton* sync_;
     QPushButton* add_;

@@ -193,6 +193,8 @@ void RequestEditorDialog::show_line(int row) {
     const std::vector<std::string> cells = editor_line_cells(lines_[static_cast<std::size_t>(row)]);
     for (std::size_t column = 0; column < cells.size(); ++column) {
         item->setText(static_cast<int>(column), to_qstring(cells[column]));
+        // A cell too narrow for its text is elided; the tip shows it whole.
+        item->setToolTip(static_cast<int>(column), to_qstring(cells[column]));
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include "store/client_store.h"
 #include "ui/client_style.h"
+#include "ui/long_names.h"
 
 namespace kestrova::ui {
 
@@ -39,7 +40,8 @@ void SubjectFilterBar::rebuild(const std::vector<SubjectChoice>& cached_subjects
     selected_ = normalized_subject_filter(settings_, setting_key_, cached_subjects);
     layout_->addWidget(new QLabel(QStringLiteral("开票主体："), this));
     for (const auto& choice : subject_filter_choices(cached_subjects)) {
-        auto* button = new QRadioButton(to_qstring(choice.name), this);
+        auto* button = new QRadioButton(this);
+        show_name(button, choice.name);
         button->setChecked(choice.id == selected_);
         group_->addButton(button);
         connect(button, &QRadioButton::toggled, this, [this, id = choice.id](bool checked) {

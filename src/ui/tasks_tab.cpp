@@ -489,8 +489,9 @@ void TasksTab::open_browser() {
             switch (opening.outcome) {
                 case Outcome::no_address:
                     ports->post([](TasksTab& tab) {
-                        tab.environment_.messages->warning(
-                            &tab, "未设置", "请先在「设置」Tab 中选择省份和税局网址");
+                        tab.environment_.messages->warning(&tab,
+                                                           issuing::TAX_ADDRESS_MISSING_TITLE,
+                                                           issuing::TAX_ADDRESS_MISSING_TEXT);
                         tab.browser_open_ended(true);
                     });
                     break;

@@ -6,7 +6,8 @@
 For each road (all of them by default): fresh sandboxes (tax site, mail server, service with the
 demo merchant and one buyer request), a fresh data folder whose own mailbox is the mail server,
 and the client under kestrova_road_driver, which logs in, approves the request in the review
-section, opens the browser and runs auto-invoicing from the tasks section. What happened is then
+section, opens the browser and runs auto-invoicing from the tasks section. Screenshots of the
+sections at a few moments are left in each road's folder. What happened is then
 read from the sandboxes, the mail folder and the client's logs. One line per check; the exit
 status is 1 when any check failed.
 
@@ -14,12 +15,16 @@ Roads: "road" (nothing goes wrong), "multi_line" (a request of three lines with 
 "service_down" (the service fails the result upload),
 "mail_refused" (the mail server refuses the login), "mail_down" (the mail server is stopped
 during the run and started again after it), "browser_closed" (the browser ends before
-the invoice is submitted), "session_expired" (the tax site's login ends during the run).
+the invoice is submitted), "session_expired" (the tax site's login ends during the run),
+"service_frozen" (the service stops answering for a while before the run, then comes back).
+On every road, no text the client showed (message boxes, labels, buttons, the status bar) may
+hold English words.
 """
 
 import argparse
 import pathlib
 import shutil
+import signal
 import sqlite3
 import subprocess
 import sys
@@ -44,6 +49,11 @@ THREE_LINES = [dict(SOFTWARE, product=0, quantity="1", unit_price="1280.00", amo
 THREE_LINES_TOTAL = "2979.98"
 REMARK = "合同编号：HT-2026-0005"
 SESSION_NOTICE = "税局登录已失效，请在浏览器中重新登录后再开始"
+# Values the road's peers give the client, which it shows as they are: the account name and the
+# service's support WeChat id ("kestrova-demo").
+ROAD_VALUES = {"demo", "kestrova"}
+SERVER_OK = "● 服务器正常"
+SERVER_UNREACHABLE = "● 无法连接服务器"
 # The tax site's page delays scaled as in its own tests; the hall's tiles, when a road closes the
 # browser or ends the session before them, wait long enough for that to happen first.
 SITE_DELAY_SCALE = 0.3
@@ -209,6 +219,27 @@ class Road:
                 if MAIL_CODE in entry["body"] or MAIL_CODE in entry["query"]]
         self.check("the mail code never reached the service", not sent, ", ".join(sent))
 
+    def check_no_english(self):
+        report = self.client.do("report")
+        # Kept beside the road's other files, for reading what the merchant was shown.
+        (self.folder / "shown_texts.txt").write_text("\n".join(report["shown_texts"]) + "\n", encoding="utf-8")
+        self.check("the client's screens were read", SERVER_OK in report["shown_texts"], "no status bar read")
+        english = [f"{entry['text']!r} ({', '.join(entry['words'])})" for entry in report["english"]
+                   if not set(entry["words"]) <= ROAD_VALUES]
+        self.check("no English in any box, label, status message, run log or tasks table", not english, "; ".join(english))
+
+    def server_state_reads(self, words, timeout):
+        """The status bar's connection state once it starts with the words, else None."""
+        def state():
+            shown = self.client.do("report")["server_state"]
+            return shown if shown.startswith(words) else None
+        return wait_for(state, timeout, 1)
+
+    def screenshots(self, moment, sections):
+        """The window at this moment of the road, one PNG per section, in the road's folder."""
+        for section in sections:
+            self.client.do("screenshot", str(self.folder / f"{moment}-{section}.png"), section)
+
     def check_task_back(self):
         tasks = self.client.do("report")["tasks"]
         task = next((row for row in tasks if row.get("task_id") == self.task_id), {})
@@ -221,9 +252,14 @@ class Road:
 
 # --- the roads ------------------------------------------------------------------------------------
 
+SECTIONS = ["manual", "review", "tasks", "history", "settings"]
+
+
 def road(r):
     r.start()
+    r.screenshots("approved", SECTIONS)
     r.run()
+    r.screenshots("issued", SECTIONS)
     invoice = r.check_issued_once()
     if invoice:
         r.check_service_complete(invoice)
@@ -329,6 +365,27 @@ def session_expired(r):
     r.check("the task still waits", bool(tasks) and tasks[0].get("status") == "pending", f"{tasks}")
 
 
+def service_frozen(r):
+    r.start()
+    frozen = r.service.process.process
+    frozen.send_signal(signal.SIGSTOP)
+    try:
+        # A call runs into its time-out, or the last answer grows old: either way the bar says so.
+        shown = r.server_state_reads(SERVER_UNREACHABLE, 180)
+        r.check("the status bar says the service cannot be reached", bool(shown),
+                r.client.do("report")["server_state"])
+        r.screenshots("frozen", ["review", "tasks"])
+    finally:
+        frozen.send_signal(signal.SIGCONT)
+    shown = r.server_state_reads(SERVER_OK, 120)
+    r.check("the status bar says the service answers again", bool(shown), r.client.do("report")["server_state"])
+    r.run()
+    invoice = r.check_issued_once()
+    if invoice:
+        r.check_service_complete(invoice)
+        r.check_mail(invoice)
+
+
 ROADS = {"road": road, "multi_line": multi_line, "service_down": service_down, "mail_refused": mail_refused,
          "mail_down": mail_down, "browser_closed": browser_closed, "session_expired": session_expired}
 
@@ -361,6 +418,7 @@ def main():
             ROADS[name](r)
             r.mark("road")
             r.check_no_secrets()
+            r.check_no_english()
         except (ClientError, RuntimeError, OSError) as error:
             r.check("the road ran to its end", False, str(error))
         finally:

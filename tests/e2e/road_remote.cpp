@@ -14,6 +14,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPixmap>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
@@ -25,6 +26,7 @@
 #include "ui/merchant_client_app.h"
 #include "ui/review_section.h"
 #include "ui/review_table.h"
+#include "ui/shown_english.h"
 #include "ui/tasks_section.h"
 #include "ui/tasks_tab.h"
 
@@ -80,6 +82,7 @@ RoadRemote::RoadRemote(ui::MerchantClientApp& app) : app_(app) {
         {"open_browser", [this](const Arguments& a) { return open_browser(a); }},
         {"run", [this](const Arguments& a) { return run(a); }},
         {"report", [this](const Arguments& a) { return report(a); }},
+        {"screenshot", [this](const Arguments& a) { return screenshot(a); }},
         {"quit", [this](const Arguments& a) { return quit(a); }},
     };
     connect(&command_timer_, &QTimer::timeout, this, [this] { run_next_command(); });
@@ -120,6 +123,8 @@ void RoadRemote::run_next_command() {
     }
     const std::vector<std::string> words = words_of(line);
     if (words.empty()) return;
+    // What the last command left on screen (the login page before the login).
+    note_shown_texts();
     busy_ = true;
     nlohmann::json answer;
     const auto command = commands_.find(words.front());
@@ -136,7 +141,13 @@ void RoadRemote::run_next_command() {
     std::cout << answer.dump() << std::endl;
 }
 
+void RoadRemote::note_shown_texts() {
+    for (std::string& text : ui::testing::visible_texts()) shown_texts_.insert(std::move(text));
+}
+
 void RoadRemote::answer_message_boxes() {
+    // Read before the boxes are answered and gone.
+    note_shown_texts();
     for (QWidget* widget : QApplication::topLevelWidgets()) {
         auto* box = qobject_cast<QMessageBox*>(widget);
         if (box == nullptr || !box->isVisible() || box->property("road_answered").toBool())
@@ -155,6 +166,7 @@ bool RoadRemote::work_until(const std::function<bool()>& condition, int timeout_
     while (!condition()) {
         if (std::chrono::steady_clock::now() >= deadline) return false;
         QCoreApplication::processEvents(QEventLoop::AllEvents, COMMAND_INTERVAL_MS);
+        note_shown_texts();
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     return true;
@@ -255,6 +267,9 @@ nlohmann::json RoadRemote::report(const Arguments&) {
                          {"invoice_number", task.invoice_number},
                          {"held", task.held()}});
     }
+    note_shown_texts();
+    // Read for English as well: the run log's lines and the tasks table's cells.
+    std::vector<std::string> read(shown_texts_.begin(), shown_texts_.end());
     nlohmann::json run_log = nlohmann::json::array();
     // The tasks table as the merchant sees it: each row's column texts.
     nlohmann::json task_rows = nlohmann::json::array();
@@ -263,20 +278,42 @@ nlohmann::json RoadRemote::report(const Arguments&) {
         for (const QString& line :
              tasks_section->tab()->run_log()->toPlainText().split(QLatin1Char('\n'))) {
             run_log.push_back(text_of(line));
+            read.push_back(text_of(line));
         }
         const QTreeWidget& table = *tasks_section->tab()->task_table();
         for (int row = 0; row < table.topLevelItemCount(); ++row) {
             nlohmann::json cells = nlohmann::json::array();
             for (int column = 0; column < table.columnCount(); ++column) {
                 cells.push_back(text_of(table.topLevelItem(row)->text(column)));
+                read.push_back(text_of(table.topLevelItem(row)->text(column)));
             }
             task_rows.push_back(std::move(cells));
         }
     }
+    nlohmann::json english = nlohmann::json::array();
+    for (const auto& [text, words] : ui::testing::english_texts(read)) {
+        english.push_back({{"text", text}, {"words", words}});
+    }
+    ui::MainShell* shell = app_.main_shell();
     return done({{"tasks", tasks},
                  {"task_rows", task_rows},
                  {"message_boxes", message_boxes_},
-                 {"run_log", run_log}});
+                 {"run_log", run_log},
+                 {"server_state", shell ? text_of(shell->server_state_label()->text()) : ""},
+                 {"shown_texts", shown_texts_},
+                 {"english", english}});
+}
+
+nlohmann::json RoadRemote::screenshot(const Arguments& arguments) {
+    if (arguments.size() != 2) return failure("screenshot takes a file and a section");
+    if (app_.main_shell() == nullptr) return failure("the main window is not shown");
+    app_.show_section(arguments[1]);
+    QCoreApplication::processEvents();
+    note_shown_texts();
+    if (!app_.grab().save(QString::fromStdString(arguments[0]), "PNG")) {
+        return failure("could not write " + arguments[0]);
+    }
+    return done();
 }
 
 nlohmann::json RoadRemote::quit(const Arguments&) {

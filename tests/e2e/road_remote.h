@@ -5,6 +5,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +22,9 @@ namespace kestrova::e2e {
 // The merchant's hands on the real client window, for the end-to-end check: commands arrive one
 // per line on standard input ("login demo demo123", "approve_all", ...), each is done through the
 // window's own widgets, and each is answered by one JSON line on standard output. Every message
-// box the client shows is recorded and answered as a merchant who agrees would ("是", "确定").
+// box the client shows is recorded and answered as a merchant who agrees would ("是", "确定"), and
+// every text shown on screen (boxes, labels, buttons, the status bar) is kept for the English
+// check.
 class RoadRemote final : public QObject {
   public:
     explicit RoadRemote(ui::MerchantClientApp& app);
@@ -41,6 +44,7 @@ class RoadRemote final : public QObject {
     static void read_standard_input(const std::shared_ptr<InputLines>& input);
     void run_next_command();
     void answer_message_boxes();
+    void note_shown_texts();
     // Lets the window work until the condition holds; false after the time-out.
     bool work_until(const std::function<bool()>& condition, int timeout_ms);
 
@@ -54,8 +58,12 @@ class RoadRemote final : public QObject {
     nlohmann::json open_browser(const Arguments& arguments);
     // Starts auto-invoicing and waits for the run to end; the lines it logged.
     nlohmann::json run(const Arguments& arguments);
-    // The stored tasks, every message box shown so far and the whole run log.
+    // The stored tasks, every message box shown so far, the whole run log, the status bar's
+    // connection state, every text shown so far and those of them, of the run log and of the
+    // tasks table that hold English words.
     nlohmann::json report(const Arguments& arguments);
+    // "screenshot FILE SECTION": the window showing the section, saved as a PNG file.
+    nlohmann::json screenshot(const Arguments& arguments);
     nlohmann::json quit(const Arguments& arguments);
 
     ui::MerchantClientApp& app_;
@@ -65,6 +73,7 @@ class RoadRemote final : public QObject {
     bool busy_ = false;
     std::shared_ptr<InputLines> input_ = std::make_shared<InputLines>();
     nlohmann::json message_boxes_ = nlohmann::json::array();
+    std::set<std::string> shown_texts_;
 };
 
 }  // namespace kestrova::e2e

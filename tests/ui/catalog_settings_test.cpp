@@ -65,8 +65,12 @@ class CatalogSettingsTest : public testing::SettingsFixture {
 TEST_F(CatalogSettingsTest, ProductsRoundTripWithTheServiceRefusingBadValues) {
     open_window();
     view().show_page("products");
+    // Nothing cached yet: the page says that auto-invoicing needs products.
+    EXPECT_FALSE(products().notice()->isHidden());
+    EXPECT_TRUE(to_utf8(products().notice()->text()).starts_with("还没有商品"));
     products().sync_button()->click();
     expect_message("information", "已同步", "已同步 2 个商品");
+    EXPECT_TRUE(products().notice()->isHidden());
     const auto rows = testing::table_cells(products().table());
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(rows[1], (std::vector<std::string>{"软件开发服务", "*信息技术服务*软件开发服务", "",

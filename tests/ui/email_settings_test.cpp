@@ -17,6 +17,7 @@
 #include "mail/smtp_sender.h"
 #include "net/ca_bundle.h"
 #include "settings_test_support.h"
+#include "shown_english.h"
 #include "ui/client_style.h"
 #include "ui/email_settings_frame.h"
 
@@ -137,6 +138,7 @@ TEST_F(EmailSettingsTest, ABadPortOrAddressIsRefusedAndNothingIsSaved) {
         EXPECT_EQ(to_utf8(message->text()), row.message) << row.value;
         EXPECT_FALSE(message->isHidden()) << row.value;
         EXPECT_FALSE(frame().save_button()->isEnabled()) << row.value;
+        EXPECT_EQ(testing::english_in(frame()), "") << row.value;
         frame().save_button()->click();
         EXPECT_EQ(store_.load_email_config().email_provider, stored_provider) << row.value;
         EXPECT_FALSE(store_.get_pending_email_config_sync().has_value()) << row.value;

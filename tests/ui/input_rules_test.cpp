@@ -8,9 +8,11 @@
 
 #include <gtest/gtest.h>
 
+#include "long_name.h"
 #include "memory_settings.h"
 #include "qt_test_support.h"
 #include "settings_test_support.h"
+#include "shown_english.h"
 #include "store/client_store.h"
 #include "support/temp_dir.h"
 #include "ui/client_style.h"
@@ -51,12 +53,6 @@ std::vector<BadValue> line_rows() {
     };
 }
 
-std::string long_name() {
-    std::string name;
-    for (int i = 0; i < 5000; ++i) name += "名";
-    return name;
-}
-
 class InputRulesTest : public ::testing::Test {
   protected:
     void SetUp() override { ensure_application(); }
@@ -79,6 +75,7 @@ class InputRulesTest : public ::testing::Test {
             EXPECT_EQ(to_utf8(message->text()), row.message) << row.field << " " << row.value;
             EXPECT_FALSE(message->isHidden()) << row.field << " " << row.value;
             EXPECT_FALSE(save->isEnabled()) << row.field << " " << row.value;
+            EXPECT_EQ(english_in(dialog), "") << row.field << " " << row.value;
             save->click();
             process_events();
             EXPECT_TRUE(nothing_saved()) << row.field << " " << row.value;
@@ -128,6 +125,10 @@ TEST_F(InputRulesTest, RequestEditorRefusesBadTotalsAndAddresses) {
         EXPECT_EQ(label->toolTip().size(), 5005);
     }
     EXPECT_TRUE(subject_shown);
+    // A line's cells are cut by the table and whole in their tips.
+    const QTreeWidgetItem* line = editor.lines_table()->topLevelItem(0);
+    ASSERT_NE(line, nullptr);
+    EXPECT_EQ(line->toolTip(0), line->text(0));
     EXPECT_FALSE(editor.save_and_approve_button()->isHidden());
     EXPECT_TRUE(editor.save_and_approve_button()->isEnabled());
 }

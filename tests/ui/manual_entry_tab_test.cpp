@@ -15,6 +15,7 @@
 
 #include "mail/mail_test_support.h"
 #include "section_test_support.h"
+#include "shown_english.h"
 #include "ui/client_style.h"
 #include "ui/manual_item_editor.h"
 
@@ -103,6 +104,8 @@ TEST_F(ManualEntryTabTest, TheServiceListsFillTheChoicesAndTheCaches) {
     EXPECT_EQ(harness.store.list_cached_subjects().size(), 2u);
     EXPECT_EQ(harness.store.list_cached_products().size(), 2u);
     EXPECT_EQ(harness.store.list_cached_qrcodes().size(), 1u);
+    // New subjects in the cache: the other sections rebuild their subject filters, once.
+    EXPECT_EQ(harness.subject_changes, 1);
     ASSERT_EQ(entry.lines_table()->rowCount(), 1);
     EXPECT_EQ(cell(entry.lines_table(), 0, 0), "软件开发服务");
     EXPECT_EQ(cell(entry.lines_table(), 0, 4), "");  // no price: the merchant fills it in
@@ -115,6 +118,24 @@ TEST_F(ManualEntryTabTest, TheServiceListsFillTheChoicesAndTheCaches) {
     EXPECT_EQ(cell(entry.lines_table(), 0, 2), "次");
     EXPECT_EQ(cell(entry.lines_table(), 0, 5), "500");
     EXPECT_EQ(text_of(entry.total_label()), "500");
+}
+
+TEST_F(ManualEntryTabTest, TheSameSubjectsAgainLeaveTheFiltersAndAFailedFetchSaysWhyInChinese) {
+    open_section();
+    ASSERT_EQ(harness.subject_changes, 1);
+    open_section();
+    EXPECT_EQ(harness.subject_changes, 1) << "nothing changed";
+
+    harness.sandbox.add_fault({{"kind", "close"}, {"path", "/api/client/manual-entry/bootstrap/"}});
+    tab = std::make_unique<ManualEntryTab>(harness.context(), clock);
+    harness.show(*tab);
+    ASSERT_TRUE(testing::wait_until([&] { return !tab->ai_status()->text().isEmpty(); }));
+    const std::string shown = text_of(tab->ai_status());
+    EXPECT_TRUE(shown.starts_with("基础资料同步失败：网络连接失败")) << shown;
+    EXPECT_EQ(testing::english_in(*tab->root()), "");
+    EXPECT_EQ(harness.subject_changes, 1);
+    // The form still offers what the cache holds.
+    EXPECT_EQ(tab->subject_box()->count(), 2);
 }
 
 TEST_F(ManualEntryTabTest, ASavedEntryBecomesAWaitingTaskOnTheServiceAndInTheStore) {
@@ -183,6 +204,7 @@ TEST_F(ManualEntryTabTest, ABadTaxIdOrPriceIsRefusedAndNothingIsSent) {
         entry.root()->findChild<QLabel*>(QStringLiteral("buyer_email_error"));
     ASSERT_NE(email_message, nullptr);
     EXPECT_EQ(text_of(email_message), "邮箱格式不正确，例如 name@example.com");
+    EXPECT_EQ(testing::english_in(*entry.root()), "");
     testing::commit_text(entry.email_box()->lineEdit(), std::string());
     testing::commit_text(entry.tax_id_edit(), std::string("91340100MA2N0XXXXA"));
     EXPECT_TRUE(message->isHidden());

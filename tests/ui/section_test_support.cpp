@@ -67,7 +67,7 @@ SectionContext SectionHarness::context() {
                            .build_api = [this] { return api; },
                            .data_dir = dir.path(),
                            .on_manual_task_created = [this] { ++tasks_created; },
-                           .on_subjects_changed = {},
+                           .on_subjects_changed = [this] { ++subject_changes; },
                            .on_password_changed = {},
                            .trigger_task_result_sync = {},
                            .wake_delivery_sender = {}};

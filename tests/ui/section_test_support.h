@@ -60,6 +60,7 @@ class SectionHarness {
     std::vector<std::filesystem::path> opened;
     std::shared_ptr<sync::UiQueue> queue = std::make_shared<sync::UiQueue>();
     int tasks_created = 0;
+    int subject_changes = 0;
     std::unique_ptr<QWidget> window;
     // Last: its threads are joined before anything they use goes.
     BackgroundThreads threads;

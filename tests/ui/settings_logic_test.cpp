@@ -378,6 +378,29 @@ TEST(ProductSettingsTest, PayloadCarriesTheAmountFlagAndChecksRequiredNames) {
     EXPECT_EQ(product_delete_question("咨询服务"), "确认删除商品「咨询服务」？");
 }
 
+TEST(ProductSettingsTest, TheNoticeSaysWhatAutoInvoicingMisses) {
+    model::Product unnamed = product("p-2", "运维服务");
+    unnamed.search_keyword = " ";
+    model::Product long_unnamed = product("p-3", std::string(300, 'x'));
+    long_unnamed.search_keyword = "";
+    struct Case {
+        std::vector<model::Product> products;
+        std::string notice;
+    };
+    const Case cases[] = {
+        {{},
+         "还没有商品：自动开票要按商品的税局完整项目名称在税局选择商品，"
+         "请先“新增商品”或“从服务器同步商品”。"},
+        {{product("p-1", "咨询服务")}, ""},
+        {{product("p-1", "咨询服务"), unnamed, long_unnamed},
+         "以下商品缺少税局完整项目名称，请编辑补全：「运维服务」、「" +
+             elided_text(long_unnamed.name) + "」"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(product_catalog_notice(c.products), c.notice) << c.products.size();
+    }
+}
+
 model::InvoiceSubject subject(const std::string& id, const std::string& name) {
     model::InvoiceSubject s;
     s.id = id;

@@ -9,6 +9,7 @@
 #include "core/text.h"
 #include "issuing/browser_opening.h"
 #include "sync/delivery_sender.h"
+#include "shown_english.h"
 #include "tasks_test_support.h"
 #include "taxsite/site_flow_fixture.h"
 #include "ui/client_style.h"
@@ -288,6 +289,7 @@ TEST_F(TasksRunTest, ABrowserClosedMidRunStopsTheRunAndLeavesTheRestWaiting) {
     EXPECT_EQ(lines_with("Target closed"), 0);
     EXPECT_EQ(to_utf8(tab().browser_status()->text()), BROWSER_NOT_OPEN_STATUS);
     EXPECT_EQ(tab().browser()->page(), nullptr);
+    EXPECT_EQ(testing::english_in(tab()), "");
     expect_no_message_left();
 }
 

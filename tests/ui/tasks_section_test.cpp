@@ -94,6 +94,13 @@ class TasksSectionTest : public testing::TasksFixture {
 
     void click(const std::string& key) { tab().button(key)->click(); }
 
+    void expect_message(const char* kind, const char* title, const std::string& text) {
+        const auto message = next_message();
+        EXPECT_EQ(message.kind, kind);
+        EXPECT_EQ(message.title, title);
+        EXPECT_EQ(message.text, text);
+    }
+
     // Runs the modal dialog's part on the next turn of the event loop that shows it.
     template <typename Dialog>
     static void when_shown(std::function<void(Dialog&)> act) {
@@ -369,6 +376,15 @@ TEST_F(TasksSectionTest, WithoutATaxSiteAddressTheSettingsAreAskedFor) {
     EXPECT_TRUE(logged_line("同步税局网址失败: 地区服务不可用"));
     EXPECT_TRUE(tab().button("open_browser")->isEnabled());
     EXPECT_EQ(tab().browser(), nullptr);
+
+    // A run that cannot reach the site says so in a box too, not only in the run log.
+    local_task("t-1", "购方甲");
+    click("start_auto_invoice");
+    expect_message("warning", "未设置", "请先在「设置」Tab 中选择省份和税局网址");
+    settle();
+    EXPECT_TRUE(logged_line("未设置税局网址，无法启动税局浏览器"));
+    EXPECT_EQ(store_.get_task("t-1")->status, "pending");
+    expect_no_message_left();
 }
 
 TEST_F(TasksSectionTest, AnOldBrowserIsOpenedOnlyWhenTriedByForce) {
@@ -465,10 +481,7 @@ TEST_F(TasksSectionTest, AFallbackBrowserBecomesTheChoiceAndIsAnnounced) {
     tab().browser_radio("chrome")->click();
     EXPECT_EQ(store_.get_setting("tax_browser_choice"), "chrome");
     click("open_browser");
-    const auto message = next_message();
-    EXPECT_EQ(message.kind, "information");
-    EXPECT_EQ(message.title, "已自动切换浏览器");
-    EXPECT_EQ(message.text, "已自动改用 微软 Edge 浏览器。");
+    expect_message("information", "已自动切换浏览器", "已自动改用 微软 Edge 浏览器。");
     settle();
     EXPECT_TRUE(tab().browser_radio("edge")->isChecked());
     EXPECT_EQ(store_.get_setting("tax_browser_choice"), "edge");
@@ -621,6 +634,26 @@ TEST_F(TasksSectionTest, ARunRefusedForBankDetailsShowsThatNoticeAndNothingElse)
     click("start_auto_invoice");
     settle();
     EXPECT_TRUE(logged_line("没有待开票任务"));
+    expect_no_message_left();
+}
+
+TEST_F(TasksSectionTest, AWrongTabInFrontEndsTheRunWithAMessageBoxAsWellAsALogLine) {
+    edge_installed(122);
+    port_->up = true;
+    browser_shows("国家税务总局电子税务局", TAX_URL);
+    local_task("t-1", "购方甲");
+    open_window();
+
+    click("start_auto_invoice");
+    const std::string refused =
+        "当前选中的浏览器标签页不是蓝字发票开具页面，请手动切到开票页面后重试。";
+    expect_message("warning", "无法连接税局浏览器", refused);
+    settle();
+    EXPECT_TRUE(logged_line("连接或启动税局浏览器失败: " + refused));
+    EXPECT_EQ(store_.get_task("t-1")->status, "pending");
+    EXPECT_EQ(store_.get_task("t-1")->failure_reason, "");
+    EXPECT_FALSE(tab().run_active());
+    EXPECT_TRUE(tab().button("start_auto_invoice")->isEnabled());
     expect_no_message_left();
 }
 

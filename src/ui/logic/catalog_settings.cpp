@@ -82,6 +82,20 @@ model::Product build_product_payload(const ProductForm& form,
     return payload;
 }
 
+std::string product_catalog_notice(const std::vector<model::Product>& products) {
+    if (products.empty()) {
+        return "还没有商品：自动开票要按商品的税局完整项目名称在税局选择商品，"
+               "请先“新增商品”或“从服务器同步商品”。";
+    }
+    std::string unnamed;
+    for (const model::Product& product : products) {
+        if (!core::trim(product.search_keyword).empty()) continue;
+        unnamed += (unnamed.empty() ? "" : "、") + ("「" + elided_text(product.name) + "」");
+    }
+    if (unnamed.empty()) return {};
+    return "以下商品缺少税局完整项目名称，请编辑补全：" + unnamed;
+}
+
 std::string product_delete_question(const std::string& name) {
     return "确认删除商品「" + elided_text(name) + "」？";
 }

@@ -71,6 +71,11 @@ ProductForm product_form_of(const std::optional<model::Product>& existing);
 model::Product build_product_payload(const ProductForm& form,
                                      const std::optional<model::Product>& existing);
 
+// What the products page tells the merchant is missing for auto-invoicing, empty when nothing is:
+// no product at all (a task needs one to pick the site's catalogue entry), or the products
+// without a 税局完整项目名称 (named, each cut short).
+std::string product_catalog_notice(const std::vector<model::Product>& products);
+
 // "确认删除商品「{name}」？"
 std::string product_delete_question(const std::string& name);
 

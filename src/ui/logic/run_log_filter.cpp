@@ -8,9 +8,10 @@
 namespace kestrova::ui {
 namespace {
 
-// Lines made for support staff: the debugging port, tab titles and addresses.
-constexpr std::array<std::string_view, 4> TECHNICAL_LINE_MARKERS = {"调试端口",
-                                                                    "title=", "url=", "ws://"};
+// Lines made for support staff: the debugging port, tab titles and addresses, and the PDF
+// download's progress (folders, file names; the flow says in Chinese how the download went).
+constexpr std::array<std::string_view, 5> TECHNICAL_LINE_MARKERS = {
+    "调试端口", "title=", "url=", "ws://", "[download]"};
 
 // The start of a locator's description (cdp::Locator::describe) or of a raw XPath.
 constexpr std::array<std::string_view, 7> LOCATOR_MARKERS = {
