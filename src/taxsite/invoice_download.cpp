@@ -1,5 +1,8 @@
 #include "taxsite/invoice_download.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include <spdlog/spdlog.h>
 
 #include "cdp/errors.h"
@@ -21,20 +24,27 @@ std::optional<std::string> text_answer(const nlohmann::json& answer) {
     return answer.get<std::string>();
 }
 
+// Waits for the browser to report a completed download, then looks for the PDF once; looks again
+// only after a further completion. The wait wakes with the completion, and between completions
+// every poll interval to watch the login.
 std::optional<fs::path> wait_for_single_pdf(SiteSession& site, const fs::path& staging_dir,
                                             const fs::path& final_path,
-                                            const std::set<fs::path>& before) {
+                                            const std::set<fs::path>& before,
+                                            std::uint64_t completed_before) {
     auto& pace = site.pace();
-    const Settle settle = [&pace](std::chrono::milliseconds gap) { pace.settle(gap); };
-    const auto start = site.pace().now();
+    const cdp::DownloadNamer& downloads = site.tab().downloads();
+    const auto interval = std::max(pace.scaled(0.5), Pace::POLL_FLOOR);
+    const auto start = pace.now();
+    std::uint64_t looked_at = completed_before;
     while (true) {
-        if (auto accepted = accept_new_pdf(staging_dir, final_path, before, settle)) {
-            return accepted;
+        if (const auto completed = downloads.completed_count(); completed > looked_at) {
+            looked_at = completed;
+            if (auto accepted = accept_new_pdf(staging_dir, final_path, before)) return accepted;
         }
-        if (site.pace().seconds_since(start) >= site.timeouts().pdf_file_seconds)
-            return std::nullopt;
+        if (pace.seconds_since(start) >= site.timeouts().pdf_file_seconds) return std::nullopt;
         site.watch_login();
-        pace.poll(0.5);
+        pace.clock()->sleep_for(interval, downloads.completion_token(looked_at));
+        pace.check_stop();
     }
 }
 
@@ -82,8 +92,7 @@ std::optional<fs::path> download_invoice_pdf(SiteSession& site, const fs::path& 
         }
         const std::string file_name = clean_buyer_name(buyer.value_or("")) + "_" + *number + ".pdf";
         const auto final_path = final_dir / core::path_from_utf8(file_name);
-        const Settle settle = [&site](std::chrono::milliseconds gap) { site.pace().settle(gap); };
-        if (is_stable_pdf(final_path, settle)) {
+        if (is_complete_pdf(final_path)) {
             site.say("[download] expected invoice PDF already exists: " +
                      core::path_to_utf8(final_path));
             return final_path;
@@ -119,9 +128,11 @@ std::optional<fs::path> download_invoice_pdf(SiteSession& site, const fs::path& 
         site.say("[download] expected invoice number: " + *number);
         site.say("[download] final PDF name: " + file_name);
         site.tab().set_next_download_name(file_name);
+        const std::uint64_t completed_before = site.tab().downloads().completed_count();
         button->click();
         site.say("[download] clicked invoice PDF button; waiting in isolated staging directory");
-        if (auto result = wait_for_single_pdf(site, staging, final_path, before)) {
+        if (auto result =
+                wait_for_single_pdf(site, staging, final_path, before, completed_before)) {
             site.say("[download] invoice PDF ready: " + core::path_to_utf8(*result));
             return result;
         }
