@@ -1,6 +1,5 @@
 #include <condition_variable>
 #include <deque>
-#include <future>
 #include <mutex>
 #include <thread>
 
@@ -25,7 +24,6 @@ using tcp = net::ip::tcp;
 
 // Screenshots and large DOM answers exceed Beast's 16 MiB default.
 constexpr std::size_t READ_MESSAGE_MAX = 256U * 1024U * 1024U;
-constexpr auto WRITE_TIMEOUT = std::chrono::seconds(10);
 
 struct WebSocketAddress {
     std::string host;
@@ -106,33 +104,19 @@ class WebSocketTransport final : public Transport {
         io_thread_ = std::thread([this] { ioc_.run(); });
     }
 
-    void send(const std::string& message) override {
+    void send(std::string message, SendFailed failed) override {
         {
             std::lock_guard lock(mutex_);
-            if (closed_) throw CdpError("connection closed");
+            if (!closed_) {
+                net::post(ioc_,
+                          [this, text = std::move(message), failed = std::move(failed)]() mutable {
+                              outbox_.push_back({std::move(text), std::move(failed)});
+                              if (outbox_.size() == 1) write_next();
+                          });
+                return;
+            }
         }
-        auto done = std::make_shared<std::promise<beast::error_code>>();
-        auto future = done->get_future();
-        net::post(ioc_, [this, message, done] {
-            outbox_.push_back({message, done});
-            if (outbox_.size() == 1) write_next();
-        });
-        if (future.wait_for(WRITE_TIMEOUT) != std::future_status::ready) {
-            throw CdpError("sending to the browser timed out");
-        }
-        const auto error = future.get();
-        if (error) throw CdpError("connection closed: " + error.message());
-    }
-
-    void send_nowait(const std::string& message) override {
-        {
-            std::lock_guard lock(mutex_);
-            if (closed_) throw CdpError("connection closed");
-        }
-        net::post(ioc_, [this, message] {
-            outbox_.push_back({message, nullptr});
-            if (outbox_.size() == 1) write_next();
-        });
+        failed("connection closed");
     }
 
     std::optional<std::string> receive() override {
@@ -161,7 +145,7 @@ class WebSocketTransport final : public Transport {
   private:
     struct Outgoing {
         std::string text;
-        std::shared_ptr<std::promise<beast::error_code>> done;  // nobody waits when empty
+        SendFailed failed;
     };
 
     void start_read() {
@@ -184,17 +168,16 @@ class WebSocketTransport final : public Transport {
         ws_.text(true);
         ws_.async_write(net::buffer(outbox_.front().text),
                         [this](beast::error_code error, std::size_t) {
-                            if (outbox_.front().done) outbox_.front().done->set_value(error);
-                            outbox_.pop_front();
-                            if (error) {
-                                mark_closed();
-                                for (auto& pending : outbox_) {
-                                    if (pending.done) pending.done->set_value(error);
-                                }
-                                outbox_.clear();
+                            if (!error) {
+                                outbox_.pop_front();
+                                if (!outbox_.empty()) write_next();
                                 return;
                             }
-                            if (!outbox_.empty()) write_next();
+                            mark_closed();
+                            std::deque<Outgoing> unsent;
+                            unsent.swap(outbox_);
+                            for (const Outgoing& message : unsent)
+                                message.failed("connection closed: " + error.message());
                         });
     }
 
