@@ -122,6 +122,8 @@ class ClientStore {
     int mark_missing_pending_requests_synced(const std::set<std::string>& server_request_ids,
                                              const std::string& subject_id = "") const;
     void mark_request_synced(const std::string& request_id) const;
+    // The listed requests carry their typed members only (`source` stays empty): a list shows a
+    // few of them; get_request answers the whole record.
     std::vector<model::InvoiceRequest> list_requests(const std::string& subject_id = "") const;
     std::optional<model::InvoiceRequest> get_request(const std::string& request_id) const;
     void update_request_payload(const std::string& request_id,
