@@ -2,11 +2,15 @@
 // with raw SQLite doing the same statements in one transaction (the anchor). Then, by Google
 // Benchmark, the merge's growth of peak memory for two table sizes (it should follow the batch,
 // not the table) and one history page at offsets 0 and 90,000 beside raw SQLite.
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -29,6 +33,7 @@ constexpr int BATCH = 10000;
 constexpr int STORE_SIZE = 100000;
 constexpr int PAGE_SIZE = 20;
 constexpr int ROUNDS = 5;
+constexpr const char* APPROVED_REQUEST = "request-approved-during-merge";
 
 json service_task(int i, const char* status) {
     return {{"task_id", "task-" + std::to_string(i)},
@@ -79,6 +84,11 @@ const kestrova::bench::BenchDir& template_db(int table_size) {
     for (int i = 0; i < table_size; ++i)
         tasks.push_back(service_task(i, i % 20 == 0 ? "pending" : "success"));
     store.upsert_invoice_tasks(task_records(tasks));
+    store.upsert_pending_requests({json{
+        {"id", APPROVED_REQUEST},
+        {"buyer", {{"name", "购方"}, {"tax_id", "9134"}}},
+        {"total_amount", "100.00"},
+        {"items", json::array()}}.get<kestrova::model::InvoiceRequest>()});
     return *dir;
 }
 
@@ -248,6 +258,42 @@ void BM_RawHistoryPage(benchmark::State& state) {
     }
 }
 
+// The longest an approval written again and again while the store merges batch_size tasks waits
+// for its own write, over ROUNDS merges.
+void approval_wait_during_merge(int batch_size) {
+    const std::vector<kestrova::model::InvoiceTask> tasks =
+        task_records(merge_batch(STORE_SIZE, batch_size));
+    const kestrova::model::ReviewPayload payload{
+        .buyer_name = "购方",
+        .buyer_tax_id = "9134",
+        .total_amount = "100.00",
+        .items = std::vector<kestrova::model::InvoiceLine>{
+            {.product_name = "服务费", .unit_price = "100", .amount = "100.00"}}};
+    double longest = 0;
+    int approvals = 0;
+    for (int round = 0; round < ROUNDS; ++round) {
+        const BenchCopy copy(STORE_SIZE);
+        const kestrova::store::ClientStore store(copy.db());
+        std::atomic<bool> merging = true;
+        std::thread approver([&] {
+            while (merging) {
+                longest = std::max(longest, kestrova::bench::seconds_of([&] {
+                                       store.queue_approval(APPROVED_REQUEST, payload);
+                                   }));
+                ++approvals;
+            }
+        });
+        store.upsert_invoice_tasks(tasks);
+        merging = false;
+        approver.join();
+    }
+    std::printf(
+        "approval written during the merge of %d tasks: longest wait %.1f ms of %d "
+        "(goal <= 50 ms)%s\n",
+        batch_size, longest * 1e3, approvals, longest <= 0.050 ? "" : "  MISSED");
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 BENCHMARK(BM_StoreMerge)->Arg(100000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
@@ -256,8 +302,10 @@ BENCHMARK(BM_RawHistoryPage)->Arg(0)->Arg(90000)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
-    compare_merge(2000);
-    compare_merge(BATCH);
+    for (const int batch_size : {2000, BATCH}) {
+        compare_merge(batch_size);
+        approval_wait_during_merge(batch_size);
+    }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;

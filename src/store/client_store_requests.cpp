@@ -159,7 +159,7 @@ std::vector<InvoiceRequest> ClientStore::upsert_pending_requests(
     }
     std::vector<InvoiceRequest> fresh;
     write_in_chunks(
-        db_path_, "upsert_pending_requests", requests.size(), MERGE_CHUNK_SIZE,
+        db_path_, "upsert_pending_requests", requests.size(), MERGE_CHUNK_SIZE, MERGE_CHUNK_MAX,
         [&](StoreConnection& connection, std::size_t first, std::size_t last) {
             std::vector<InvoiceRequest> chunk_fresh =
                 upsert_request_chunk(connection, std::span(requests).subspan(first, last - first));
