@@ -1,10 +1,14 @@
 #include "ui/main_shell.h"
 
+#include <algorithm>
+
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <spdlog/spdlog.h>
@@ -61,7 +65,7 @@ MainShell::MainShell(ShellSetup setup, const SectionContext& context, QWidget* p
     layout->addWidget(content, 1);
 
     // Created in this order: the tasks section exists before the history section, which writes
-    // into the tasks section's log.
+    // into the tasks section's log. Their widgets are built when first shown or asked for.
     for (const auto& item : client_main_nav_items) {
         const std::string key(item.key);
         const auto factory = setup_.sections.find(key);
@@ -72,11 +76,24 @@ MainShell::MainShell(ShellSetup setup, const SectionContext& context, QWidget* p
         if (!section) {
             section = std::make_unique<UnavailableSection>(std::string(item.label));
         }
-        QWidget* widget = section->build(section_area_);
-        section_area_->addWidget(widget);
-        section_widgets_[key] = widget;
-        sections_.emplace_back(key, std::move(section));
+        sections_.push_back({key, std::move(section)});
     }
+}
+
+void MainShell::build_through(std::size_t index) {
+    for (; built_ <= index && built_ < sections_.size(); ++built_) {
+        Section& entry = sections_[built_];
+        entry.widget = entry.section->build(section_area_);
+        section_area_->addWidget(entry.widget);
+    }
+}
+
+bool MainShell::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && !rest_scheduled_ && built_ < sections_.size()) {
+        rest_scheduled_ = true;
+        QTimer::singleShot(0, this, [this] { build_through(sections_.size() - 1); });
+    }
+    return QWidget::event(event);
 }
 
 MainShell::~MainShell() = default;
@@ -213,12 +230,14 @@ QWidget* MainShell::build_status_bar() {
 }
 
 void MainShell::show_section(const std::string& key) {
-    const auto widget = section_widgets_.find(key);
-    if (widget == section_widgets_.end()) {
+    const auto found = std::find_if(sections_.begin(), sections_.end(),
+                                    [&](const Section& entry) { return entry.key == key; });
+    if (found == sections_.end()) {
         return;
     }
+    build_through(static_cast<std::size_t>(found - sections_.begin()));
     current_ = key;
-    section_area_->setCurrentWidget(widget->second);
+    section_area_->setCurrentWidget(found->widget);
     for (const auto& [nav_key, button] : nav_buttons_) {
         const bool selected = nav_key == key;
         set_widget_style(button, selected ? styles::NAV_SELECTED_BUTTON : styles::NAV_BUTTON);
@@ -230,10 +249,11 @@ void MainShell::show_section(const std::string& key) {
     }
 }
 
-ClientSection* MainShell::section(const std::string& key) const {
-    for (const auto& [section_key, section] : sections_) {
-        if (section_key == key) {
-            return section.get();
+ClientSection* MainShell::section(const std::string& key) {
+    for (std::size_t index = 0; index < sections_.size(); ++index) {
+        if (sections_[index].key == key) {
+            build_through(index);
+            return sections_[index].section.get();
         }
     }
     return nullptr;
