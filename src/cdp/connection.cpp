@@ -110,8 +110,9 @@ void Connection::post(const std::string& method, const nlohmann::json& params,
     }
     nlohmann::json message = {{"id", id}, {"method", method}, {"params", params}};
     if (!session_id.empty()) message["sessionId"] = session_id;
-    transport_->send(core::dump_json(message), [method](const std::string& reason) {
-        spdlog::warn("DevTools: {} not sent: {}", method, reason);
+    transport_->send(core::dump_json(message), [this, method](const std::string& reason) {
+        // Writes cut off by the close itself need no word.
+        if (!is_closed()) spdlog::warn("DevTools: {} not sent: {}", method, reason);
     });
 }
 
