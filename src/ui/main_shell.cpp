@@ -1,6 +1,8 @@
 #include "ui/main_shell.h"
 
 #include <algorithm>
+#include <string_view>
+#include <utility>
 
 #include <QEvent>
 #include <QFrame>
@@ -42,6 +44,10 @@ QLabel* colored_label(const QString& text, const char* color, QWidget* parent) {
     return label;
 }
 
+// A section built only after another: the history section writes into the run log that the
+// tasks section attaches when it is built.
+constexpr std::pair<std::string_view, std::string_view> BUILT_AFTER[] = {{"history", "tasks"}};
+
 }  // namespace
 
 MainShell::MainShell(ShellSetup setup, const SectionContext& context, QWidget* parent)
@@ -80,18 +86,32 @@ MainShell::MainShell(ShellSetup setup, const SectionContext& context, QWidget* p
     }
 }
 
-void MainShell::build_through(std::size_t index) {
-    for (; built_ <= index && built_ < sections_.size(); ++built_) {
-        Section& entry = sections_[built_];
-        entry.widget = entry.section->build(section_area_);
-        section_area_->addWidget(entry.widget);
+void MainShell::build(std::size_t index) {
+    Section& entry = sections_[index];
+    if (entry.widget) return;
+    for (const auto& [later, earlier] : BUILT_AFTER) {
+        if (entry.key != later) continue;
+        for (std::size_t other = 0; other < sections_.size(); ++other) {
+            if (sections_[other].key == earlier) build(other);
+        }
     }
+    entry.widget = entry.section->build(section_area_);
+    section_area_->addWidget(entry.widget);
+}
+
+void MainShell::build_all() {
+    for (std::size_t index = 0; index < sections_.size(); ++index) build(index);
+}
+
+bool MainShell::all_built() const {
+    return std::all_of(sections_.begin(), sections_.end(),
+                       [](const Section& entry) { return entry.widget != nullptr; });
 }
 
 bool MainShell::event(QEvent* event) {
-    if (event->type() == QEvent::Paint && !rest_scheduled_ && built_ < sections_.size()) {
+    if (event->type() == QEvent::Paint && !rest_scheduled_ && !all_built()) {
         rest_scheduled_ = true;
-        QTimer::singleShot(0, this, [this] { build_through(sections_.size() - 1); });
+        QTimer::singleShot(0, this, [this] { build_all(); });
     }
     return QWidget::event(event);
 }
@@ -235,7 +255,7 @@ void MainShell::show_section(const std::string& key) {
     if (found == sections_.end()) {
         return;
     }
-    build_through(static_cast<std::size_t>(found - sections_.begin()));
+    build(static_cast<std::size_t>(found - sections_.begin()));
     current_ = key;
     section_area_->setCurrentWidget(found->widget);
     for (const auto& [nav_key, button] : nav_buttons_) {
@@ -252,7 +272,7 @@ void MainShell::show_section(const std::string& key) {
 ClientSection* MainShell::section(const std::string& key) {
     for (std::size_t index = 0; index < sections_.size(); ++index) {
         if (sections_[index].key == key) {
-            build_through(index);
+            build(index);
             return sections_[index].section.get();
         }
     }

@@ -72,10 +72,11 @@ class MainShell final : public QWidget {
         QWidget* widget = nullptr;  // owned by the section area once built
     };
 
-    // Builds the widgets of the sections up to the one at index, in navigation order, as the
-    // shell did at once before (the tasks section's log exists before the history section writes
-    // into it).
-    void build_through(std::size_t index);
+    // Builds the widgets of the section at index unless built, after the section it needs built
+    // first (the tasks section attaches the run log that the history section writes into).
+    void build(std::size_t index);
+    void build_all();
+    bool all_built() const;
     QWidget* build_sidebar();
     QWidget* build_status_bar();
     void open_announcement(const std::string& url);
@@ -84,7 +85,6 @@ class MainShell final : public QWidget {
     MessagePresenter* messages_ = nullptr;
     std::map<std::string, QPushButton*> nav_buttons_;
     std::vector<Section> sections_;
-    std::size_t built_ = 0;  // sections_[0, built_) have their widgets
     bool rest_scheduled_ = false;
     QStackedWidget* section_area_ = nullptr;
     QWidget* announcement_body_ = nullptr;
