@@ -128,7 +128,7 @@ double plain_read_and_parse(const ReviewBench& fixture) {
     });
 }
 
-constexpr int ROUNDS = 9;
+constexpr int ROUNDS = 21;
 
 void compare_reloads() {
     ReviewBench& fixture = bench();
