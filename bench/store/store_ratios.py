@@ -18,7 +18,7 @@ def run(program, *args):
                                  "--benchmark_out_format=json", *args], check=True,
                                 capture_output=True, text=True).stdout
         for line in output.splitlines():
-            if "ratio" in line:
+            if "(goal <=" in line:
                 print(line)
         return {b["name"]: b for b in json.load(open(out.name))["benchmarks"]}
 
