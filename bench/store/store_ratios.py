@@ -8,12 +8,19 @@ import json
 import pathlib
 import subprocess
 import sys
+import tempfile
 
 
 def run(program, *args):
-    output = subprocess.run([str(program), "--benchmark_format=json", *args], check=True,
-                            capture_output=True, text=True).stdout
-    return {b["name"]: b for b in json.loads(output)["benchmarks"]}
+    """The program's Google Benchmark results by name; its own side-by-side lines are printed."""
+    with tempfile.NamedTemporaryFile(suffix=".json") as out:
+        output = subprocess.run([str(program), f"--benchmark_out={out.name}",
+                                 "--benchmark_out_format=json", *args], check=True,
+                                capture_output=True, text=True).stdout
+        for line in output.splitlines():
+            if "(goal <=" in line:
+                print(line)
+        return {b["name"]: b for b in json.load(open(out.name))["benchmarks"]}
 
 
 def ms(bench):
@@ -33,9 +40,6 @@ def main():
     merge = run(folder / "kestrova_store_task_merge_bench")
     store_merge = merge["BM_StoreMerge/100000/iterations:5"]
     small_merge = merge["BM_StoreMerge/10000/iterations:5"]
-    raw_merge = merge["BM_RawMerge/100000/iterations:5"]
-    print(f"merge 10,000 into 100,000: store {ms(store_merge):.0f} ms, raw SQLite {ms(raw_merge):.0f} ms, "
-          f"ratio {ms(store_merge) / ms(raw_merge):.2f} (aim <= 2)")
     print(f"SQLite peak memory while merging: {store_merge['sqlite_peak_kB']:.0f} kB into 100,000 rows, "
           f"{small_merge['sqlite_peak_kB']:.0f} kB into 10,000 rows")
     for offset in (0, 90000):

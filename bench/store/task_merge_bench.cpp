@@ -1,12 +1,16 @@
-// Merging 10,000 service tasks into a store holding 100,000, and reading one history page at
-// offsets 0 and 90,000, side by side with raw SQLite doing the same statements in one transaction
-// (the floor). The merge also reports the growth of peak memory for two table sizes: it should
-// follow the batch, not the table.
+// Merging 2,000 and 10,000 service tasks into a store holding 100,000, side by side in one run
+// with raw SQLite doing the same statements in one transaction (the anchor). Then, by Google
+// Benchmark, the merge's growth of peak memory for two table sizes (it should follow the batch,
+// not the table) and one history page at offsets 0 and 90,000 beside raw SQLite.
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include <SQLiteCpp/Database.h>
 #include <SQLiteCpp/Statement.h>
@@ -17,6 +21,7 @@
 
 #include "bench_dir.h"
 #include "core/paths.h"
+#include "side_by_side.h"
 #include "store/client_store.h"
 
 namespace {
@@ -25,7 +30,10 @@ namespace fs = std::filesystem;
 using nlohmann::json;
 
 constexpr int BATCH = 10000;
+constexpr int STORE_SIZE = 100000;
 constexpr int PAGE_SIZE = 20;
+constexpr int ROUNDS = 5;
+constexpr const char* APPROVED_REQUEST = "request-approved-during-merge";
 
 json service_task(int i, const char* status) {
     return {{"task_id", "task-" + std::to_string(i)},
@@ -47,9 +55,9 @@ json service_task(int i, const char* status) {
 }
 
 // Half of the batch updates existing rows, half adds new ones.
-json merge_batch(int table_size) {
+json merge_batch(int table_size, int batch_size = BATCH) {
     json batch = json::array();
-    for (int i = 0; i < BATCH; ++i) {
+    for (int i = 0; i < batch_size; ++i) {
         const int id = i % 2 == 0 ? i * 7 % table_size : table_size + i;
         batch.push_back(service_task(id, "pending"));
     }
@@ -76,6 +84,11 @@ const kestrova::bench::BenchDir& template_db(int table_size) {
     for (int i = 0; i < table_size; ++i)
         tasks.push_back(service_task(i, i % 20 == 0 ? "pending" : "success"));
     store.upsert_invoice_tasks(task_records(tasks));
+    store.upsert_pending_requests({json{
+        {"id", APPROVED_REQUEST},
+        {"buyer", {{"name", "购方"}, {"tax_id", "9134"}}},
+        {"total_amount", "100.00"},
+        {"items", json::array()}}.get<kestrova::model::InvoiceRequest>()});
     return *dir;
 }
 
@@ -132,70 +145,87 @@ struct RawTask {
         subject_id, subject_name, created_at, finished_at;
 };
 
-// The floor: the same select-then-insert-or-update per task in one transaction, with the
-// statements prepared once and the records already in row form.
-void BM_RawMerge(benchmark::State& state) {
-    const int table_size = static_cast<int>(state.range(0));
+std::vector<RawTask> raw_rows(const json& batch) {
     std::vector<RawTask> rows;
-    for (const json& task : merge_batch(table_size)) {
+    for (const json& task : batch) {
         rows.push_back(RawTask{task["task_id"], task["status"], task["buyer_name"],
                                task["buyer_tax_id"], task["buyer_email"], task["total_amount"],
                                task["note"], task["items"].dump(), task["invoice_subject"]["id"],
                                task["invoice_subject"]["name"], task["created_at"],
                                task["finished_at"]});
     }
-    for (auto _ : state) {
-        state.PauseTiming();
-        const BenchCopy copy(table_size);
-        state.ResumeTiming();
-        SQLite::Database db(kestrova::core::path_to_utf8(copy.db()), SQLite::OPEN_READWRITE, 5000);
-        SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement select(db,
-                                 "SELECT status, sync_status FROM invoice_tasks WHERE task_id = ?");
-        SQLite::Statement insert(
-            db,
-            "INSERT INTO invoice_tasks (task_id, status, sync_status, buyer_name, buyer_tax_id, "
-            "buyer_email, "
-            "total_amount, note, items_json, invoice_subject_id, invoice_subject_name, created_at, "
-            "finished_at, "
-            "updated_at) VALUES (?, ?, 'local', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-        SQLite::Statement update(db,
-                                 "UPDATE invoice_tasks SET buyer_name = ?, buyer_tax_id = ?, "
-                                 "buyer_email = ?, total_amount = ?, "
-                                 "note = ?, items_json = ?, invoice_subject_id = ?, "
-                                 "invoice_subject_name = ?, created_at = ?, "
-                                 "finished_at = ?, updated_at = ? WHERE task_id = ?");
-        for (const RawTask& row : rows) {
-            select.bind(1, row.id);
-            const bool exists = select.executeStep();
-            select.reset();
-            if (!exists) {
-                insert.bind(1, row.id);
-                insert.bind(2, row.status);
-                int index = 3;
-                for (const std::string* value :
-                     {&row.buyer_name, &row.buyer_tax_id, &row.buyer_email, &row.total_amount,
-                      &row.note, &row.items_json, &row.subject_id, &row.subject_name,
-                      &row.created_at, &row.finished_at, &row.created_at}) {
-                    insert.bind(index++, *value);
-                }
-                insert.exec();
-                insert.reset();
-            } else {
-                int index = 1;
-                for (const std::string* value :
-                     {&row.buyer_name, &row.buyer_tax_id, &row.buyer_email, &row.total_amount,
-                      &row.note, &row.items_json, &row.subject_id, &row.subject_name,
-                      &row.created_at, &row.finished_at, &row.created_at, &row.id}) {
-                    update.bind(index++, *value);
-                }
-                update.exec();
-                update.reset();
+    return rows;
+}
+
+// The anchor: the same select-then-insert-or-update per task in one transaction, with the
+// statements prepared once and the records already in row form.
+void raw_merge(const fs::path& db_path, const std::vector<RawTask>& rows) {
+    SQLite::Database db(kestrova::core::path_to_utf8(db_path), SQLite::OPEN_READWRITE, 5000);
+    SQLite::Transaction transaction(db, SQLite::TransactionBehavior::IMMEDIATE);
+    SQLite::Statement select(db, "SELECT status, sync_status FROM invoice_tasks WHERE task_id = ?");
+    SQLite::Statement insert(
+        db,
+        "INSERT INTO invoice_tasks (task_id, status, sync_status, buyer_name, buyer_tax_id, "
+        "buyer_email, "
+        "total_amount, note, items_json, invoice_subject_id, invoice_subject_name, created_at, "
+        "finished_at, "
+        "updated_at) VALUES (?, ?, 'local', ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    SQLite::Statement update(db,
+                             "UPDATE invoice_tasks SET buyer_name = ?, buyer_tax_id = ?, "
+                             "buyer_email = ?, total_amount = ?, "
+                             "note = ?, items_json = ?, invoice_subject_id = ?, "
+                             "invoice_subject_name = ?, created_at = ?, "
+                             "finished_at = ?, updated_at = ? WHERE task_id = ?");
+    for (const RawTask& row : rows) {
+        select.bind(1, row.id);
+        const bool exists = select.executeStep();
+        select.reset();
+        if (!exists) {
+            insert.bind(1, row.id);
+            insert.bind(2, row.status);
+            int index = 3;
+            for (const std::string* value :
+                 {&row.buyer_name, &row.buyer_tax_id, &row.buyer_email, &row.total_amount,
+                  &row.note, &row.items_json, &row.subject_id, &row.subject_name, &row.created_at,
+                  &row.finished_at, &row.created_at}) {
+                insert.bind(index++, *value);
             }
+            insert.exec();
+            insert.reset();
+        } else {
+            int index = 1;
+            for (const std::string* value :
+                 {&row.buyer_name, &row.buyer_tax_id, &row.buyer_email, &row.total_amount,
+                  &row.note, &row.items_json, &row.subject_id, &row.subject_name, &row.created_at,
+                  &row.finished_at, &row.created_at, &row.id}) {
+                update.bind(index++, *value);
+            }
+            update.exec();
+            update.reset();
         }
-        transaction.commit();
     }
-    state.SetItemsProcessed(state.iterations() * BATCH);
+    transaction.commit();
+}
+
+// The store's merge of batch_size tasks and raw SQLite's, each round on a fresh copy of the
+// 100,000-task store (the copy is not timed).
+void compare_merge(int batch_size) {
+    const json batch = merge_batch(STORE_SIZE, batch_size);
+    const std::vector<kestrova::model::InvoiceTask> tasks = task_records(batch);
+    const std::vector<RawTask> rows = raw_rows(batch);
+    kestrova::bench::run_side_by_side(
+        "merge of " + std::to_string(batch_size) + " tasks into 100000", "raw SQLite",
+        [&] {
+            const BenchCopy copy(STORE_SIZE);
+            return kestrova::bench::seconds_of([&] { raw_merge(copy.db(), rows); });
+        },
+        [&] {
+            const BenchCopy copy(STORE_SIZE);
+            const kestrova::store::ClientStore store(copy.db());
+            return kestrova::bench::seconds_of(
+                [&] { benchmark::DoNotOptimize(store.upsert_invoice_tasks(tasks)); });
+        },
+        ROUNDS, 1.5);
 }
 
 void BM_StoreHistoryPage(benchmark::State& state) {
@@ -228,11 +258,55 @@ void BM_RawHistoryPage(benchmark::State& state) {
     }
 }
 
+// The longest an approval written again and again while the store merges batch_size tasks waits
+// for its own write, over ROUNDS merges.
+void approval_wait_during_merge(int batch_size) {
+    const std::vector<kestrova::model::InvoiceTask> tasks =
+        task_records(merge_batch(STORE_SIZE, batch_size));
+    const kestrova::model::ReviewPayload payload{
+        .buyer_name = "购方",
+        .buyer_tax_id = "9134",
+        .total_amount = "100.00",
+        .items = std::vector<kestrova::model::InvoiceLine>{
+            {.product_name = "服务费", .unit_price = "100", .amount = "100.00"}}};
+    double longest = 0;
+    int approvals = 0;
+    for (int round = 0; round < ROUNDS; ++round) {
+        const BenchCopy copy(STORE_SIZE);
+        const kestrova::store::ClientStore store(copy.db());
+        std::atomic<bool> merging = true;
+        std::thread approver([&] {
+            while (merging) {
+                longest = std::max(longest, kestrova::bench::seconds_of([&] {
+                                       store.queue_approval(APPROVED_REQUEST, payload);
+                                   }));
+                ++approvals;
+            }
+        });
+        store.upsert_invoice_tasks(tasks);
+        merging = false;
+        approver.join();
+    }
+    std::printf(
+        "approval written during the merge of %d tasks: longest wait %.1f ms of %d "
+        "(goal <= 50 ms)%s\n",
+        batch_size, longest * 1e3, approvals, longest <= 0.050 ? "" : "  MISSED");
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 BENCHMARK(BM_StoreMerge)->Arg(100000)->Arg(10000)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_RawMerge)->Arg(100000)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_StoreHistoryPage)->Arg(0)->Arg(90000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RawHistoryPage)->Arg(0)->Arg(90000)->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    for (const int batch_size : {2000, BATCH}) {
+        compare_merge(batch_size);
+        approval_wait_during_merge(batch_size);
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -38,6 +38,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
+constexpr int PROBE_INTERVAL_MS = 1;
+
 double thread_cpu_ms() {
     timespec now{};
     clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
@@ -151,15 +153,18 @@ int main(int argc, char** argv) {
         tab.resize(1180, 760);
         tab.show();
 
-        // A zero-interval timer fires on every turn of the event loop: the longest time between
-        // two of its calls is the longest the UI thread was busy with anything else.
+        // A precise 1 ms timer: the longest time between two of its calls is the longest the UI
+        // thread was busy with anything else (to within the millisecond). A zero-interval timer
+        // would tell the same to the microsecond, but it keeps the UI thread spinning, and its
+        // spinning would be all the process CPU column showed.
         double longest_gap_ms = 0;
         long turn_count = 0;
         long gaps_over_10_ms = 0;
         long gaps_over_50_ms = 0;
         QElapsedTimer since_last;
         QTimer turns;
-        turns.setInterval(0);
+        turns.setTimerType(Qt::PreciseTimer);
+        turns.setInterval(PROBE_INTERVAL_MS);
         QObject::connect(&turns, &QTimer::timeout, [&] {
             const double gap = static_cast<double>(since_last.nsecsElapsed()) / 1e6;
             since_last.restart();

@@ -1,11 +1,11 @@
-// The review table with 5,000 requests waiting in the store: a reload of the table beside the
-// bare store read it is built on (the aim: within 3x), and ticking one row or all rows, which
-// must not read the store at all (the store_reads counter stays 0); and one keystroke of the
+// The review table with 5,000 requests waiting in the store. Side by side in one run: the store's
+// read of the list and the table's whole reload, each against plain SQL reading the same rows and
+// parsing their JSON (the anchor). Then, by Google Benchmark, ticking one row or all rows, which
+// must not read the store at all (the store_reads counter stays 0), and one keystroke of the
 // search over 100,000 requests (the aim: under 50 ms).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,10 +16,14 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 
+#include <SQLiteCpp/Database.h>
+#include <SQLiteCpp/Statement.h>
 #include <benchmark/benchmark.h>
 #include <nlohmann/json.hpp>
 
 #include "core/clock.h"
+#include "core/paths.h"
+#include "side_by_side.h"
 #include "store/client_store.h"
 #include "support/temp_dir.h"
 #include "sync/sync_engine.h"
@@ -138,20 +142,43 @@ void BM_SearchKeystroke(benchmark::State& state) {
     state.counters["rows"] = SEARCHED_REQUESTS;
 }
 
-void BM_BareStoreRead(benchmark::State& state) {
-    ReviewBench& fixture = bench();
-    for (auto _ : state) benchmark::DoNotOptimize(fixture.store.list_requests(""));
-    state.counters["rows"] = static_cast<double>(fixture.store.list_requests("").size());
+// The anchor: the rows the review list shows, read by plain SQL and their JSON parsed.
+double plain_read_and_parse(const ReviewBench& fixture) {
+    return kestrova::bench::seconds_of([&] {
+        SQLite::Database db(kestrova::core::path_to_utf8(fixture.store.db_path()),
+                            SQLite::OPEN_READONLY, 5000);
+        SQLite::Statement query(db,
+                                "SELECT id, payload_json, status FROM invoice_requests WHERE "
+                                "status IN ('submitted', 'approved_local', 'sync_failed')");
+        std::vector<json> rows;
+        while (query.executeStep()) rows.push_back(json::parse(query.getColumn(1).getString()));
+        benchmark::DoNotOptimize(rows);
+    });
 }
 
-void BM_ReviewTableReload(benchmark::State& state) {
-    ui::ReviewView& view = bench().view();
-    for (auto _ : state) {
-        view.reload_request_list();
-        // The rows the window shows are laid out and painted before the next reload.
-        ui::testing::process_events();
-    }
-    state.counters["rows"] = view.table_model()->rowCount();
+constexpr int ROUNDS = 21;
+
+void compare_reloads() {
+    ReviewBench& fixture = bench();
+    ui::ReviewView& view = fixture.view();
+    const auto anchor = [&] { return plain_read_and_parse(fixture); };
+    kestrova::bench::run_side_by_side(
+        "store read of 5000 requests", "plain SQL + JSON parse", anchor,
+        [&] {
+            return kestrova::bench::seconds_of(
+                [&] { benchmark::DoNotOptimize(fixture.store.list_requests("")); });
+        },
+        ROUNDS, 1.2);
+    kestrova::bench::run_side_by_side(
+        "review table reload of 5000 requests", "plain SQL + JSON parse", anchor,
+        [&] {
+            return kestrova::bench::seconds_of([&] {
+                view.reload_request_list();
+                // The rows the window shows are laid out and painted before the next reload.
+                ui::testing::process_events();
+            });
+        },
+        ROUNDS, 1.2);
 }
 
 // The floor of the two below: one repaint of the table with nothing changed.
@@ -202,31 +229,8 @@ void BM_TickAllRows(benchmark::State& state) {
     state.counters["ticked"] = view.ticks().count();
 }
 
-// Prints the reload's time against the bare read's once both have run.
-class RatioReporter final : public benchmark::ConsoleReporter {
-  public:
-    void ReportRuns(const std::vector<Run>& runs) override {
-        ConsoleReporter::ReportRuns(runs);
-        for (const Run& run : runs) times_[run.run_name.function_name] = run.GetAdjustedRealTime();
-    }
-    void Finalize() override {
-        ConsoleReporter::Finalize();
-        const auto read = times_.find("BM_BareStoreRead");
-        const auto reload = times_.find("BM_ReviewTableReload");
-        if (read != times_.end() && reload != times_.end() && read->second > 0) {
-            std::printf("review table reload / bare store read: %.2fx (aim: within 3x)\n",
-                        reload->second / read->second);
-        }
-    }
-
-  private:
-    std::map<std::string, double> times_;
-};
-
 }  // namespace
 
-BENCHMARK(BM_BareStoreRead)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_ReviewTableReload)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_TableRepaint)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickOneRow)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_TickAllRows)->Unit(benchmark::kMicrosecond);
@@ -236,8 +240,8 @@ int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
     setenv("KESTROVA_SOURCE_ROOT", KESTROVA_BENCH_SOURCE_ROOT, 0);
     benchmark::Initialize(&argc, argv);
-    RatioReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
+    compare_reloads();
+    benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
     return 0;
 }

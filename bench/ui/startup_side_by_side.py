@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Start-up of the client's windows beside the toolkit's floor.
 
-Runs the probe N times per case (under the platform in QT_QPA_PLATFORM, offscreen by default)
+Runs the probe N times per case, the cases in turn (under the platform in QT_QPA_PLATFORM, offscreen by default)
 and prints the median time from process start to the first drawn frame, the median peak
 resident memory, and both as ratios to the floor (a bare window with one label).
 
@@ -46,11 +46,14 @@ def main():
     subprocess.run([probe, "prepare", shell_dir], env=env, check=True)
     cases = [("floor (bare window)", ["floor"]), ("login page", ["login", login_dir]),
              ("main shell, saved login", ["shell", shell_dir])]
-    results = []
-    for name, args in cases:
-        samples = [run(probe, args, env) for _ in range(runs)]
-        results.append((name, statistics.median(s[0] for s in samples),
-                        statistics.median(s[1] for s in samples)))
+    # Round by round, in turn and in alternating order, so that a machine that gets busier or
+    # quieter halfway changes every case alike.
+    samples = {name: [] for name, _ in cases}
+    for round_number in range(max(runs, 5)):
+        for name, args in cases if round_number % 2 == 0 else reversed(cases):
+            samples[name].append(run(probe, args, env))
+    results = [(name, statistics.median(s[0] for s in samples[name]),
+                statistics.median(s[1] for s in samples[name])) for name, _ in cases]
     floor_ms, floor_kib = results[0][1], results[0][2]
     print("platform %s, %d runs each (medians)" % (env["QT_QPA_PLATFORM"], runs))
     print("%-26s %10s %8s %12s %8s" % ("case", "start ms", "x floor", "peak KiB", "x floor"))

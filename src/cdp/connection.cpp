@@ -60,6 +60,8 @@ Connection::Connection(std::unique_ptr<Transport> transport) : transport_(std::m
 Connection::~Connection() {
     close();
     if (reader_.joinable()) reader_.join();
+    // First of the members: a write that fails on the transport's own thread reports here.
+    transport_.reset();
 }
 
 void Connection::close() {
@@ -80,13 +82,11 @@ nlohmann::json Connection::call(const std::string& method, const nlohmann::json&
     }
     nlohmann::json message = {{"id", id}, {"method", method}, {"params", params}};
     if (!session_id.empty()) message["sessionId"] = session_id;
-    try {
-        transport_->send(core::dump_json(message));
-    } catch (const CdpError&) {
-        std::lock_guard lock(mutex_);
-        pending_.erase(id);
-        throw TargetClosedError(method);
-    }
+    // Not waiting for the write: a write that fails ends this call's wait like a closed target.
+    transport_->send(core::dump_json(message), [this, id, method](const std::string& reason) {
+        spdlog::warn("DevTools: {} not sent: {}", method, reason);
+        fail_pending(id);
+    });
 
     std::unique_lock lock(mutex_);
     const bool answered = replied_.wait_for(lock, timeout, [&] { return pending->done; });
@@ -110,11 +110,10 @@ void Connection::post(const std::string& method, const nlohmann::json& params,
     }
     nlohmann::json message = {{"id", id}, {"method", method}, {"params", params}};
     if (!session_id.empty()) message["sessionId"] = session_id;
-    try {
-        transport_->send_nowait(core::dump_json(message));
-    } catch (const CdpError& error) {
-        spdlog::warn("DevTools: {} not sent: {}", method, error.what());
-    }
+    transport_->send(core::dump_json(message), [this, method](const std::string& reason) {
+        // Writes cut off by the close itself need no word.
+        if (!is_closed()) spdlog::warn("DevTools: {} not sent: {}", method, reason);
+    });
 }
 
 Connection::SubscriptionId Connection::subscribe(const std::string& method, EventHandler handler) {
@@ -197,6 +196,15 @@ void Connection::dispatch_event(const nlohmann::json& message) {
             spdlog::warn("DevTools: handler of {} failed: {}", event.method, error.what());
         }
     }
+}
+
+void Connection::fail_pending(std::int64_t id) {
+    std::lock_guard lock(mutex_);
+    const auto found = pending_.find(id);
+    if (found == pending_.end() || found->second->done) return;
+    found->second->closed = true;
+    found->second->done = true;
+    replied_.notify_all();
 }
 
 void Connection::fail_all_pending() {

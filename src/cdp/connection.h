@@ -48,9 +48,8 @@ class Connection {
                         std::chrono::milliseconds timeout = DEFAULT_TIMEOUT,
                         const std::string& session_id = {});
 
-    // Sends a command without waiting for its reply or for the write (for event handlers, which
-    // run on the reader thread and must not wait, and for releasing handles). Failures are logged
-    // only.
+    // Sends a command without waiting for its reply (for event handlers, which run on the reader
+    // thread and must not wait, and for releasing handles). Failures are logged only.
     void post(const std::string& method, const nlohmann::json& params,
               const std::string& session_id = {});
 
@@ -68,6 +67,7 @@ class Connection {
     void read_loop();
     void deliver_reply(const nlohmann::json& message);
     void dispatch_event(const nlohmann::json& message);
+    void fail_pending(std::int64_t id);
     void fail_all_pending();
 
     std::unique_ptr<Transport> transport_;

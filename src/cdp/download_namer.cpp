@@ -82,6 +82,23 @@ void DownloadNamer::on_progress(const std::string& guid, const std::string& stat
         spdlog::warn("download {} could not be renamed to {}: {}", guid, pending.file_name,
                      error.message());
     }
+    std::lock_guard lock(mutex_);
+    ++completed_;
+    next_completion_.request_stop();
+    next_completion_ = std::stop_source();
+}
+
+std::uint64_t DownloadNamer::completed_count() const {
+    std::lock_guard lock(mutex_);
+    return completed_;
+}
+
+std::stop_token DownloadNamer::completion_token(std::uint64_t mark) const {
+    std::lock_guard lock(mutex_);
+    if (completed_ <= mark) return next_completion_.get_token();
+    std::stop_source done;
+    done.request_stop();
+    return done.get_token();
 }
 
 }  // namespace kestrova::cdp

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
+#include <stop_token>
 #include <string>
 
 #include "cdp/connection.h"
@@ -26,6 +28,12 @@ class DownloadNamer {
     // Routes the connection's download events here; call once per connection.
     void listen(Connection& connection);
 
+    // How many downloads have completed (and been named) so far.
+    std::uint64_t completed_count() const;
+    // A token that is requested as soon as more than `mark` downloads have completed (at once when
+    // they already have): a wait on it ends with the download instead of at its own time-out.
+    std::stop_token completion_token(std::uint64_t mark) const;
+
   private:
     void on_will_begin(const std::string& guid, const std::string& suggested_name);
     void on_progress(const std::string& guid, const std::string& state);
@@ -38,6 +46,9 @@ class DownloadNamer {
         std::string file_name;
     };
     std::map<std::string, Pending> pending_;
+    std::uint64_t completed_ = 0;
+    // Requested and replaced by the next completion.
+    std::stop_source next_completion_;
 };
 
 // The plain file name of a suggested download name: no directories, no characters Windows refuses;

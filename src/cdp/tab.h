@@ -108,6 +108,8 @@ class Tab : public std::enable_shared_from_this<Tab> {
     std::optional<std::filesystem::path> download_directory() const;
     // The file name of the next download that begins.
     void set_next_download_name(const std::string& file_name);
+    // The downloads' completions, for waiting on them.
+    const DownloadNamer& downloads() const { return *namer_; }
 
     // Internal to the library: element operations and waits.
     nlohmann::json call(const std::string& method, const nlohmann::json& params,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -12,11 +13,11 @@ namespace kestrova::cdp {
 class Transport {
   public:
     virtual ~Transport() = default;
-    // Throws CdpError when the channel is closed or the write does not complete in time.
-    virtual void send(const std::string& message) = 0;
-    // Queues the message without waiting for it to be written; a failure is only noticed by later
-    // calls. For commands whose answer nobody waits for.
-    virtual void send_nowait(const std::string& message) { send(message); }
+    using SendFailed = std::function<void(const std::string& reason)>;
+    // Queues the message and returns without waiting for it to be written; messages go out in the
+    // order they were queued. When the message cannot be written (the channel is or becomes
+    // closed) `failed` runs once with the reason, on the calling or on the I/O thread.
+    virtual void send(std::string message, SendFailed failed) = 0;
     // Blocks for the next message; nothing once the channel is closed (by either side).
     virtual std::optional<std::string> receive() = 0;
     // Closes the channel and wakes a blocked receive. Idempotent.

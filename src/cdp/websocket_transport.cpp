@@ -1,8 +1,5 @@
-#include <condition_variable>
 #include <deque>
-#include <future>
 #include <mutex>
-#include <thread>
 
 #include <boost/asio/executor_work_guard.hpp>
 #include <boost/asio/io_context.hpp>
@@ -25,7 +22,6 @@ using tcp = net::ip::tcp;
 
 // Screenshots and large DOM answers exceed Beast's 16 MiB default.
 constexpr std::size_t READ_MESSAGE_MAX = 256U * 1024U * 1024U;
-constexpr auto WRITE_TIMEOUT = std::chrono::seconds(10);
 
 struct WebSocketAddress {
     std::string host;
@@ -45,17 +41,14 @@ WebSocketAddress parse_ws_url(const std::string& url) {
             slash == std::string::npos ? "/" : rest.substr(slash)};
 }
 
-// Beast runs on its own I/O thread: one read is always outstanding, writes are queued on that
-// thread, and receive() hands out what the read loop collected.
+// Beast runs on the thread that receives (the connection's reader): receive() drives the I/O
+// until a message is in, so a reply is read and handed on without another thread in between. One
+// read is always outstanding; writes are posted by any thread and run, in order, on that thread.
 class WebSocketTransport final : public Transport {
   public:
     WebSocketTransport() : ws_(ioc_), work_(net::make_work_guard(ioc_)) {}
 
-    ~WebSocketTransport() override {
-        close();
-        work_.reset();
-        if (io_thread_.joinable()) io_thread_.join();
-    }
+    ~WebSocketTransport() override { close(); }
     WebSocketTransport(const WebSocketTransport&) = delete;
     WebSocketTransport& operator=(const WebSocketTransport&) = delete;
 
@@ -103,45 +96,43 @@ class WebSocketTransport final : public Transport {
         }
         ioc_.restart();
         start_read();
-        io_thread_ = std::thread([this] { ioc_.run(); });
     }
 
-    void send(const std::string& message) override {
+    void send(std::string message, SendFailed failed) override {
         {
             std::lock_guard lock(mutex_);
-            if (closed_) throw CdpError("connection closed");
+            if (!closed_) {
+                net::post(ioc_,
+                          [this, text = std::move(message), failed = std::move(failed)]() mutable {
+                              outbox_.push_back({std::move(text), std::move(failed)});
+                              if (outbox_.size() == 1) write_next();
+                          });
+                return;
+            }
         }
-        auto done = std::make_shared<std::promise<beast::error_code>>();
-        auto future = done->get_future();
-        net::post(ioc_, [this, message, done] {
-            outbox_.push_back({message, done});
-            if (outbox_.size() == 1) write_next();
-        });
-        if (future.wait_for(WRITE_TIMEOUT) != std::future_status::ready) {
-            throw CdpError("sending to the browser timed out");
-        }
-        const auto error = future.get();
-        if (error) throw CdpError("connection closed: " + error.message());
-    }
-
-    void send_nowait(const std::string& message) override {
-        {
-            std::lock_guard lock(mutex_);
-            if (closed_) throw CdpError("connection closed");
-        }
-        net::post(ioc_, [this, message] {
-            outbox_.push_back({message, nullptr});
-            if (outbox_.size() == 1) write_next();
-        });
+        failed("connection closed");
     }
 
     std::optional<std::string> receive() override {
-        std::unique_lock lock(mutex_);
-        arrived_.wait(lock, [this] { return !inbox_.empty() || closed_; });
-        if (inbox_.empty()) return std::nullopt;
-        auto message = std::move(inbox_.front());
-        inbox_.pop_front();
-        return message;
+        while (true) {
+            bool closed = false;
+            {
+                std::lock_guard lock(mutex_);
+                if (!inbox_.empty()) {
+                    auto message = std::move(inbox_.front());
+                    inbox_.pop_front();
+                    return message;
+                }
+                closed = closed_;
+            }
+            if (closed) {
+                // The socket's shutdown, posted by close(), still runs here.
+                ioc_.poll();
+                return std::nullopt;
+            }
+            // Blocks until one handler has run: a read, a write, or the close.
+            if (ioc_.run_one() == 0) return std::nullopt;
+        }
     }
 
     void close() override {
@@ -150,7 +141,7 @@ class WebSocketTransport final : public Transport {
             if (closed_) return;
             closed_ = true;
         }
-        arrived_.notify_all();
+        // Wakes the receiving thread, which runs this and sees the read end.
         net::post(ioc_, [this] {
             beast::error_code ignored;
             beast::get_lowest_layer(ws_).socket().shutdown(tcp::socket::shutdown_both, ignored);
@@ -161,7 +152,7 @@ class WebSocketTransport final : public Transport {
   private:
     struct Outgoing {
         std::string text;
-        std::shared_ptr<std::promise<beast::error_code>> done;  // nobody waits when empty
+        SendFailed failed;
     };
 
     void start_read() {
@@ -175,7 +166,6 @@ class WebSocketTransport final : public Transport {
                 inbox_.push_back(beast::buffers_to_string(buffer_.data()));
             }
             buffer_.consume(buffer_.size());
-            arrived_.notify_all();
             start_read();
         });
     }
@@ -184,36 +174,30 @@ class WebSocketTransport final : public Transport {
         ws_.text(true);
         ws_.async_write(net::buffer(outbox_.front().text),
                         [this](beast::error_code error, std::size_t) {
-                            if (outbox_.front().done) outbox_.front().done->set_value(error);
-                            outbox_.pop_front();
-                            if (error) {
-                                mark_closed();
-                                for (auto& pending : outbox_) {
-                                    if (pending.done) pending.done->set_value(error);
-                                }
-                                outbox_.clear();
+                            if (!error) {
+                                outbox_.pop_front();
+                                if (!outbox_.empty()) write_next();
                                 return;
                             }
-                            if (!outbox_.empty()) write_next();
+                            mark_closed();
+                            std::deque<Outgoing> unsent;
+                            unsent.swap(outbox_);
+                            for (const Outgoing& message : unsent)
+                                message.failed("connection closed: " + error.message());
                         });
     }
 
     void mark_closed() {
-        {
-            std::lock_guard lock(mutex_);
-            closed_ = true;
-        }
-        arrived_.notify_all();
+        std::lock_guard lock(mutex_);
+        closed_ = true;
     }
 
     net::io_context ioc_;
     websocket::stream<beast::tcp_stream> ws_;
     net::executor_work_guard<net::io_context::executor_type> work_;
     beast::flat_buffer buffer_;
-    std::deque<Outgoing> outbox_;  // I/O thread only
-    std::thread io_thread_;
+    std::deque<Outgoing> outbox_;  // receiving thread only
     std::mutex mutex_;
-    std::condition_variable arrived_;
     std::deque<std::string> inbox_;
     bool closed_ = false;
 };

@@ -65,11 +65,13 @@ std::size_t space_at_end(std::string_view text) {
 
 }  // namespace
 
-std::string trim(std::string_view text) {
+std::string_view trim_view(std::string_view text) {
     while (const std::size_t n = space_at_start(text)) text.remove_prefix(n);
     while (const std::size_t n = space_at_end(text)) text.remove_suffix(n);
-    return std::string(text);
+    return text;
 }
+
+std::string trim(std::string_view text) { return std::string(trim_view(text)); }
 
 std::string to_lower_ascii(std::string_view text) {
     std::string result(text);

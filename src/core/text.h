@@ -11,6 +11,8 @@ namespace kestrova::core {
 // Removes leading and trailing white space (ASCII blanks and the Unicode spaces that Python's
 // str.strip removes, such as U+3000 and U+00A0).
 std::string trim(std::string_view text);
+// The same, as a part of the text itself (no copy).
+std::string_view trim_view(std::string_view text);
 
 // Lower-cases ASCII letters only; other bytes are kept.
 std::string to_lower_ascii(std::string_view text);

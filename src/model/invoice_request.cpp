@@ -54,9 +54,9 @@ bool same_request_fields(const InvoiceRequest& a, const InvoiceRequest& b) {
            a.account_username == b.account_username;
 }
 
-void from_json(const nlohmann::json& json, InvoiceRequest& request) {
-    request = InvoiceRequest{};
-    if (!json.is_object()) return;
+InvoiceRequest request_fields(const nlohmann::json& json) {
+    InvoiceRequest request;
+    if (!json.is_object()) return request;
     for (const RequestText& text : REQUEST_TEXTS) {
         request.*text.field =
             trimmed_text(text.object ? object_member(json, text.object) : json, text.key);
@@ -68,6 +68,12 @@ void from_json(const nlohmann::json& json, InvoiceRequest& request) {
         reading::first_trimmed(object_member(json, "invoice_subject"), {"id", "public_id"});
     request.items = reading::records_of<InvoiceLine>(json, "items");
     request.local_status = trimmed_text(json, "local_status");
+    return request;
+}
+
+void from_json(const nlohmann::json& json, InvoiceRequest& request) {
+    request = request_fields(json);
+    if (!json.is_object()) return;
     request.source = json;
     request.source.erase("local_status");
 }

@@ -49,6 +49,9 @@ struct InvoiceRequest {
 bool same_request_fields(const InvoiceRequest& a, const InvoiceRequest& b);
 
 void from_json(const nlohmann::json& json, InvoiceRequest& request);
+// The typed members alone, `source` left empty: for lists, which show a few members and never
+// write the record back, so they need no copy of the whole object.
+InvoiceRequest request_fields(const nlohmann::json& json);
 // The request as a service record: `source` with every typed member that differs from what
 // `source` itself reads as written over it, so an unchanged request gives `source` exactly.
 // `local_status` is never part of it.

@@ -14,7 +14,10 @@ std::string raw_text(const nlohmann::json& record, std::string_view key) {
 }
 
 std::string trimmed_text(const nlohmann::json& record, std::string_view key) {
-    return core::trim(raw_text(record, key));
+    std::string text = raw_text(record, key);
+    // Most texts have nothing to trim: they are answered without a second copy.
+    const std::string_view kept = core::trim_view(text);
+    return kept.size() == text.size() ? text : std::string(kept);
 }
 
 std::string first_trimmed(const nlohmann::json& record,

@@ -88,9 +88,11 @@ inline constexpr const char* EMAIL_OFFICIAL_FALLBACK_KEY = "email_official_fallb
 // What an official delivery shows once the service holds its PDF and has queued the mail.
 inline constexpr const char* OFFICIAL_QUEUED_REPLY = "官方代发已加入发送队列";
 
-// Large merges from the service are written this many records per transaction, so no writer
-// holds the database for long and every other writer's wait stays far below the busy time-out.
+// Large merges from the service are written in transactions of about CHUNK_BUDGET each (the
+// first of MERGE_CHUNK_SIZE records, none of more than MERGE_CHUNK_MAX), so no writer holds the
+// database for long and every other writer's wait stays far below the busy time-out.
 inline constexpr std::size_t MERGE_CHUNK_SIZE = 500;
+inline constexpr std::size_t MERGE_CHUNK_MAX = 20000;
 
 // The client's single access point to client.db. It holds no open connection: every operation
 // opens its own, runs in one transaction and closes it, so any thread may call it and any number
@@ -125,13 +127,15 @@ class ClientStore {
 
     // Invoice requests and the approval queue. An empty subject_id means every invoice subject.
     // Requests are stored whole (their `source`); a request without `id` fails the whole call
-    // before anything is stored. Long lists are written MERGE_CHUNK_SIZE requests per
-    // transaction. Answers the requests never seen before, in input order.
+    // before anything is stored. Long lists are written in several transactions (see
+    // MERGE_CHUNK_SIZE). Answers the requests never seen before, in input order.
     std::vector<model::InvoiceRequest> upsert_pending_requests(
         const std::vector<model::InvoiceRequest>& requests) const;
     int mark_missing_pending_requests_synced(const std::set<std::string>& server_request_ids,
                                              const std::string& subject_id = "") const;
     void mark_request_synced(const std::string& request_id) const;
+    // The listed requests carry their typed members only (`source` stays empty): a list shows a
+    // few of them; get_request answers the whole record.
     std::vector<model::InvoiceRequest> list_requests(const std::string& subject_id = "") const;
     std::optional<model::InvoiceRequest> get_request(const std::string& request_id) const;
     void update_request_payload(const std::string& request_id,
@@ -152,8 +156,8 @@ class ClientStore {
     // Invoice tasks: merges from the service, local transitions and edits.
     // A service record without `task_id` throws StoreError and stores nothing.
     void upsert_invoice_task(const model::InvoiceTask& task) const;
-    // The same merge for a whole list, MERGE_CHUNK_SIZE tasks per transaction; records without
-    // `task_id` are skipped and reported, the others are merged.
+    // The same merge for a whole list, in several transactions (see MERGE_CHUNK_SIZE); records
+    // without `task_id` are skipped and reported, the others are merged.
     TaskMergeResult upsert_invoice_tasks(const std::vector<model::InvoiceTask>& tasks) const;
     // A final state from the service (merge or event) also ends a hold.
     bool apply_task_event(const model::TaskEvent& event) const;

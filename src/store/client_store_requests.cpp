@@ -30,10 +30,14 @@ nlohmann::json stored_object(const std::string& text) {
     return value.is_object() ? value : nlohmann::json::object();
 }
 
-InvoiceRequest read_request_row(SQLite::Statement& row) {
+// The request of a row (id, payload_json, status): whole, or its typed members only.
+enum class RequestRead { whole, fields };
+
+InvoiceRequest read_request_row(SQLite::Statement& row, RequestRead read = RequestRead::whole) {
     nlohmann::json record = stored_object(row.getColumn(1).getString());
     if (!record.contains("id")) record["id"] = row.getColumn(0).getString();
-    InvoiceRequest request = record.get<InvoiceRequest>();
+    InvoiceRequest request =
+        read == RequestRead::whole ? record.get<InvoiceRequest>() : model::request_fields(record);
     request.local_status = row.getColumn(2).getString();
     return request;
 }
@@ -155,7 +159,7 @@ std::vector<InvoiceRequest> ClientStore::upsert_pending_requests(
     }
     std::vector<InvoiceRequest> fresh;
     write_in_chunks(
-        db_path_, "upsert_pending_requests", requests.size(), MERGE_CHUNK_SIZE,
+        db_path_, "upsert_pending_requests", requests.size(), MERGE_CHUNK_SIZE, MERGE_CHUNK_MAX,
         [&](StoreConnection& connection, std::size_t first, std::size_t last) {
             std::vector<InvoiceRequest> chunk_fresh =
                 upsert_request_chunk(connection, std::span(requests).subspan(first, last - first));
@@ -213,7 +217,7 @@ std::vector<InvoiceRequest> ClientStore::list_requests(const std::string& subjec
             if (!subject_id.empty()) query.bind(1, subject_id);
             std::vector<Listed> rows;
             while (query.executeStep()) {
-                InvoiceRequest request = read_request_row(query);
+                InvoiceRequest request = read_request_row(query, RequestRead::fields);
                 std::string sort_time = request.created_at.empty() ? query.getColumn(3).getString()
                                                                    : request.created_at;
                 rows.push_back(Listed{std::move(sort_time), std::move(request)});

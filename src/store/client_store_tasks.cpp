@@ -207,6 +207,7 @@ void ClientStore::upsert_invoice_task(const InvoiceTask& task) const {
 TaskMergeResult ClientStore::upsert_invoice_tasks(const std::vector<InvoiceTask>& tasks) const {
     TaskMergeResult result;
     write_in_chunks(db_path_, "upsert_invoice_tasks", tasks.size(), MERGE_CHUNK_SIZE,
+                    MERGE_CHUNK_MAX,
                     [&](StoreConnection& connection, std::size_t first, std::size_t last) {
                         TaskMerger merger(connection);
                         for (std::size_t i = first; i < last; ++i) {

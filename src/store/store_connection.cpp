@@ -44,6 +44,16 @@ void StoreConnection::commit() {
     transaction_.reset();
 }
 
+std::size_t next_chunk_items(std::size_t last_items, std::chrono::steady_clock::duration last_took,
+                             std::size_t max_items) {
+    const auto took = std::max(last_took, std::chrono::steady_clock::duration(1));
+    const double fits = static_cast<double>(last_items) *
+                        std::chrono::duration<double>(CHUNK_BUDGET).count() /
+                        std::chrono::duration<double>(took).count();
+    if (fits >= static_cast<double>(max_items)) return max_items;
+    return std::max<std::size_t>(1, static_cast<std::size_t>(fits));
+}
+
 std::optional<std::string> first_text(SQLite::Statement& statement) {
     if (!statement.executeStep()) return std::nullopt;
     return statement.getColumn(0).getString();

@@ -23,8 +23,14 @@ namespace kestrova::store {
 // How long a statement waits for a lock held by another connection before it fails.
 inline constexpr int BUSY_TIMEOUT_MS = 5000;
 
-// The pause between two transactions of a long write, in which a waiting writer takes the lock.
-inline constexpr std::chrono::milliseconds CHUNK_PAUSE{3};
+// The pause between two transactions of a long write, in which a waiting writer takes the lock
+// (its busy handler looks every millisecond).
+inline constexpr std::chrono::milliseconds CHUNK_PAUSE{1};
+// How long one transaction of a long write aims to hold the write lock: a writer that arrives
+// meanwhile waits about this long at most. Measured with bench/store/task_merge_bench.cpp (10,000
+// tasks into 100,000): 1 ms pauses with 20 ms chunks kept an approval's longest wait at 22 ms for
+// 1.46x raw SQLite; 3 ms pauses cost 1.74x, 40 ms chunks let the wait reach 38 ms for no gain.
+inline constexpr std::chrono::milliseconds CHUNK_BUDGET{20};
 
 // One store operation: a new connection, one transaction, closed at scope end. commit() must be
 // called for the work to count; leaving the scope without it (an error) rolls everything back.
@@ -86,24 +92,36 @@ auto run_in_transaction(const std::filesystem::path& db_path, StoreConnection::M
     }
 }
 
-// Runs work(connection, first, last) for the ranges [first, last) of count items, chunk_size
-// items per write transaction on one connection, committing each. Between two transactions the
-// write lock is free, so a long write never keeps another writer waiting for long; a failure keeps
-// the chunks committed before it.
+// The items of the next chunk of a long write: as many as the last chunk's pace fits into
+// CHUNK_BUDGET, from 1 to max_items.
+std::size_t next_chunk_items(std::size_t last_items, std::chrono::steady_clock::duration last_took,
+                             std::size_t max_items);
+
+// Runs work(connection, first, last) for the ranges [first, last) of count items in write
+// transactions on one connection, committing each. A transaction takes as many items as fit into
+// CHUNK_BUDGET at the pace of the one before (the first takes first_items, none more than
+// max_items). Between two transactions the write lock is free, so a long write never keeps another
+// writer waiting for long; a failure keeps the chunks committed before it.
 template <typename Work>
 void write_in_chunks(const std::filesystem::path& db_path, const char* operation, std::size_t count,
-                     std::size_t chunk_size, Work&& work) {
+                     std::size_t first_items, std::size_t max_items, Work&& work) {
     if (count == 0) return;
     try {
         StoreConnection connection(db_path, StoreConnection::Mode::write);
-        for (std::size_t first = 0; first < count; first += chunk_size) {
+        std::size_t items = std::clamp<std::size_t>(first_items, 1, max_items);
+        for (std::size_t first = 0; first < count;) {
             if (first > 0) {
                 // Room for a waiting writer (it looks for the lock every millisecond).
                 std::this_thread::sleep_for(CHUNK_PAUSE);
                 connection.begin(StoreConnection::Mode::write);
             }
-            work(connection, first, std::min(count, first + chunk_size));
+            const auto started = std::chrono::steady_clock::now();
+            const std::size_t last = std::min(count, first + items);
+            work(connection, first, last);
             connection.commit();
+            items = next_chunk_items(last - first, std::chrono::steady_clock::now() - started,
+                                     max_items);
+            first = last;
         }
     } catch (const SQLite::Exception& error) {
         throw store_failure(db_path, operation, error);

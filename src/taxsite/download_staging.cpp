@@ -14,8 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::chrono::milliseconds STABILITY_GAP{50};
-
 bool has_suffix(const fs::path& path, std::string_view suffix) {
     const auto name = core::to_lower_ascii(core::path_to_utf8(path.filename()));
     return name.size() >= suffix.size() &&
@@ -64,12 +62,10 @@ std::string clean_buyer_name(const std::string& buyer_name) {
     return cleaned.empty() ? "unknown_buyer" : cleaned;
 }
 
-bool is_stable_pdf(const fs::path& path, const Settle& settle) {
+bool is_complete_pdf(const fs::path& path) {
     if (path.empty() || !has_suffix(path, ".pdf")) return false;
-    const auto first = size_of(path);
-    if (!first || *first == 0) return false;
-    settle(STABILITY_GAP);
-    return size_of(path) == first;
+    const auto size = size_of(path);
+    return size && *size > 0;
 }
 
 std::vector<std::string> move_leftovers(const fs::path& staging_dir, const std::string& time_text,
@@ -101,16 +97,16 @@ std::set<fs::path> regular_files(const fs::path& directory) {
 }
 
 std::optional<fs::path> accept_new_pdf(const fs::path& staging_dir, const fs::path& final_path,
-                                       const std::set<fs::path>& before, const Settle& settle) {
-    if (is_stable_pdf(final_path, settle)) return final_path;
+                                       const std::set<fs::path>& before) {
+    if (is_complete_pdf(final_path)) return final_path;
     const auto expected = staging_dir / final_path.filename();
-    if (is_stable_pdf(expected, settle)) {
+    if (is_complete_pdf(expected)) {
         move_into_place(expected, final_path);
         return final_path;
     }
     std::vector<fs::path> fresh;
     for (const auto& path : regular_files(staging_dir)) {
-        if (before.count(path) == 0 && is_stable_pdf(path, settle)) fresh.push_back(path);
+        if (before.count(path) == 0 && is_complete_pdf(path)) fresh.push_back(path);
     }
     if (fresh.size() > 1) {
         throw std::runtime_error("multiple PDFs appeared in isolated staging directory: " +

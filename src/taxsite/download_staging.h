@@ -1,8 +1,6 @@
 #pragma once
 
-#include <chrono>
 #include <filesystem>
-#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -22,10 +20,10 @@ std::filesystem::path staging_dir_for(const std::filesystem::path& final_dir);
 // trimmed; "unknown_buyer" when nothing is left.
 std::string clean_buyer_name(const std::string& buyer_name);
 
-// Waits `settle` and answers whether the path names a non-empty ".pdf" (any case) whose size did
-// not change meanwhile.
-using Settle = std::function<void(std::chrono::milliseconds)>;
-bool is_stable_pdf(const std::filesystem::path& path, const Settle& settle);
+// Whether the path names a non-empty ".pdf" (any case). The browser writes a download under its
+// GUID and the namer gives it its real name only once it has completed, so a file under a PDF
+// name is whole: nothing needs to watch it stop growing.
+bool is_complete_pdf(const std::filesystem::path& path);
 
 // Moves every ".pdf" or ".crdownload" file (any case) left in the staging directory into a
 // sub-folder named by the time ("leftovers-20260715T030405.123Z"); answers the names moved and sets
@@ -37,12 +35,11 @@ std::vector<std::string> move_leftovers(const std::filesystem::path& staging_dir
 // The regular files directly in the directory, as absolute paths.
 std::set<std::filesystem::path> regular_files(const std::filesystem::path& directory);
 
-// One pass of the wait for the single new PDF: the final path when a stable PDF is at it, or was
-// moved there from the staging directory (under the expected name, or as the only new PDF). Throws
-// std::runtime_error when several new PDFs appeared.
+// One look for the single new PDF, once a download has completed: the final path when a PDF is
+// at it, or was moved there from the staging directory (under the expected name, or as the only
+// new PDF). Throws std::runtime_error when several new PDFs appeared.
 std::optional<std::filesystem::path> accept_new_pdf(const std::filesystem::path& staging_dir,
                                                     const std::filesystem::path& final_path,
-                                                    const std::set<std::filesystem::path>& before,
-                                                    const Settle& settle);
+                                                    const std::set<std::filesystem::path>& before);
 
 }  // namespace kestrova::taxsite

@@ -1,5 +1,9 @@
 #include "taxsite/invoice_download.h"
 
+#include <algorithm>
+#include <cstdint>
+#include <functional>
+
 #include <spdlog/spdlog.h>
 
 #include "cdp/errors.h"
@@ -21,24 +25,70 @@ std::optional<std::string> text_answer(const nlohmann::json& answer) {
     return answer.get<std::string>();
 }
 
+// Waits for the browser to report a completed download, then looks for the PDF once; looks again
+// only after a further completion. The wait wakes with the completion, and between completions
+// every poll interval to watch the login.
 std::optional<fs::path> wait_for_single_pdf(SiteSession& site, const fs::path& staging_dir,
                                             const fs::path& final_path,
-                                            const std::set<fs::path>& before) {
+                                            const std::set<fs::path>& before,
+                                            std::uint64_t completed_before) {
     auto& pace = site.pace();
-    const Settle settle = [&pace](std::chrono::milliseconds gap) { pace.settle(gap); };
-    const auto start = site.pace().now();
+    const cdp::DownloadNamer& downloads = site.tab().downloads();
+    const auto interval = std::max(pace.scaled(0.5), Pace::POLL_FLOOR);
+    const auto start = pace.now();
+    std::uint64_t looked_at = completed_before;
     while (true) {
-        if (auto accepted = accept_new_pdf(staging_dir, final_path, before, settle)) {
-            return accepted;
+        if (const auto completed = downloads.completed_count(); completed > looked_at) {
+            looked_at = completed;
+            if (auto accepted = accept_new_pdf(staging_dir, final_path, before)) return accepted;
         }
-        if (site.pace().seconds_since(start) >= site.timeouts().pdf_file_seconds)
-            return std::nullopt;
+        if (pace.seconds_since(start) >= site.timeouts().pdf_file_seconds) return std::nullopt;
         site.watch_login();
-        pace.poll(0.5);
+        pace.clock()->sleep_for(interval, downloads.completion_token(looked_at));
+        pace.check_stop();
     }
 }
 
 }  // namespace
+
+std::optional<fs::path> download_by_click(SiteSession& site, const fs::path& final_path,
+                                          const std::function<void()>& click) {
+    const fs::path final_dir = final_path.parent_path();
+    const auto staging = staging_dir_for(final_dir);
+    fs::create_directories(staging);
+    // A download cut off earlier (a crash, a second file of the site) must not block every later
+    // invoice: it is kept aside for support, and this download goes on.
+    fs::path moved_to;
+    const auto leftovers = move_leftovers(
+        staging, core::folder_time_stamp(std::chrono::system_clock::now()), moved_to);
+    if (!leftovers.empty()) {
+        std::string names;
+        for (const auto& name : leftovers) names += (names.empty() ? "" : ", ") + name;
+        const auto line =
+            "[download] moved leftover downloads to " + core::path_to_utf8(moved_to) + ": " + names;
+        spdlog::warn("{}", line);
+        site.say(line);
+    }
+
+    site.tab().set_download_directory(staging);
+    const auto accepted = site.tab().download_directory();
+    const auto actual = accepted ? fs::absolute(*accepted) : staging;
+    if (actual != staging) {
+        throw std::runtime_error("download directory mismatch: expected " +
+                                 core::path_to_utf8(staging) + ", got " +
+                                 core::path_to_utf8(actual));
+    }
+    const auto before = regular_files(staging);
+    const std::string file_name = core::path_to_utf8(final_path.filename());
+    site.say("[download] final directory: " + core::path_to_utf8(final_dir));
+    site.say("[download] isolated staging directory: " + core::path_to_utf8(staging));
+    site.say("[download] final PDF name: " + file_name);
+    site.tab().set_next_download_name(file_name);
+    const std::uint64_t completed_before = site.tab().downloads().completed_count();
+    click();
+    site.say("[download] clicked the PDF button; waiting in isolated staging directory");
+    return wait_for_single_pdf(site, staging, final_path, before, completed_before);
+}
 
 std::optional<std::string> get_invoice_number(SiteSession& site) {
     site.say("[查找] 开始获取数电发票号码...");
@@ -82,46 +132,14 @@ std::optional<fs::path> download_invoice_pdf(SiteSession& site, const fs::path& 
         }
         const std::string file_name = clean_buyer_name(buyer.value_or("")) + "_" + *number + ".pdf";
         const auto final_path = final_dir / core::path_from_utf8(file_name);
-        const Settle settle = [&site](std::chrono::milliseconds gap) { site.pace().settle(gap); };
-        if (is_stable_pdf(final_path, settle)) {
+        if (is_complete_pdf(final_path)) {
             site.say("[download] expected invoice PDF already exists: " +
                      core::path_to_utf8(final_path));
             return final_path;
         }
 
-        const auto staging = staging_dir_for(final_dir);
-        fs::create_directories(staging);
-        // A download cut off earlier (a crash, a second file of the site) must not block every
-        // later invoice: it is kept aside for support, and this download goes on.
-        fs::path moved_to;
-        const auto leftovers = move_leftovers(
-            staging, core::folder_time_stamp(std::chrono::system_clock::now()), moved_to);
-        if (!leftovers.empty()) {
-            std::string names;
-            for (const auto& name : leftovers) names += (names.empty() ? "" : ", ") + name;
-            const auto line = "[download] moved leftover downloads to " +
-                              core::path_to_utf8(moved_to) + ": " + names;
-            spdlog::warn("{}", line);
-            site.say(line);
-        }
-
-        site.tab().set_download_directory(staging);
-        const auto accepted = site.tab().download_directory();
-        const auto actual = accepted ? fs::absolute(*accepted) : staging;
-        if (actual != staging) {
-            throw std::runtime_error("download directory mismatch: expected " +
-                                     core::path_to_utf8(staging) + ", got " +
-                                     core::path_to_utf8(actual));
-        }
-        const auto before = regular_files(staging);
-        site.say("[download] final directory: " + core::path_to_utf8(final_dir));
-        site.say("[download] isolated staging directory: " + core::path_to_utf8(staging));
         site.say("[download] expected invoice number: " + *number);
-        site.say("[download] final PDF name: " + file_name);
-        site.tab().set_next_download_name(file_name);
-        button->click();
-        site.say("[download] clicked invoice PDF button; waiting in isolated staging directory");
-        if (auto result = wait_for_single_pdf(site, staging, final_path, before)) {
+        if (auto result = download_by_click(site, final_path, [&button] { button->click(); })) {
             site.say("[download] invoice PDF ready: " + core::path_to_utf8(*result));
             return result;
         }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,6 +14,15 @@ namespace kestrova::taxsite {
 std::optional<std::string> get_invoice_number(SiteSession& site);
 // The buyer name as the page shows it, or nothing.
 std::optional<std::string> get_buyer_name(SiteSession& site);
+
+// Points the browser's downloads at the staging directory of the final path's folder (leftovers
+// of an earlier download moved aside first), names the next download after the final path, calls
+// click and waits for that one PDF to complete; the final path once the PDF is there, or nothing
+// when none came within the PDF time-out. Throws when the browser would not take the directory or
+// several new PDFs appeared.
+std::optional<std::filesystem::path> download_by_click(SiteSession& site,
+                                                       const std::filesystem::path& final_path,
+                                                       const std::function<void()>& click);
 
 // Downloads the PDF into the staging directory and moves it to
 // "{cleaned buyer}_{number}.pdf" in the final directory; the absolute final path, or nothing.

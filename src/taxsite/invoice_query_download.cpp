@@ -1,8 +1,6 @@
-#include <chrono>
-
-#include "core/data_dir_layout.h"
 #include "core/paths.h"
 #include "taxsite/download_staging.h"
+#include "taxsite/invoice_download.h"
 #include "taxsite/invoice_query.h"
 
 namespace kestrova::taxsite {
@@ -35,25 +33,6 @@ bool show_row(SiteSession& site, const QueriedInvoice& invoice) {
     return found;
 }
 
-// Points the browser's downloads at the staging directory, with earlier leftovers moved aside.
-void prepare_staging(SiteSession& site, const fs::path& staging) {
-    fs::create_directories(staging);
-    fs::path moved_to;
-    const auto leftovers = move_leftovers(
-        staging, core::folder_time_stamp(std::chrono::system_clock::now()), moved_to);
-    if (!leftovers.empty()) {
-        site.say("[download] moved " + std::to_string(leftovers.size()) +
-                 " leftover downloads to " + core::path_to_utf8(moved_to));
-    }
-    site.tab().set_download_directory(staging);
-    const auto accepted = site.tab().download_directory();
-    if (accepted && fs::absolute(*accepted) != staging) {
-        throw std::runtime_error("download directory mismatch: expected " +
-                                 core::path_to_utf8(staging) + ", got " +
-                                 core::path_to_utf8(*accepted));
-    }
-}
-
 }  // namespace
 
 std::optional<fs::path> download_queried_invoice_pdf(SiteSession& site,
@@ -65,9 +44,7 @@ std::optional<fs::path> download_queried_invoice_pdf(SiteSession& site,
         const auto file_name =
             clean_buyer_name(invoice.buyer_name) + "_" + invoice.invoice_number + ".pdf";
         const auto final_path = final_dir / core::path_from_utf8(file_name);
-        auto& pace = site.pace();
-        const Settle settle = [&pace](std::chrono::milliseconds gap) { pace.settle(gap); };
-        if (is_stable_pdf(final_path, settle)) return final_path;
+        if (is_complete_pdf(final_path)) return final_path;
 
         if (!show_row(site, invoice)) {
             site.say("[download] the query no longer lists invoice " + invoice.invoice_number);
@@ -78,20 +55,9 @@ std::optional<fs::path> download_queried_invoice_pdf(SiteSession& site,
             site.say("[download] no download button in the row of " + invoice.invoice_number);
             return std::nullopt;
         }
-        const auto staging = staging_dir_for(final_dir);
-        prepare_staging(site, staging);
-        const auto before = regular_files(staging);
-        site.tab().set_next_download_name(file_name);
-        button->click();
-        site.say("[download] clicked the query row's PDF button for " + invoice.invoice_number);
-        const auto start = pace.now();
-        while (pace.seconds_since(start) < site.timeouts().pdf_file_seconds) {
-            if (auto accepted = accept_new_pdf(staging, final_path, before, settle)) {
-                site.say("[download] invoice PDF ready: " + core::path_to_utf8(*accepted));
-                return accepted;
-            }
-            site.watch_login();
-            pace.poll(0.5);
+        if (auto accepted = download_by_click(site, final_path, [&button] { button->click(); })) {
+            site.say("[download] invoice PDF ready: " + core::path_to_utf8(*accepted));
+            return accepted;
         }
         site.say("[download] the invoice PDF was not downloaded from the query");
     } catch (const std::exception& error) {

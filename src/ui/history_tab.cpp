@@ -332,8 +332,8 @@ void HistoryTab::refresh(bool reset_page) {
     for (int row = 0; row < static_cast<int>(visible_.size()); ++row) {
         const model::InvoiceTask& task = visible_[static_cast<std::size_t>(row)];
         const auto delivery = deliveries_.find(task.task_id);
-        const DeliveryState mail = history_delivery_state(
-            delivery == deliveries_.end() ? nullptr : &delivery->second);
+        const DeliveryState mail =
+            history_delivery_state(delivery == deliveries_.end() ? nullptr : &delivery->second);
         apply_task_state_look(table_->item(row, HISTORY_STATUS_COLUMN),
                               task_state_look(task_state_view(task, mail)));
         table_->item(row, HISTORY_AMOUNT_COLUMN)

@@ -1,10 +1,16 @@
 #include "ui/main_shell.h"
 
+#include <algorithm>
+#include <string_view>
+#include <utility>
+
+#include <QEvent>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <spdlog/spdlog.h>
@@ -42,6 +48,10 @@ QLabel* colored_label(const QString& text, const char* color, QWidget* parent) {
     return colored(new QLabel(text, parent), color);
 }
 
+// A section built only after another: the history section writes into the run log that the
+// tasks section attaches when it is built.
+constexpr std::pair<std::string_view, std::string_view> BUILT_AFTER[] = {{"history", "tasks"}};
+
 }  // namespace
 
 MainShell::MainShell(ShellSetup setup, const SectionContext& context, QWidget* parent)
@@ -65,7 +75,7 @@ MainShell::MainShell(ShellSetup setup, const SectionContext& context, QWidget* p
     layout->addWidget(content, 1);
 
     // Created in this order: the tasks section exists before the history section, which writes
-    // into the tasks section's log.
+    // into the tasks section's log. Their widgets are built when first shown or asked for.
     for (const auto& item : client_main_nav_items) {
         const std::string key(item.key);
         const auto factory = setup_.sections.find(key);
@@ -76,11 +86,38 @@ MainShell::MainShell(ShellSetup setup, const SectionContext& context, QWidget* p
         if (!section) {
             section = std::make_unique<UnavailableSection>(std::string(item.label));
         }
-        QWidget* widget = section->build(section_area_);
-        section_area_->addWidget(widget);
-        section_widgets_[key] = widget;
-        sections_.emplace_back(key, std::move(section));
+        sections_.push_back({key, std::move(section)});
     }
+}
+
+void MainShell::build(std::size_t index) {
+    Section& entry = sections_[index];
+    if (entry.widget) return;
+    for (const auto& [later, earlier] : BUILT_AFTER) {
+        if (entry.key != later) continue;
+        for (std::size_t other = 0; other < sections_.size(); ++other) {
+            if (sections_[other].key == earlier) build(other);
+        }
+    }
+    entry.widget = entry.section->build(section_area_);
+    section_area_->addWidget(entry.widget);
+}
+
+void MainShell::build_all() {
+    for (std::size_t index = 0; index < sections_.size(); ++index) build(index);
+}
+
+bool MainShell::all_built() const {
+    return std::all_of(sections_.begin(), sections_.end(),
+                       [](const Section& entry) { return entry.widget != nullptr; });
+}
+
+bool MainShell::event(QEvent* event) {
+    if (event->type() == QEvent::Paint && !rest_scheduled_ && !all_built()) {
+        rest_scheduled_ = true;
+        QTimer::singleShot(0, this, [this] { build_all(); });
+    }
+    return QWidget::event(event);
 }
 
 MainShell::~MainShell() = default;
@@ -219,12 +256,14 @@ QWidget* MainShell::build_status_bar() {
 }
 
 void MainShell::show_section(const std::string& key) {
-    const auto widget = section_widgets_.find(key);
-    if (widget == section_widgets_.end()) {
+    const auto found = std::find_if(sections_.begin(), sections_.end(),
+                                    [&](const Section& entry) { return entry.key == key; });
+    if (found == sections_.end()) {
         return;
     }
+    build(static_cast<std::size_t>(found - sections_.begin()));
     current_ = key;
-    section_area_->setCurrentWidget(widget->second);
+    section_area_->setCurrentWidget(found->widget);
     for (const auto& [nav_key, button] : nav_buttons_) {
         const bool selected = nav_key == key;
         set_widget_style(button, selected ? styles::NAV_SELECTED_BUTTON : styles::NAV_BUTTON);
@@ -236,10 +275,11 @@ void MainShell::show_section(const std::string& key) {
     }
 }
 
-ClientSection* MainShell::section(const std::string& key) const {
-    for (const auto& [section_key, section] : sections_) {
-        if (section_key == key) {
-            return section.get();
+ClientSection* MainShell::section(const std::string& key) {
+    for (std::size_t index = 0; index < sections_.size(); ++index) {
+        if (sections_[index].key == key) {
+            build(index);
+            return sections_[index].section.get();
         }
     }
     return nullptr;

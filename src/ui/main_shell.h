@@ -39,8 +39,8 @@ class MainShell final : public QWidget {
 
     void show_section(const std::string& key);
     const std::string& current_section() const { return current_; }
-    // The section of the key, or nullptr when there is none.
-    ClientSection* section(const std::string& key) const;
+    // The section of the key, its widget built, or nullptr when there is none.
+    ClientSection* section(const std::string& key);
 
     void render_announcements(const std::vector<AnnouncementLink>& announcements);
     // "✓ 启动已自动同步" and "最后同步 HH:MM" (local time).
@@ -61,7 +61,22 @@ class MainShell final : public QWidget {
     QLabel* official_email_label() const { return official_email_; }
     QWidget* announcement_body() const { return announcement_body_; }
 
+  protected:
+    // The first paint has the shown section only; the others are built right after it.
+    bool event(QEvent* event) override;
+
   private:
+    struct Section {
+        std::string key;
+        std::unique_ptr<ClientSection> section;
+        QWidget* widget = nullptr;  // owned by the section area once built
+    };
+
+    // Builds the widgets of the section at index unless built, after the section it needs built
+    // first (the tasks section attaches the run log that the history section writes into).
+    void build(std::size_t index);
+    void build_all();
+    bool all_built() const;
     QWidget* build_sidebar();
     QWidget* build_status_bar();
     void open_announcement(const std::string& url);
@@ -69,8 +84,8 @@ class MainShell final : public QWidget {
     ShellSetup setup_;
     MessagePresenter* messages_ = nullptr;
     std::map<std::string, QPushButton*> nav_buttons_;
-    std::vector<std::pair<std::string, std::unique_ptr<ClientSection>>> sections_;
-    std::map<std::string, QWidget*> section_widgets_;
+    std::vector<Section> sections_;
+    bool rest_scheduled_ = false;
     QStackedWidget* section_area_ = nullptr;
     QWidget* announcement_body_ = nullptr;
     QVBoxLayout* announcement_layout_ = nullptr;

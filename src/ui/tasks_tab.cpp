@@ -489,8 +489,7 @@ void TasksTab::open_browser() {
             switch (opening.outcome) {
                 case Outcome::no_address:
                     ports->post([](TasksTab& tab) {
-                        tab.environment_.messages->warning(&tab,
-                                                           issuing::TAX_ADDRESS_MISSING_TITLE,
+                        tab.environment_.messages->warning(&tab, issuing::TAX_ADDRESS_MISSING_TITLE,
                                                            issuing::TAX_ADDRESS_MISSING_TEXT);
                         tab.browser_open_ended(true);
                     });

@@ -10,6 +10,7 @@
 #include "cdp/errors.h"
 #include "cdp/page_scripts.h"
 #include "cdp/tab.h"
+#include "cdp/wait_clock.h"
 #include "core/paths.h"
 
 namespace kestrova::cdp {
@@ -483,23 +484,27 @@ TEST(BrowserTab, DownloadGoesToTheDirectoryUnderTheRequestedName) {
     tab.set_download_directory(inbox.path());
     EXPECT_EQ(tab.download_directory(), std::filesystem::absolute(inbox.path()));
 
-    const auto wait_for_file = [&](const std::filesystem::path& path) {
-        for (int attempt = 0; attempt < 400 && !std::filesystem::exists(path); ++attempt) {
-            std::this_thread::sleep_for(25ms);
-        }
-        return std::filesystem::exists(path);
+    // The completion is reported once the file has its name: it is there the moment the wait
+    // ends, with no look at the folder before.
+    const auto wait_for_completion = [&](std::uint64_t mark) {
+        const auto token = tab.downloads().completion_token(mark);
+        SteadyWaitClock().sleep_for(20s, token);
+        return tab.downloads().completed_count();
     };
+    const std::uint64_t before = tab.downloads().completed_count();
     tab.set_next_download_name("测试购方_26342000002239653841.pdf");
     tab.find(Locator::text_contains("发票下载PDF"), 0ms)->click();
     const auto named = inbox.path() / core::path_from_utf8("测试购方_26342000002239653841.pdf");
-    ASSERT_TRUE(wait_for_file(named));
+    ASSERT_EQ(wait_for_completion(before), before + 1);
+    ASSERT_TRUE(std::filesystem::exists(named));
     EXPECT_EQ(test::read_file(named).substr(0, 5), "%PDF-");
 
     // Set through the browser as well: without a requested name the site's suggestion is used, and
-    // nothing stays under a GUID.
+    // nothing stays under a GUID. Each download is counted once, though both connections hear it.
     shared->browser->set_download_directory(inbox.path());
     tab.find(Locator::text_contains("发票下载PDF"), 0ms)->click();
-    ASSERT_TRUE(wait_for_file(inbox.path() / "tax-site-generated-name.pdf"));
+    ASSERT_EQ(wait_for_completion(before + 1), before + 2);
+    ASSERT_TRUE(std::filesystem::exists(inbox.path() / "tax-site-generated-name.pdf"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(inbox.path()),
                             std::filesystem::directory_iterator()),
               2);

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
+#include <deque>
 #include <future>
 #include <thread>
 
@@ -151,6 +153,79 @@ TEST(Connection, PendingCommandFailsAtOnceWhenTheBrowserGoesAway) {
     // Far inside the 60 s deadline: the close, not the time-out, ends the wait.
     ASSERT_EQ(pending.wait_for(10s), std::future_status::ready);
     EXPECT_THROW(pending.get(), TargetClosedError);
+}
+
+// A transport that writes later, as the WebSocket's I/O thread does: send only queues, and the
+// test decides when each queued message is written or fails.
+class LaterWrites final : public Transport {
+  public:
+    void send(std::string message, SendFailed failed) override {
+        std::lock_guard lock(mutex_);
+        queued_.push_back({nlohmann::json::parse(message), std::move(failed)});
+        changed_.notify_all();
+    }
+    std::optional<std::string> receive() override {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !inbox_.empty() || closed_; });
+        if (inbox_.empty()) return std::nullopt;
+        auto message = inbox_.front();
+        inbox_.pop_front();
+        return message;
+    }
+    void close() override {
+        std::lock_guard lock(mutex_);
+        closed_ = true;
+        changed_.notify_all();
+    }
+    struct Queued {
+        nlohmann::json command;
+        SendFailed failed;
+    };
+    // The next queued message, once there is one.
+    Queued next() {
+        std::unique_lock lock(mutex_);
+        changed_.wait(lock, [this] { return !queued_.empty(); });
+        Queued queued = std::move(queued_.front());
+        queued_.pop_front();
+        return queued;
+    }
+    void reply(const nlohmann::json& message) {
+        std::lock_guard lock(mutex_);
+        inbox_.push_back(message.dump());
+        changed_.notify_all();
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::deque<Queued> queued_;
+    std::deque<std::string> inbox_;
+    bool closed_ = false;
+};
+
+TEST(Connection, AWriteThatFailsAfterTheSendReturnedFailsOnlyItsOwnCall) {
+    auto owned = std::make_unique<LaterWrites>();
+    LaterWrites& transport = *owned;
+    Connection connection(std::move(owned));
+    auto failing =
+        std::async(std::launch::async, [&] { return connection.call("Page.navigate", {}, 60s); });
+    auto answered = std::async(std::launch::async,
+                               [&] { return connection.call("Runtime.evaluate", {}, 60s); });
+    auto first = transport.next();
+    auto second = transport.next();
+    auto& navigate = first.command["method"] == "Page.navigate" ? first : second;
+    auto& evaluate = first.command["method"] == "Page.navigate" ? second : first;
+    navigate.failed("connection reset");
+    // Far inside the 60 s deadline: the failed write, not the time-out, ends the wait.
+    ASSERT_EQ(failing.wait_for(10s), std::future_status::ready);
+    try {
+        failing.get();
+        FAIL() << "no error";
+    } catch (const TargetClosedError& error) {
+        EXPECT_STREQ(error.what(), "Protocol error (Page.navigate): Target closed");
+    }
+    transport.reply(reply_to(evaluate.command, {{"ok", true}}));
+    EXPECT_EQ(answered.get()["ok"], true);
 }
 
 TEST(Connection, UnreadableMessagesAreSkipped) {

@@ -22,12 +22,17 @@ class FakeTransport final : public cdp::Transport {
 
     explicit FakeTransport(Responder responder) : responder_(std::move(responder)) {}
 
-    void send(const std::string& message) override {
+    void send(std::string message, SendFailed failed) override {
         const auto parsed = nlohmann::json::parse(message);
+        bool closed = false;
         {
             std::lock_guard lock(mutex_);
-            if (closed_) throw cdp::CdpError("connection closed");
-            sent_.push_back(parsed);
+            closed = closed_;
+            if (!closed) sent_.push_back(parsed);
+        }
+        if (closed) {
+            failed("connection closed");
+            return;
         }
         responder_(*this, parsed);
     }

@@ -11,6 +11,11 @@ TEST(Text, TrimRemovesAsciiAndUnicodeSpaces) {
     EXPECT_EQ(trim("\xC2\xA0x"), "x");
     EXPECT_EQ(trim("   "), "");
     EXPECT_EQ(trim(""), "");
+    // The view form keeps to the text itself.
+    const std::string padded = " 全角\xE3\x80\x80";
+    const std::string_view kept = trim_view(padded);
+    EXPECT_EQ(kept, "全角");
+    EXPECT_EQ(kept.data(), padded.data() + 1);
 }
 
 TEST(Text, SanitizeReplacesInvalidBytesOnly) {

@@ -213,6 +213,27 @@ TEST(ClientStoreRequests, ListsBySubjectNewestSubmissionFirst) {
     EXPECT_TRUE(store.list_requests("subject-c").empty());
 }
 
+// A list holds what it shows, not a copy of every stored record: the typed members (as the whole
+// record reads them) and the local state, without the service's object.
+TEST(ClientStoreRequests, ListedRequestsCarryTheirFieldsWithoutTheWholeRecord) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    store.upsert_pending_requests({request("req-1"), request("req-2")});
+    store.queue_approval("req-2", approval("购方二"));
+    const auto listed = store.list_requests();
+    ASSERT_EQ(listed.size(), 2U);
+    for (const InvoiceRequest& entry : listed) {
+        const auto whole = store.get_request(entry.id);
+        ASSERT_TRUE(whole.has_value()) << entry.id;
+        EXPECT_TRUE(model::same_request_fields(entry, *whole)) << entry.id;
+        EXPECT_EQ(entry.local_status, whole->local_status) << entry.id;
+        EXPECT_TRUE(entry.source.empty()) << entry.id;
+        EXPECT_TRUE(whole->source.contains("extra_key")) << entry.id;
+        ASSERT_EQ(entry.items.size(), 1U) << entry.id;
+    }
+    EXPECT_EQ(status_of(store, "req-2"), "approved_local");
+}
+
 TEST(ClientStoreRequests, HidingMissingRequestsSparesQueuedApprovalsAndOtherSubjects) {
     StoreFixture fixture;
     const ClientStore& store = fixture.store();

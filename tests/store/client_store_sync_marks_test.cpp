@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
+
+#include "store/store_connection.h"
 #include "store_test_support.h"
 
 // What the sync engine learns from the store besides the records: which merged tasks are new,
@@ -30,6 +33,29 @@ TEST(ClientStoreSyncMarks, ABatchMergeCountsTheTasksNotStoredBefore) {
     EXPECT_EQ(result.inserted, static_cast<int>(MERGE_CHUNK_SIZE) + 2);
     EXPECT_EQ(result.skipped.size(), 1u);
     EXPECT_EQ(store.upsert_invoice_tasks(batch).inserted, 0);
+}
+
+// A long write's transactions follow its pace: as many items as the last chunk's pace fits into
+// the budget, never none, never past the cap.
+TEST(ClientStoreSyncMarks, ChunksOfALongWriteFitTheTimeBudget) {
+    using std::chrono::milliseconds;
+    const struct {
+        std::size_t last_items;
+        std::chrono::steady_clock::duration took;
+        std::size_t expected;
+    } cases[] = {
+        {500, CHUNK_BUDGET / 2, 1000},              // quick: twice as many
+        {500, CHUNK_BUDGET * 2, 250},               // slow: half as many
+        {500, CHUNK_BUDGET, 500},                   // on budget: as many again
+        {1, std::chrono::seconds(5), 1},            // a stalled machine still makes progress
+        {500, std::chrono::nanoseconds(0), 20000},  // no measurable time: the cap
+        {15000, CHUNK_BUDGET / 2, 20000},           // never past the cap
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(next_chunk_items(c.last_items, c.took, 20000), c.expected)
+            << c.last_items << " items in "
+            << std::chrono::duration_cast<std::chrono::microseconds>(c.took).count() << " us";
+    }
 }
 
 TEST(ClientStoreSyncMarks, ASubjectChangedDuringItsUploadStaysFlagged) {

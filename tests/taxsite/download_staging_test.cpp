@@ -10,8 +10,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-const Settle no_wait = [](std::chrono::milliseconds) {};
-
 TEST(DownloadStaging, OneStagingFolderForAllDays) {
     test::TempDir root;
     EXPECT_EQ(staging_dir_for(root / "fapiao_pdf" / "2026-07-15"),
@@ -28,19 +26,19 @@ TEST(DownloadStaging, BuyerNamesForFileNames) {
     EXPECT_EQ(clean_buyer_name(""), "unknown_buyer");
 }
 
-TEST(DownloadStaging, StablePdfs) {
+TEST(DownloadStaging, CompletePdfs) {
     test::TempDir dir;
     test::write_file(dir / "a.PDF", "%PDF-1.4");
     test::write_file(dir / "empty.pdf", "");
     test::write_file(dir / "a.txt", "%PDF-1.4");
-    EXPECT_TRUE(is_stable_pdf(dir / "a.PDF", no_wait));
-    EXPECT_FALSE(is_stable_pdf(dir / "empty.pdf", no_wait));
-    EXPECT_FALSE(is_stable_pdf(dir / "a.txt", no_wait));
-    EXPECT_FALSE(is_stable_pdf(dir / "missing.pdf", no_wait));
-    // Still growing while it is looked at.
-    EXPECT_FALSE(is_stable_pdf(dir / "a.PDF", [&](std::chrono::milliseconds) {
-        test::write_file(dir / "a.PDF", "%PDF-1.4 more");
-    }));
+    // A download still being written carries its GUID, no PDF name.
+    test::write_file(dir / "8f14e45f-ceea-467f-a0e6-0b2a1c3d4e5f", "%PDF-1.4");
+    EXPECT_TRUE(is_complete_pdf(dir / "a.PDF"));
+    EXPECT_FALSE(is_complete_pdf(dir / "empty.pdf"));
+    EXPECT_FALSE(is_complete_pdf(dir / "a.txt"));
+    EXPECT_FALSE(is_complete_pdf(dir / "missing.pdf"));
+    EXPECT_FALSE(is_complete_pdf(dir / "8f14e45f-ceea-467f-a0e6-0b2a1c3d4e5f"));
+    EXPECT_FALSE(is_complete_pdf({}));
 }
 
 struct Inbox {
@@ -55,11 +53,11 @@ TEST(DownloadStaging, TheOneNewPdfIsMovedToTheFinalNameWhateverItsName) {
     test::write_file(inbox.staging / "old.txt", "x");
     const auto before = regular_files(inbox.staging);
     test::write_file(inbox.staging / "tax-site-generated-name-without-invoice-number.pdf", "%PDF");
-    EXPECT_EQ(accept_new_pdf(inbox.staging, inbox.final_path, before, no_wait), inbox.final_path);
+    EXPECT_EQ(accept_new_pdf(inbox.staging, inbox.final_path, before), inbox.final_path);
     EXPECT_EQ(test::read_file(inbox.final_path), "%PDF");
     EXPECT_FALSE(fs::exists(inbox.staging / "tax-site-generated-name-without-invoice-number.pdf"));
     // Already in place: answered as it is.
-    EXPECT_EQ(accept_new_pdf(inbox.staging, inbox.final_path, before, no_wait), inbox.final_path);
+    EXPECT_EQ(accept_new_pdf(inbox.staging, inbox.final_path, before), inbox.final_path);
 }
 
 TEST(DownloadStaging, TheExpectedNameWinsOverOtherNewFiles) {
@@ -67,7 +65,7 @@ TEST(DownloadStaging, TheExpectedNameWinsOverOtherNewFiles) {
     const auto before = regular_files(inbox.staging);
     test::write_file(inbox.staging / inbox.final_path.filename(), "%PDF named");
     test::write_file(inbox.staging / "26342000002239653841.pdf", "%PDF second");
-    EXPECT_EQ(accept_new_pdf(inbox.staging, inbox.final_path, before, no_wait), inbox.final_path);
+    EXPECT_EQ(accept_new_pdf(inbox.staging, inbox.final_path, before), inbox.final_path);
     EXPECT_EQ(test::read_file(inbox.final_path), "%PDF named");
     EXPECT_TRUE(fs::exists(inbox.staging / "26342000002239653841.pdf"));
 }
@@ -76,12 +74,12 @@ TEST(DownloadStaging, SeveralNewPdfsOrOnesOutsideTheStagingFolderAreNotTaken) {
     Inbox inbox;
     const auto before = regular_files(inbox.staging);
     test::write_file(inbox.root / "beside.pdf", "%PDF");
-    EXPECT_EQ(accept_new_pdf(inbox.staging, inbox.final_path, before, no_wait), std::nullopt);
+    EXPECT_EQ(accept_new_pdf(inbox.staging, inbox.final_path, before), std::nullopt);
     EXPECT_TRUE(fs::exists(inbox.root / "beside.pdf"));
     test::write_file(inbox.staging / "one.pdf", "%PDF");
     test::write_file(inbox.staging / "two.pdf", "%PDF");
     try {
-        accept_new_pdf(inbox.staging, inbox.final_path, before, no_wait);
+        accept_new_pdf(inbox.staging, inbox.final_path, before);
         FAIL() << "two PDFs accepted";
     } catch (const std::runtime_error& error) {
         EXPECT_NE(std::string(error.what()).find("multiple PDFs"), std::string::npos);

@@ -282,6 +282,7 @@ class RecordingSection final : public ClientSection {
         log_.events.push_back("create " + key_);
     }
     QWidget* build(QWidget* parent) override {
+        log_.events.push_back("build " + key_);
         auto* area = new QLabel(QString::fromStdString(key_), parent);
         area->setObjectName(QString::fromStdString("section_" + key_));
         return area;
@@ -314,10 +315,11 @@ TEST_F(MainWindowTest, SectionsDropInThroughTheirFactories) {
     }
     MerchantClientApp app(store_, true, std::move(env));
     ASSERT_NE(app.main_shell(), nullptr);
-    // Created in navigation order (tasks before history), then the tasks section is shown.
-    EXPECT_EQ(log.events,
-              (std::vector<std::string>{"create manual", "create review", "create tasks",
-                                        "create history", "create settings", "show tasks"}));
+    // Created in navigation order (tasks before history), then the tasks section is shown: only
+    // its widgets are built for the first paint.
+    EXPECT_EQ(log.events, (std::vector<std::string>{
+                              "create manual", "create review", "create tasks", "create history",
+                              "create settings", "build tasks", "show tasks"}));
     log.events.clear();
 
     app.main_shell()->nav_button("review")->click();
@@ -326,10 +328,11 @@ TEST_F(MainWindowTest, SectionsDropInThroughTheirFactories) {
                         sync::UiRecord{{"count", "2"}, {"new_count", "1"}});
     app.process_ui_queue();
     app.refresh_subject_filter_controls();
-    EXPECT_EQ(log.events,
-              (std::vector<std::string>{"show review", "refresh review", "refresh tasks",
-                                        "refresh history", "subjects manual", "subjects review",
-                                        "subjects tasks", "subjects history"}));
+    // A section is built the first time it is shown or reached.
+    EXPECT_EQ(log.events, (std::vector<std::string>{
+                              "build review", "show review", "refresh review", "refresh tasks",
+                              "build history", "refresh history", "build manual", "subjects manual",
+                              "subjects review", "subjects tasks", "subjects history"}));
 
     // The context hands a session client and the settings section's password callback.
     ASSERT_NE(settings_section, nullptr);
@@ -339,6 +342,56 @@ TEST_F(MainWindowTest, SectionsDropInThroughTheirFactories) {
     testing::process_events();
     EXPECT_NE(app.login_page(), nullptr);
     EXPECT_TRUE(store_.load_session().device_id.empty());
+}
+
+// The window's first paint has the shown section; every other one is built in the turn of the
+// event loop after it, in navigation order.
+TEST_F(MainWindowTest, SectionsNotShownAreBuiltRightAfterTheFirstPaint) {
+    store_.save_session(sandbox_.http_url(), ACCOUNT, PASSWORD, "dev-1", "token-1", "", true);
+    SectionLog log;
+    auto env = environment_.make();
+    env.default_base_url = sandbox_.http_url();
+    for (const char* key : {"manual", "review", "tasks", "history", "settings"}) {
+        env.sections[key] = [&log, key](const SectionContext& context) {
+            return std::make_unique<RecordingSection>(key, log, context);
+        };
+    }
+    MerchantClientApp app(store_, true, std::move(env));
+    app.show();
+    const auto built = [&log] {
+        std::vector<std::string> events;
+        for (const std::string& event : log.events) {
+            if (event.starts_with("build ")) events.push_back(event);
+        }
+        return events;
+    };
+    for (int turn = 0; turn < 100 && built().size() < 5; ++turn) testing::process_events();
+    EXPECT_EQ(built(), (std::vector<std::string>{"build tasks", "build manual", "build review",
+                                                 "build history", "build settings"}));
+}
+
+// The history section writes into the run log that the tasks section attaches: reached first, it
+// is built after the tasks section.
+TEST_F(MainWindowTest, TheHistorySectionIsBuiltAfterTheTasksSection) {
+    SectionLog log;
+    ShellSetup setup;
+    for (const char* key : {"tasks", "history"}) {
+        setup.sections[key] = [&log, key](const SectionContext& context) {
+            return std::make_unique<RecordingSection>(key, log, context);
+        };
+    }
+    const SectionContext context{.store = store_,
+                                 .build_api = {},
+                                 .data_dir = dir_.path(),
+                                 .on_manual_task_created = {},
+                                 .on_subjects_changed = {},
+                                 .on_password_changed = {},
+                                 .trigger_task_result_sync = {},
+                                 .wake_delivery_sender = {}};
+    MainShell shell(std::move(setup), context);
+    log.events.clear();
+    ASSERT_NE(shell.section("history"), nullptr);
+    EXPECT_EQ(log.events, (std::vector<std::string>{"build tasks", "build history"}));
 }
 
 TEST_F(MainWindowTest, PasswordChangeHereForgetsTheSavedPassword) {

@@ -8,8 +8,8 @@
 
 #include "core/text.h"
 #include "issuing/browser_opening.h"
-#include "sync/delivery_sender.h"
 #include "shown_english.h"
+#include "sync/delivery_sender.h"
 #include "tasks_test_support.h"
 #include "taxsite/site_flow_fixture.h"
 #include "ui/client_style.h"
