@@ -15,8 +15,10 @@ bool reads_as_formula(const std::string& text) {
 }
 
 std::string field(const Cell& cell) {
-    std::string text = cell.text;
-    if (cell.kind == Cell::Kind::text && reads_as_formula(text)) text.insert(0, "'");
+    // Built by appending: g++ 12 at -O3 takes an insert at the front for an overlapping copy.
+    std::string text;
+    if (cell.kind == Cell::Kind::text && reads_as_formula(cell.text)) text += '\'';
+    text += cell.text;
     if (text.find_first_of(",\"\r\n") == std::string::npos) return text;
     std::string quoted = "\"";
     for (char c : text) {

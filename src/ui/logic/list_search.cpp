@@ -25,19 +25,23 @@ void add_amount(ListRowKey& key, std::string_view stored, std::string_view displ
 }
 
 std::vector<std::string> words_of(std::string_view keyword) {
-    // A full-width blank (typed with a Chinese input method) separates words too.
-    std::string lower = core::to_lower_ascii(keyword);
-    for (std::size_t at = lower.find("\u3000"); at != std::string::npos;
-         at = lower.find("\u3000")) {
-        lower.replace(at, std::string_view("\u3000").size(), " ");
-    }
+    // A blank, a tab or a full-width blank (typed with a Chinese input method) ends a word.
+    constexpr std::string_view FULL_WIDTH_BLANK = "\u3000";
+    const std::string lower = core::to_lower_ascii(keyword);
+    const std::string_view text = lower;
     std::vector<std::string> words;
-    std::size_t at = 0;
-    while (at < lower.size()) {
-        const std::size_t end = std::min(lower.find_first_of(" \t", at), lower.size());
-        if (end > at) words.push_back(lower.substr(at, end - at));
-        at = end + 1;
+    std::string word;
+    for (std::size_t at = 0; at < text.size();) {
+        const bool wide = text.substr(at, FULL_WIDTH_BLANK.size()) == FULL_WIDTH_BLANK;
+        if (wide || text[at] == ' ' || text[at] == '\t') {
+            if (!word.empty()) words.push_back(std::move(word));
+            word.clear();
+            at += wide ? FULL_WIDTH_BLANK.size() : 1;
+            continue;
+        }
+        word += text[at++];
     }
+    if (!word.empty()) words.push_back(std::move(word));
     return words;
 }
 
@@ -60,9 +64,15 @@ std::string cents_text(std::int64_t cents) {
     const bool negative = cents < 0;
     const std::uint64_t magnitude =
         negative ? static_cast<std::uint64_t>(-(cents + 1)) + 1 : static_cast<std::uint64_t>(cents);
-    std::string fen = std::to_string(magnitude % 100);
-    if (fen.size() < 2) fen.insert(0, "0");
-    return std::string("¥") + (negative ? "-" : "") + std::to_string(magnitude / 100) + "." + fen;
+    // Built by appending: g++ 12 at -O3 takes an insert at the front for an overlapping copy.
+    const std::uint64_t fen = magnitude % 100;
+    std::string text = "¥";
+    if (negative) text += '-';
+    text += std::to_string(magnitude / 100);
+    text += '.';
+    text += static_cast<char>('0' + fen / 10);
+    text += static_cast<char>('0' + fen % 10);
+    return text;
 }
 
 ListRowKey review_row_key(const invoice::ReviewRow& row, std::string_view stored_amount) {
