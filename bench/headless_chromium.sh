@@ -13,3 +13,24 @@ start_chromium() {
   chromium=$!
   until curl -sf --noproxy '*' "http://127.0.0.1:$1/json/version" >/dev/null; do sleep 0.1; done
 }
+
+# serve_bench_page: serves bench/cdp over HTTP on a free port and starts a headless Chromium beside
+# it; sets $debug_port and $page_url, and ends both (and the profile) when the script exits.
+serve_bench_page() {
+  page_port=$(free_port)
+  debug_port=$(free_port)
+  profile=$(mktemp -d)
+  /usr/bin/python3 -m http.server "$page_port" --bind 127.0.0.1 --directory "$root/bench/cdp" >/dev/null 2>&1 &
+  server=$!
+  chromium=""
+  trap stop_bench_page EXIT
+  start_chromium "$debug_port" "$profile"
+  page_url="http://127.0.0.1:$page_port/bench_page.html"
+  until curl -sf --noproxy '*' "$page_url" >/dev/null; do sleep 0.1; done
+}
+
+stop_bench_page() {
+  kill "$server" $chromium 2>/dev/null || true
+  [ -z "$chromium" ] || wait "$chromium" 2>/dev/null || true
+  rm -rf "$profile"
+}

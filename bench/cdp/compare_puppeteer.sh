@@ -17,21 +17,8 @@ fi
 cp "$root/bench/cdp/puppeteer_sequence.mjs" "$node_dir/"
 
 . "$root/bench/headless_chromium.sh"
-page_port=$(free_port)
-debug_port=$(free_port)
-profile=$(mktemp -d)
-/usr/bin/python3 -m http.server "$page_port" --bind 127.0.0.1 --directory "$root/bench/cdp" >/dev/null 2>&1 &
-server=$!
-chromium=""
-stop() {
-  kill "$server" $chromium 2>/dev/null || true
-  [ -z "$chromium" ] || wait "$chromium" 2>/dev/null || true
-  rm -rf "$profile"
-}
-trap stop EXIT
-start_chromium "$debug_port" "$profile"
-until curl -sf --noproxy '*' "http://127.0.0.1:$page_port/bench_page.html" >/dev/null; do sleep 0.1; done
-url="http://127.0.0.1:$page_port/bench_page.html"
+serve_bench_page
+url=$page_url
 
 ours=$(KESTROVA_BENCH_PORT=$debug_port KESTROVA_BENCH_URL=$url "$bench" --benchmark_format=json |
   /usr/bin/python3 -c 'import json,sys; print(json.dumps({b["name"].split("/")[0]: {"median_us": b["median_us"], "p90_us": b["p90_us"]} for b in json.load(sys.stdin)["benchmarks"]}))')
