@@ -187,7 +187,9 @@ class ClientStore {
     void mark_task_synced(const std::string& task_id) const;
     void mark_task_sync_failed(const std::string& task_id, const std::string& error) const;
     void mark_task_edit_sync_failed(const std::string& task_id, const std::string& error) const;
-    // Writes the members given; with none given changes nothing (not even updated_at).
+    // Writes the members given; with none given changes nothing (not even updated_at). An
+    // address written without marking the task for upload outlives the service's copies made
+    // before it: the service keeps no address of a finished task.
     void update_task_fields(const std::string& task_id, const TaskFieldUpdate& fields,
                             bool mark_pending_sync) const;
     // "pending" or "success" (which ends a hold; "pending" keeps it); anything else throws
