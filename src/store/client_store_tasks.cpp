@@ -367,7 +367,7 @@ void ClientStore::mark_task_edit_sync_failed(const std::string& task_id,
                 {cut_error_text(error), core::now_iso()}, task_id);
 }
 
-void ClientStore::update_task_fields(const std::string& task_id, const TaskFieldUpdate& fields,
+void ClientStore::update_task_fields(const std::string& task_id, const model::TaskEdit& fields,
                                      bool mark_pending_sync) const {
     // Column names come only from this fixed list.
     const std::array<std::pair<const char*, const std::optional<std::string>*>, 11> TEXT_COLUMNS = {

@@ -365,8 +365,8 @@ TEST(ClientStoreTasks, FieldEditsUseTheFixedColumnListAndSurviveStaleCopies) {
 
     store.update_task_fields(
         "t",
-        {.items = std::vector<model::InvoiceLine>{{.product_name = "新品名", .amount = "100.00"}},
-         .total_amount = "100.00"},
+        {.total_amount = "100.00",
+         .items = std::vector<model::InvoiceLine>{{.product_name = "新品名", .amount = "100.00"}}},
         true);
     InvoiceTask task = task_of(store, "t");
     EXPECT_EQ(task.status, "pending");
