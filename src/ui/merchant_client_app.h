@@ -15,6 +15,7 @@
 
 #include "api/merchant_client_api.h"
 #include "store/client_store.h"
+#include "sync/ui_message_router.h"
 #include "sync/ui_queue.h"
 #include "ui/client_section.h"
 #include "ui/logic/account_service.h"
@@ -62,10 +63,8 @@ struct WindowHooks {
     // The result and edit upload on a thread of its own; the delivery sender woken.
     std::function<void(MerchantClientApp&)> trigger_task_result_sync;
     std::function<void(MerchantClientApp&)> wake_delivery_sender;
-    // Queue messages whose handling belongs to the sections, the sync engine or the update
-    // system (status lines, run logs, editor saves, update decisions); called after the window's
-    // own part of the handling. A handler that needs a section reloaded asks for it with
-    // request_section_refresh, so a burst of messages reloads it once.
+    // Queue messages whose handling belongs to the update system (update decisions); called
+    // after the window's own part of the handling and the sections' subscriptions.
     std::function<void(MerchantClientApp&, const sync::UiMessage&)> handle_message;
 };
 
@@ -191,6 +190,7 @@ class MerchantClientApp final : public QWidget {
     AppEnvironment env_;
     std::filesystem::path data_dir_;
     std::shared_ptr<sync::UiQueue> ui_queue_;
+    sync::UiMessageRouter ui_messages_;
     std::shared_ptr<TaskLogRelay> task_log_ = std::make_shared<TaskLogRelay>();
     std::stop_source worker_stop_;
     UpdateGate update_gate_;
