@@ -600,9 +600,6 @@ void MerchantClientApp::handle_message(const sync::UiMessage& message) {
             break;
     }
     ui_messages_.dispatch(message);
-    if (env_.hooks.handle_message) {
-        env_.hooks.handle_message(*this, message);
-    }
 }
 
 }  // namespace kestrova::ui

@@ -63,9 +63,6 @@ struct WindowHooks {
     // The result and edit upload on a thread of its own; the delivery sender woken.
     std::function<void(MerchantClientApp&)> trigger_task_result_sync;
     std::function<void(MerchantClientApp&)> wake_delivery_sender;
-    // Queue messages whose handling belongs to the update system (update decisions); called
-    // after the window's own part of the handling and the sections' subscriptions.
-    std::function<void(MerchantClientApp&, const sync::UiMessage&)> handle_message;
 };
 
 // Everything the window takes from outside, so tests run it against fakes or the sandbox.
@@ -108,6 +105,9 @@ class MerchantClientApp final : public QWidget {
     api::MerchantClientApi build_api() const;
     sync::UiQueue& ui_queue() { return *ui_queue_; }
     std::shared_ptr<sync::UiQueue> shared_ui_queue() const { return ui_queue_; }
+    // Where the window's parts subscribe to the drained messages they handle (the sections get
+    // it in their context).
+    sync::UiMessageRouter& ui_messages() { return ui_messages_; }
     const std::filesystem::path& data_dir() const { return data_dir_; }
     // Runs the job on a background thread of the environment (nothing happens without one).
     void run_in_background(std::function<void()> job) const;
