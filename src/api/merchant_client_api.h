@@ -22,6 +22,7 @@
 #include "model/review_payload.h"
 #include "model/sidebar_announcement.h"
 #include "model/support_contact.h"
+#include "model/task_edit.h"
 #include "model/tax_region.h"
 #include "net/http_types.h"
 
@@ -89,7 +90,7 @@ struct MerchantClientApi {
     std::vector<model::InvoiceTask> pull_waiting_tasks(const std::string& subject_id = {}) const;
     model::TaskEventFeed task_events(const std::string& last_event_id = {}) const;
     std::vector<model::InvoiceTask> reconcile_tasks(const std::vector<std::string>& task_ids) const;
-    OkReply save_task(const std::string& task_id, const TaskEdit& edit) const;
+    OkReply save_task(const std::string& task_id, const model::TaskEdit& edit) const;
     // The result upload's own exchanges: device headers always sent (empty when unset); an HTTP
     // error status fails with "HTTP Error {code}" without reading the body.
     OkReply complete_executor_task(const std::string& task_id, const std::string& invoice_number,

@@ -27,15 +27,6 @@ void to_json(ordered_json& j, const PasswordResetConfirmation& value) {
                      {"new_password_confirm", value.new_password_confirm}};
 }
 
-void to_json(ordered_json& j, const TaskEdit& value) {
-    j = ordered_json{{"buyer_name", value.buyer_name},
-                     {"buyer_tax_id", value.buyer_tax_id},
-                     {"buyer_email", value.buyer_email},
-                     {"total_amount", value.total_amount},
-                     {"note", value.note},
-                     {"items", value.items}};
-}
-
 void to_json(ordered_json& j, const ResultLogEntry& value) {
     j = ordered_json{{"level", value.level}, {"message", value.message}};
 }
@@ -111,6 +102,15 @@ ordered_json email_config_save_body(const model::CloudEmailConfig& config) {
                         {"smtp_server", config.smtp_server},
                         {"smtp_port", config.smtp_port},
                         {"use_ssl", config.use_ssl}};
+}
+
+ordered_json task_save_body(const model::TaskEdit& edit) {
+    return ordered_json{{"buyer_name", edit.buyer_name.value_or("")},
+                        {"buyer_tax_id", edit.buyer_tax_id.value_or("")},
+                        {"buyer_email", edit.buyer_email.value_or("")},
+                        {"total_amount", edit.total_amount.value_or("")},
+                        {"note", edit.note.value_or("")},
+                        {"items", edit.items.value_or(std::vector<model::InvoiceLine>{})}};
 }
 
 }  // namespace kestrova::api

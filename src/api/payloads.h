@@ -11,6 +11,7 @@
 #include "model/invoice_subject.h"
 #include "model/product.h"
 #include "model/qr_code.h"
+#include "model/task_edit.h"
 
 // What the client sends: the bodies of the service's write operations. Each to_json writes the
 // members in the order the service documents them; decimals are strings, flags booleans.
@@ -37,15 +38,6 @@ struct PasswordResetConfirmation {
     std::string code{};
     std::string new_password{};
     std::string new_password_confirm{};
-};
-
-struct TaskEdit {
-    std::string buyer_name{};
-    std::string buyer_tax_id{};
-    std::string buyer_email{};
-    std::string total_amount{};
-    std::string note{};
-    std::vector<model::InvoiceLine> items{};
 };
 
 struct ResultLogEntry {
@@ -77,7 +69,6 @@ struct UploadRequest {
 void to_json(nlohmann::ordered_json& j, const RegistrationForm& value);
 void to_json(nlohmann::ordered_json& j, const LoginForm& value);
 void to_json(nlohmann::ordered_json& j, const PasswordResetConfirmation& value);
-void to_json(nlohmann::ordered_json& j, const TaskEdit& value);
 void to_json(nlohmann::ordered_json& j, const ResultLogEntry& value);
 void to_json(nlohmann::ordered_json& j, const ManualTaskDraft& value);
 void to_json(nlohmann::ordered_json& j, const UploadRequest& value);
@@ -89,5 +80,7 @@ nlohmann::ordered_json subject_save_body(const model::InvoiceSubject& subject);
 nlohmann::ordered_json product_save_body(const model::Product& product);
 nlohmann::ordered_json qrcode_save_body(const model::QrCode& qrcode);
 nlohmann::ordered_json email_config_save_body(const model::CloudEmailConfig& config);
+// The task save: its six members in the service's order, an absent one as "" or [].
+nlohmann::ordered_json task_save_body(const model::TaskEdit& edit);
 
 }  // namespace kestrova::api

@@ -93,8 +93,10 @@ std::vector<model::InvoiceTask> MerchantClientApi::reconcile_tasks(
     return records_of<model::InvoiceTask>(reply, "tasks");
 }
 
-OkReply MerchantClientApi::save_task(const std::string& task_id, const TaskEdit& edit) const {
-    return _request("POST", "/api/client/tasks/" + path_id(task_id) + "/save/", edit)
+OkReply MerchantClientApi::save_task(const std::string& task_id,
+                                     const model::TaskEdit& edit) const {
+    return _request("POST", "/api/client/tasks/" + path_id(task_id) + "/save/",
+                    task_save_body(edit))
         .get<OkReply>();
 }
 

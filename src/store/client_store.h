@@ -21,6 +21,7 @@
 #include "model/review_payload.h"
 #include "model/sidebar_announcement.h"
 #include "model/support_contact.h"
+#include "model/task_edit.h"
 #include "model/tax_region.h"
 #include "store/history_filter.h"
 #include "store/store_error.h"
@@ -47,22 +48,6 @@ struct TaskMergeResult {
     int merged = 0;
     int inserted = 0;                  // of the merged, those not stored before
     std::vector<std::string> skipped;  // why each skipped record was refused
-};
-
-// The editable columns of a task a local edit may change; a member left empty is not written.
-struct TaskFieldUpdate {
-    std::optional<std::string> note{};
-    std::optional<std::string> buyer_name{};
-    std::optional<std::vector<model::InvoiceLine>> items{};
-    std::optional<std::string> buyer_email{};
-    std::optional<std::string> buyer_tax_id{};
-    std::optional<std::string> total_amount{};
-    std::optional<std::string> local_pdf_path{};
-    std::optional<std::string> invoice_subject_name{};
-    std::optional<std::string> invoice_subject_tax_id{};
-    std::optional<std::string> invoice_subject_province{};
-    std::optional<std::string> invoice_subject_bank_name{};
-    std::optional<std::string> invoice_subject_bank_account{};
 };
 
 // A local bank change of an invoice subject waiting for upload.
@@ -187,8 +172,10 @@ class ClientStore {
     void mark_task_synced(const std::string& task_id) const;
     void mark_task_sync_failed(const std::string& task_id, const std::string& error) const;
     void mark_task_edit_sync_failed(const std::string& task_id, const std::string& error) const;
-    // Writes the members given; with none given changes nothing (not even updated_at).
-    void update_task_fields(const std::string& task_id, const TaskFieldUpdate& fields,
+    // Writes the members given; with none given changes nothing (not even updated_at). An
+    // address written without marking the task for upload outlives the service's copies made
+    // before it: the service keeps no address of a finished task.
+    void update_task_fields(const std::string& task_id, const model::TaskEdit& fields,
                             bool mark_pending_sync) const;
     // "pending" or "success" (which ends a hold; "pending" keeps it); anything else throws
     // StoreError "不支持的状态: {status}".

@@ -96,9 +96,16 @@ class TaskMerger {
 
     // True when the task was not stored before.
     bool merge(const ServiceTask& task) {
+        // The last column: the local address was changed after the service's copy was made (a
+        // copy without a readable time counts as older). Times are compared as instants, since
+        // the service and this client write them with different precision.
         SQLite::Statement& existing =
-            statement(select_, "SELECT status, sync_status FROM invoice_tasks WHERE task_id = ?");
-        existing.bind(1, task.task.task_id);
+            statement(select_,
+                      "SELECT status, sync_status, buyer_email, buyer_email_changed_at <> '' AND "
+                      "COALESCE(julianday(?) <= julianday(buyer_email_changed_at), 1) "
+                      "FROM invoice_tasks WHERE task_id = ?");
+        existing.bind(1, task.updated_at);
+        existing.bind(2, task.task.task_id);
         if (!existing.executeStep()) {
             existing.reset();
             insert(task);
@@ -106,12 +113,22 @@ class TaskMerger {
         }
         const std::string local_status = existing.getColumn(0).getString();
         const std::string local_sync_status = existing.getColumn(1).getString();
+        const std::string local_email = existing.getColumn(2).getString();
+        const bool local_email_newer = existing.getColumn(3).getInt() != 0;
         existing.reset();
         // A local edit the service has not received yet is never overwritten by its older copy.
         if (is_edit_pending(local_sync_status) && !is_terminal_task_status(task.status)) {
             return false;
         }
-        update(task, local_status);
+        if (local_email_newer && local_email != task.task.buyer_email) {
+            InvoiceTask kept = task.task;
+            kept.buyer_email = local_email;
+            update({kept, task.status, task.items_json, task.created_at, task.finished_at,
+                    task.updated_at},
+                   local_status);
+        } else {
+            update(task, local_status);
+        }
         return false;
     }
 
@@ -350,7 +367,7 @@ void ClientStore::mark_task_edit_sync_failed(const std::string& task_id,
                 {cut_error_text(error), core::now_iso()}, task_id);
 }
 
-void ClientStore::update_task_fields(const std::string& task_id, const TaskFieldUpdate& fields,
+void ClientStore::update_task_fields(const std::string& task_id, const model::TaskEdit& fields,
                                      bool mark_pending_sync) const {
     // Column names come only from this fixed list.
     const std::array<std::pair<const char*, const std::optional<std::string>*>, 11> TEXT_COLUMNS = {
@@ -379,9 +396,16 @@ void ClientStore::update_task_fields(const std::string& task_id, const TaskField
         values.push_back(core::dump_json(nlohmann::json(*fields.items)));
     }
     if (values.empty()) return;
-    if (mark_pending_sync) set_clause += "sync_status = 'pending_edit_sync', upload_error = '', ";
+    const std::string now = core::now_iso();
+    if (mark_pending_sync) {
+        set_clause += "sync_status = 'pending_edit_sync', upload_error = '', ";
+    } else if (fields.buyer_email) {
+        // An address the service is not told of: older service copies keep it (see TaskMerger).
+        set_clause += "buyer_email_changed_at = ?, ";
+        values.push_back(now);
+    }
     set_clause += "updated_at = ?";
-    values.push_back(core::now_iso());
+    values.push_back(now);
     update_task(db_path_, "update_task_fields", set_clause, values, task_id);
 }
 

@@ -196,6 +196,9 @@ constexpr ColumnAddition TASK_ADDITIONS[] = {
     {"issue_hold_invoice_number", "TEXT NOT NULL DEFAULT ''"},
     // Why the last upload of the task's result or edits failed; failure_reason stays the issuing's.
     {"upload_error", "TEXT NOT NULL DEFAULT ''"},
+    // When the merchant last gave the task a new address the service cannot be told of (a resend
+    // from the history); a service copy older than that keeps the local address.
+    {"buyer_email_changed_at", "TEXT NOT NULL DEFAULT ''"},
 };
 
 constexpr ColumnAddition SUBJECT_CACHE_ADDITIONS[] = {

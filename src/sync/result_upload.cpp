@@ -88,9 +88,13 @@ TaskResultRequest build_task_result_sync_request(const model::InvoiceTask& task)
     return request;
 }
 
-api::TaskEdit build_task_edit_sync_payload(const model::InvoiceTask& task) {
-    return {task.buyer_name,   task.buyer_tax_id, task.buyer_email,
-            task.total_amount, task.note,         task.items};
+model::TaskEdit build_task_edit_sync_payload(const model::InvoiceTask& task) {
+    return {.buyer_name = task.buyer_name,
+            .buyer_tax_id = task.buyer_tax_id,
+            .buyer_email = task.buyer_email,
+            .total_amount = task.total_amount,
+            .note = task.note,
+            .items = task.items};
 }
 
 void sync_task_results(const StepContext& context) {

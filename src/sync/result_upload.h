@@ -6,6 +6,7 @@
 
 #include "api/payloads.h"
 #include "model/invoice_task.h"
+#include "model/task_edit.h"
 #include "sync/step_context.h"
 
 // Task outcomes and local task edits go up.
@@ -28,7 +29,7 @@ struct TaskResultRequest {
 std::string result_file_name(std::string_view local_path);
 
 TaskResultRequest build_task_result_sync_request(const model::InvoiceTask& task);
-api::TaskEdit build_task_edit_sync_payload(const model::InvoiceTask& task);
+model::TaskEdit build_task_edit_sync_payload(const model::InvoiceTask& task);
 
 // Uploads up to 10 waiting results and edits (least recently updated first), one run at a time:
 // `success` and `failed` tasks as results through their own POST, all others as edits. Each

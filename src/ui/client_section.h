@@ -6,6 +6,7 @@
 #include <string>
 
 #include "api/merchant_client_api.h"
+#include "sync/ui_message_router.h"
 #include "sync/ui_queue.h"
 
 class QWidget;
@@ -51,6 +52,10 @@ struct SectionContext {
     std::shared_ptr<TaskLogRelay> task_log{};
     // The window's message queue (the official quota a section's call brought back).
     std::shared_ptr<sync::UiQueue> ui_queue{};
+    // Where a section subscribes to the drained queue messages it handles (outlives the section).
+    sync::UiMessageRouter* ui_messages = nullptr;
+    // Reloads the section under the key, once per drain when asked while messages are handled.
+    std::function<void(const std::string&)> request_refresh{};
     // The update gate's pause of the installation check, which the tasks section sets for as
     // long as an auto-invoice run works (also from its worker, which may outlive the window).
     std::shared_ptr<VerificationPause> verification_pause{};
@@ -70,6 +75,10 @@ class ClientSection {
     virtual void refresh() = 0;
     // The invoice subjects changed: rebuild the subject filter and reload.
     virtual void subject_filter_changed() = 0;
+    // Work the section runs that leaving it (a logout, closing the window) would cut short, and
+    // its stop.
+    virtual bool runs_work() const { return false; }
+    virtual void stop_work() {}
 };
 
 using SectionFactory = std::function<std::unique_ptr<ClientSection>(const SectionContext&)>;

@@ -79,20 +79,6 @@ void install_in_app_update(AppEnvironment& env, std::shared_ptr<const InAppUpdat
     hooks.updater_runtime_maintenance = [setup](MerchantClientApp& app) {
         InAppUpdate::of(app, setup).start_updater_runtime_maintenance();
     };
-    // The sections' and the sync engine's handling of queue messages stays as it was.
-    hooks.handle_message = [setup, others = std::move(hooks.handle_message)](
-                               MerchantClientApp& app, const sync::UiMessage& message) {
-        if (message.kind == sync::UiMessageKind::update_decision_checked) {
-            const auto* record = std::get_if<sync::UiRecord>(&message.payload);
-            InAppUpdate::of(app, setup)
-                .handle_update_decision(record != nullptr
-                                            ? std::optional(decision_from_record(*record))
-                                            : std::nullopt);
-        } else if (message.kind == sync::UiMessageKind::update_check_finished) {
-            InAppUpdate::of(app, setup).finish_startup_update_check();
-        }
-        if (others) others(app, message);
-    };
 }
 
 InAppUpdate& InAppUpdate::of(MerchantClientApp& app,
@@ -105,7 +91,22 @@ InAppUpdate& InAppUpdate::of(MerchantClientApp& app,
 }
 
 InAppUpdate::InAppUpdate(MerchantClientApp& app, std::shared_ptr<const InAppUpdateSetup> setup)
-    : QObject(&app), app_(app), setup_(std::move(setup)) {}
+    : QObject(&app),
+      app_(app),
+      setup_(std::move(setup)),
+      // Posted only by this object's own check, which runs after it exists.
+      messages_(app.ui_messages().subscribe(
+          {sync::UiMessageKind::update_decision_checked,
+           sync::UiMessageKind::update_check_finished},
+          [this](const sync::UiMessage& message) {
+              if (message.kind == sync::UiMessageKind::update_check_finished) {
+                  finish_startup_update_check();
+                  return;
+              }
+              const auto* record = std::get_if<sync::UiRecord>(&message.payload);
+              handle_update_decision(
+                  record != nullptr ? std::optional(decision_from_record(*record)) : std::nullopt);
+          })) {}
 
 bool InAppUpdate::installation_abnormal() const {
     return update::installation_marked_abnormal(app_.settings(), installation_of(*setup_),

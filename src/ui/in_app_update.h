@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/update_decision.h"
+#include "sync/ui_message_router.h"
 #include "ui/update_dialogs.h"
 #include "update/install_verification.h"
 #include "update/update_fetch.h"
@@ -83,6 +84,7 @@ class InAppUpdate final : public QObject {
     MerchantClientApp& app_;
     std::shared_ptr<const InAppUpdateSetup> setup_;
     QPointer<UpdateProgressDialog> progress_;
+    sync::UiSubscription messages_;
 };
 
 }  // namespace kestrova::ui

@@ -281,6 +281,8 @@ void MerchantClientApp::show_main() {
         .write_task_log = [relay = task_log_](const std::string& line) { relay->write(line); },
         .task_log = task_log_,
         .ui_queue = ui_queue_,
+        .ui_messages = &ui_messages_,
+        .request_refresh = [this](const std::string& key) { request_section_refresh(key); },
         .verification_pause = update_gate_.verification_pause()};
     auto* shell = new MainShell(std::move(setup), context, this);
     container_->addWidget(shell);
@@ -349,15 +351,14 @@ void MerchantClientApp::end_login(bool forget_saved_password) {
 }
 
 bool MerchantClientApp::may_leave_run() {
-    auto* tasks =
-        main_shell_ ? dynamic_cast<TasksSection*>(main_shell_->section("tasks")) : nullptr;
-    if (tasks == nullptr || tasks->tab() == nullptr || !tasks->tab()->run_active()) return true;
+    ClientSection* tasks = main_shell_ ? main_shell_->section("tasks") : nullptr;
+    if (tasks == nullptr || !tasks->runs_work()) return true;
     const bool stop =
         env_.ask_yes_no
             ? env_.ask_yes_no(this, STOP_RUN_TITLE, STOP_RUN_QUESTION)
             : QMessageBox::question(this, QString::fromUtf8(STOP_RUN_TITLE),
                                     QString::fromUtf8(STOP_RUN_QUESTION)) == QMessageBox::Yes;
-    if (stop) tasks->tab()->stop_auto_invoice();
+    if (stop) tasks->stop_work();
     return stop;
 }
 
@@ -598,9 +599,7 @@ void MerchantClientApp::handle_message(const sync::UiMessage& message) {
         case Kind::error:
             break;
     }
-    if (env_.hooks.handle_message) {
-        env_.hooks.handle_message(*this, message);
-    }
+    ui_messages_.dispatch(message);
 }
 
 }  // namespace kestrova::ui

@@ -15,6 +15,7 @@
 
 #include "api/merchant_client_api.h"
 #include "store/client_store.h"
+#include "sync/ui_message_router.h"
 #include "sync/ui_queue.h"
 #include "ui/client_section.h"
 #include "ui/logic/account_service.h"
@@ -62,11 +63,6 @@ struct WindowHooks {
     // The result and edit upload on a thread of its own; the delivery sender woken.
     std::function<void(MerchantClientApp&)> trigger_task_result_sync;
     std::function<void(MerchantClientApp&)> wake_delivery_sender;
-    // Queue messages whose handling belongs to the sections, the sync engine or the update
-    // system (status lines, run logs, editor saves, update decisions); called after the window's
-    // own part of the handling. A handler that needs a section reloaded asks for it with
-    // request_section_refresh, so a burst of messages reloads it once.
-    std::function<void(MerchantClientApp&, const sync::UiMessage&)> handle_message;
 };
 
 // Everything the window takes from outside, so tests run it against fakes or the sandbox.
@@ -109,6 +105,9 @@ class MerchantClientApp final : public QWidget {
     api::MerchantClientApi build_api() const;
     sync::UiQueue& ui_queue() { return *ui_queue_; }
     std::shared_ptr<sync::UiQueue> shared_ui_queue() const { return ui_queue_; }
+    // Where the window's parts subscribe to the drained messages they handle (the sections get
+    // it in their context).
+    sync::UiMessageRouter& ui_messages() { return ui_messages_; }
     const std::filesystem::path& data_dir() const { return data_dir_; }
     // Runs the job on a background thread of the environment (nothing happens without one).
     void run_in_background(std::function<void()> job) const;
@@ -191,6 +190,7 @@ class MerchantClientApp final : public QWidget {
     AppEnvironment env_;
     std::filesystem::path data_dir_;
     std::shared_ptr<sync::UiQueue> ui_queue_;
+    sync::UiMessageRouter ui_messages_;
     std::shared_ptr<TaskLogRelay> task_log_ = std::make_shared<TaskLogRelay>();
     std::stop_source worker_stop_;
     UpdateGate update_gate_;

@@ -58,16 +58,6 @@ SectionFactory review_section_factory(ReviewEnvironment environment) {
 
 void install_review_section(AppEnvironment& env, ReviewEnvironment environment) {
     env.sections[REVIEW_KEY] = review_section_factory(std::move(environment));
-    env.hooks.handle_message = [others = std::move(env.hooks.handle_message)](
-                                   MerchantClientApp& app, const sync::UiMessage& message) {
-        if (MainShell* shell = app.main_shell()) {
-            if (auto* review = dynamic_cast<ReviewSection*>(shell->section(REVIEW_KEY))) {
-                review->handle_message(message,
-                                       [&app] { app.request_section_refresh(REVIEW_KEY); });
-            }
-        }
-        if (others) others(app, message);
-    };
 }
 
 ReviewView::ReviewView(const SectionContext& section, const ReviewEnvironment& environment,
@@ -398,7 +388,18 @@ namespace kestrova::ui {
 
 ReviewSection::ReviewSection(const SectionContext& section, ReviewEnvironment environment,
                              sync::SyncEngine& engine)
-    : section_(section), environment_(std::move(environment)), engine_(engine) {}
+    : section_(section), environment_(std::move(environment)), engine_(engine) {
+    if (section_.ui_messages != nullptr) {
+        messages_ = section_.ui_messages->subscribe(
+            {std::begin(REVIEW_MESSAGE_KINDS), std::end(REVIEW_MESSAGE_KINDS)},
+            [this](const sync::UiMessage& message) {
+                if (view_ == nullptr) return;
+                view_->handle_message(message, [this] {
+                    if (section_.request_refresh) section_.request_refresh(REVIEW_KEY);
+                });
+            });
+    }
+}
 
 QWidget* ReviewSection::build(QWidget* parent) {
     view_ = new ReviewView(section_, environment_, engine_, parent);
@@ -411,11 +412,6 @@ void ReviewSection::refresh() {
 
 void ReviewSection::subject_filter_changed() {
     if (view_ != nullptr) view_->refresh_review_subject_filter_controls();
-}
-
-void ReviewSection::handle_message(const sync::UiMessage& message,
-                                   const std::function<void()>& request_reload) {
-    if (view_ != nullptr) view_->handle_message(message, request_reload);
 }
 
 }  // namespace kestrova::ui

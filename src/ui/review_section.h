@@ -161,8 +161,6 @@ class ReviewSection final : public ClientSection {
     void refresh() override;
     void subject_filter_changed() override;
 
-    void handle_message(const sync::UiMessage& message,
-                        const std::function<void()>& request_reload);
     ReviewView* view() const { return view_; }
 
   private:
@@ -170,6 +168,8 @@ class ReviewSection final : public ClientSection {
     ReviewEnvironment environment_;
     sync::SyncEngine& engine_;
     ReviewView* view_ = nullptr;
+    // The messages of REVIEW_MESSAGE_KINDS, for the view.
+    sync::UiSubscription messages_;
 };
 
 }  // namespace kestrova::ui

@@ -34,13 +34,14 @@ std::vector<std::string> row_cells(const model::InvoiceLine& line) {
     return {line.product_name, line.spec, line.unit, line.quantity, line.unit_price, line.amount};
 }
 
-const std::string& field_value(const TaskEditorFields& fields, const std::string& key) {
-    if (key == "buyer_name") return fields.buyer_name;
-    if (key == "buyer_tax_id") return fields.buyer_tax_id;
-    if (key == "buyer_email") return fields.buyer_email;
-    if (key == "total_amount") return fields.total_amount;
-    if (key == "note") return fields.note;
-    return fields.invoice_subject_name;
+std::string field_value(const model::TaskEdit& fields, const std::string& key) {
+    const std::optional<std::string>& value = key == "buyer_name"     ? fields.buyer_name
+                                              : key == "buyer_tax_id" ? fields.buyer_tax_id
+                                              : key == "buyer_email"  ? fields.buyer_email
+                                              : key == "total_amount" ? fields.total_amount
+                                              : key == "note"         ? fields.note
+                                                                      : fields.invoice_subject_name;
+    return value.value_or("");
 }
 
 }  // namespace
@@ -148,7 +149,7 @@ QWidget* TaskEditorDialog::build_fields() {
     auto* area = new QWidget(this);
     auto* grid = new QGridLayout(area);
     grid->setContentsMargins(0, 0, 0, 0);
-    const TaskEditorFields values = task_editor_fields(task_);
+    const model::TaskEdit values = task_editor_fields(task_);
     int index = 0;
     for (const EditorFieldLabel& item : TASK_EDITOR_FIELD_LABELS) {
         auto* entry = new QLineEdit(to_qstring(field_value(values, item.key)), area);
@@ -235,10 +236,14 @@ void TaskEditorDialog::edit_focused_item() {
     checks_->refresh();
 }
 
-TaskEditorFields TaskEditorDialog::typed_fields() const {
+model::TaskEdit TaskEditorDialog::typed_fields() const {
     const auto text = [this](const char* key) { return to_utf8(fields_.at(key)->text()); };
-    return {text("buyer_name"),   text("buyer_tax_id"), text("buyer_email"),
-            text("total_amount"), text("note"),         text("invoice_subject_name")};
+    return {.buyer_name = text("buyer_name"),
+            .buyer_tax_id = text("buyer_tax_id"),
+            .buyer_email = text("buyer_email"),
+            .total_amount = text("total_amount"),
+            .note = text("note"),
+            .invoice_subject_name = text("invoice_subject_name")};
 }
 
 bool TaskEditorDialog::written(const std::function<void()>& write) {

@@ -64,7 +64,7 @@ class TaskEditorDialog final : public QDialog {
     QWidget* build_failure_frame(const TaskStateView& state);
     void show_rows();
     void total_edited();
-    TaskEditorFields typed_fields() const;
+    model::TaskEdit typed_fields() const;
     void save();
     void mark_issued();
     void release();

@@ -2,6 +2,7 @@
 
 #include "core/environment.h"
 #include "taxsite/pace.h"
+#include "ui/logic/task_messages.h"
 #include "ui/main_shell.h"
 #include "ui/merchant_client_app.h"
 #include "ui/settings_prompts.h"
@@ -21,7 +22,15 @@ TasksEnvironment production_tasks_environment(MessagePresenter& messages,
 }
 
 TasksSection::TasksSection(const SectionContext& context, TasksEnvironment environment)
-    : context_(context), environment_(std::move(environment)) {}
+    : context_(context), environment_(std::move(environment)) {
+    if (context_.ui_messages != nullptr) {
+        messages_ = context_.ui_messages->subscribe(
+            {std::begin(TASKS_MESSAGE_KINDS), std::end(TASKS_MESSAGE_KINDS)},
+            [this](const sync::UiMessage& message) {
+                if (tab_ != nullptr) tab_->handle_message(message);
+            });
+    }
+}
 
 QWidget* TasksSection::build(QWidget* parent) {
     tab_ = new TasksTab(context_, environment_, parent);
@@ -42,8 +51,10 @@ void TasksSection::subject_filter_changed() {
     if (tab_ != nullptr) tab_->refresh_subject_filter_controls();
 }
 
-bool TasksSection::handle_message(const sync::UiMessage& message) {
-    return tab_ != nullptr && tab_->handle_message(message);
+bool TasksSection::runs_work() const { return tab_ != nullptr && tab_->run_active(); }
+
+void TasksSection::stop_work() {
+    if (tab_ != nullptr) tab_->stop_auto_invoice();
 }
 
 void TasksSection::log(const std::string& message) {
@@ -53,15 +64,6 @@ void TasksSection::log(const std::string& message) {
 void install_tasks_section(AppEnvironment& env, TasksEnvironment tasks) {
     env.sections["tasks"] = [tasks = std::move(tasks)](const SectionContext& context) {
         return std::make_unique<TasksSection>(context, tasks);
-    };
-    env.hooks.handle_message = [others = std::move(env.hooks.handle_message)](
-                                   MerchantClientApp& app, const sync::UiMessage& message) {
-        if (MainShell* shell = app.main_shell()) {
-            if (auto* section = dynamic_cast<TasksSection*>(shell->section("tasks"))) {
-                section->handle_message(message);
-            }
-        }
-        if (others) others(app, message);
     };
 }
 

@@ -51,11 +51,9 @@ class TasksSection final : public ClientSection {
     void show() override;
     void refresh() override;
     void subject_filter_changed() override;
-
-    // A queue message addressed to the tasks section (task_new, task_synced,
-    // waiting_tasks_pulled, official_email_*): its run-log line and the official-mail line (the
-    // window reloads the list); false for any other.
-    bool handle_message(const sync::UiMessage& message);
+    // An auto-invoice run is active.
+    bool runs_work() const override;
+    void stop_work() override;
     // A line of the run log, from any thread (the history section writes there too).
     void log(const std::string& message);
 
@@ -65,9 +63,12 @@ class TasksSection final : public ClientSection {
     SectionContext context_;
     TasksEnvironment environment_;
     TasksTab* tab_ = nullptr;
+    // The messages of TASKS_MESSAGE_KINDS: their run-log line and the official-mail line (the
+    // window reloads the list).
+    sync::UiSubscription messages_;
 };
 
-// Registers the section under "tasks" and hands it the queue messages addressed to it.
+// Registers the section under "tasks".
 void install_tasks_section(AppEnvironment& env, TasksEnvironment tasks);
 
 }  // namespace kestrova::ui

@@ -439,12 +439,11 @@ void TasksTab::refresh_subject_filter_controls() {
     refresh_task_list();
 }
 
-bool TasksTab::handle_message(const sync::UiMessage& message) {
+void TasksTab::handle_message(const sync::UiMessage& message) {
     const std::optional<TaskMessageHandling> handling = tasks_message_handling(message);
-    if (!handling) return false;
+    if (!handling) return;
     if (handling->refresh_official_line) refresh_official_email_status();
     if (!handling->log_line.empty()) log(handling->log_line);
-    return true;
 }
 
 QPushButton* TasksTab::button(const std::string& key) const {

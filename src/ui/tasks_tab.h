@@ -53,8 +53,8 @@ class TasksTab final : public QWidget {
     std::string subject_filter_id();
     // From the start of a run until its worker has finished.
     bool run_active() const { return run_active_; }
-    // A queue message addressed to the section; false for any other.
-    bool handle_message(const sync::UiMessage& message);
+    // A queue message of TASKS_MESSAGE_KINDS: its run-log line and the official-mail line.
+    void handle_message(const sync::UiMessage& message);
 
     // The toolbar and the browser choice.
     void open_browser();

@@ -124,12 +124,23 @@ std::vector<WireCase> wire_cases() {
          "POST", "/api/client/tasks/reconcile/", "", R"({"task_ids":["t1","t2"]})"},
         {"save task",
          [](auto& a) {
-             EXPECT_FALSE(a.save_task("t1", {"买方", "", "b@x.cn", "88.88", "", {LINE}}).ok);
+             EXPECT_FALSE(a.save_task("t1", {.buyer_name = "买方",
+                                             .buyer_tax_id = "",
+                                             .buyer_email = "b@x.cn",
+                                             .total_amount = "88.88",
+                                             .note = "",
+                                             .items = std::vector{LINE}})
+                              .ok);
          },
          "POST", "/api/client/tasks/t1/save/", "",
          R"({"buyer_name":"买方","buyer_tax_id":"","buyer_email":"b@x.cn","total_amount":"88.88","note":"",)"
          R"("items":[)" +
              LINE_JSON + "]}"},
+        {"save task, members left out go empty",
+         [](auto& a) { EXPECT_FALSE(a.save_task("t1", {.buyer_email = "b@x.cn"}).ok); }, "POST",
+         "/api/client/tasks/t1/save/", "",
+         R"({"buyer_name":"","buyer_tax_id":"","buyer_email":"b@x.cn","total_amount":"","note":"",)"
+         R"("items":[]})"},
         {"result success",
          [](auto& a) {
              a.complete_executor_task("t1", "2634", "D:\\fapiao_pdf\\a.pdf", "a.pdf",

@@ -159,7 +159,13 @@ TEST_F(ServiceFlowTest, TaskEventsAfterAnIdAndTheResultUpload) {
     EXPECT_EQ(fresh.events[0].task_id, task_id);
     EXPECT_FALSE(fresh.need_reconcile);
 
-    EXPECT_TRUE(api.save_task(task_id, {"甲公司", "", "a@example.cn", "10", "改", {LINE}}).ok);
+    EXPECT_TRUE(api.save_task(task_id, {.buyer_name = "甲公司",
+                                        .buyer_tax_id = "",
+                                        .buyer_email = "a@example.cn",
+                                        .total_amount = "10",
+                                        .note = "改",
+                                        .items = std::vector{LINE}})
+                    .ok);
     EXPECT_TRUE(api.complete_executor_task(task_id, "26342000000000000000", "/pdf/a.pdf", "a.pdf",
                                            {{"info", "开票客户端上报开票成功"}})
                     .ok);
@@ -170,7 +176,12 @@ TEST_F(ServiceFlowTest, TaskEventsAfterAnIdAndTheResultUpload) {
     const auto reconciled = api.reconcile_tasks({task_id, "task-unknown"});
     ASSERT_EQ(reconciled.size(), 1u);
     EXPECT_EQ(reconciled[0].local_pdf_path, "/pdf/a.pdf");
-    const OkReply late_edit = api.save_task(task_id, {"甲公司", "", "", "10", "", {LINE}});
+    const OkReply late_edit = api.save_task(task_id, {.buyer_name = "甲公司",
+                                                      .buyer_tax_id = "",
+                                                      .buyer_email = "",
+                                                      .total_amount = "10",
+                                                      .note = "",
+                                                      .items = std::vector{LINE}});
     EXPECT_FALSE(late_edit.ok);
     EXPECT_FALSE(late_edit.error.empty());
 }

@@ -107,7 +107,7 @@ INSTANTIATE_TEST_SUITE_P(
                      }},
             KeepCase{"editor_fields",
                      [](const ClientStore& s) {
-                         TaskFieldUpdate update;
+                         model::TaskEdit update;
                          update.total_amount = "90.00";
                          s.update_task_fields("t", update, true);
                      }},

@@ -365,8 +365,8 @@ TEST(ClientStoreTasks, FieldEditsUseTheFixedColumnListAndSurviveStaleCopies) {
 
     store.update_task_fields(
         "t",
-        {.items = std::vector<model::InvoiceLine>{{.product_name = "新品名", .amount = "100.00"}},
-         .total_amount = "100.00"},
+        {.total_amount = "100.00",
+         .items = std::vector<model::InvoiceLine>{{.product_name = "新品名", .amount = "100.00"}}},
         true);
     InvoiceTask task = task_of(store, "t");
     EXPECT_EQ(task.status, "pending");
@@ -386,6 +386,66 @@ TEST(ClientStoreTasks, FieldEditsUseTheFixedColumnListAndSurviveStaleCopies) {
     task = task_of(store, "t");
     EXPECT_EQ(task.buyer_email, "new@example.com");
     EXPECT_EQ(task.sync_status, "synced");
+}
+
+struct AddressCopyCase {
+    const char* name;
+    json service_updated_at;  // null: the copy has no update time (its creation time counts)
+    std::string expected_email;
+    friend void PrintTo(const AddressCopyCase& c, std::ostream* os) { *os << c.name; }
+};
+
+class ChangedAddressMerge : public ::testing::TestWithParam<AddressCopyCase> {};
+
+// A finished task's address changed here (a resend from the history) is not sent to the service;
+// a copy of the service made before the change must not bring the old address back.
+TEST_P(ChangedAddressMerge, ServiceCopyOfAFinishedTaskMeetsANewLocalAddress) {
+    const AddressCopyCase& c = GetParam();
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    json copy = service_task("t", "success");
+    copy["invoice_number"] = "SERVICE-NO";
+    store.upsert_invoice_task(as_task(copy));
+    store.update_task_fields("t", {.buyer_email = "new@example.com"}, false);
+
+    if (!c.service_updated_at.is_null()) copy["updated_at"] = c.service_updated_at;
+    copy["buyer_name"] = "服务端改过的购方";
+    for (const bool batch : {false, true}) {
+        if (batch) {
+            store.upsert_invoice_tasks({as_task(copy)});
+        } else {
+            store.upsert_invoice_task(as_task(copy));
+        }
+        const InvoiceTask task = task_of(store, "t");
+        EXPECT_EQ(task.buyer_email, c.expected_email) << (batch ? "batch" : "single");
+        // Only the address is kept: the rest of the copy is merged as always.
+        EXPECT_EQ(task.buyer_name, "服务端改过的购方");
+        EXPECT_EQ(task.sync_status, "synced");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, ChangedAddressMerge,
+    ::testing::Values(
+        AddressCopyCase{"older_copy_keeps_local", "2026-07-01T08:00:00+00:00", "new@example.com"},
+        AddressCopyCase{"copy_without_update_time_keeps_local", nullptr, "new@example.com"},
+        AddressCopyCase{"unreadable_time_keeps_local", "soon", "new@example.com"},
+        AddressCopyCase{"newer_copy_wins", "2999-01-01T00:00:00+00:00", "buyer@example.com"},
+        AddressCopyCase{"newer_copy_in_another_zone_wins", "2999-01-01T08:00:00.5+08:00",
+                        "buyer@example.com"}),
+    [](const ::testing::TestParamInfo<AddressCopyCase>& test_case) {
+        return std::string(test_case.param.name);
+    });
+
+TEST(ClientStoreTasks, AnAddressEditedForUploadIsNotKeptAgainstTheService) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    store.upsert_invoice_task(as_task(service_task("t", "pending")));
+    // The editor's change goes up with the task's edits; once sent, the service's copy rules.
+    store.update_task_fields("t", {.buyer_email = "edited@example.com"}, true);
+    store.mark_task_synced("t");
+    store.upsert_invoice_task(as_task(service_task("t", "pending")));
+    EXPECT_EQ(task_of(store, "t").buyer_email, "buyer@example.com");
 }
 
 TEST(ClientStoreTasks, StatusEditAcceptsOnlyPendingAndSuccess) {

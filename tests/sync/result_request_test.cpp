@@ -66,7 +66,7 @@ TEST(ResultRequestTest, TheEditPayloadIsTheTasksEditableDataAsStored) {
     task.note = "改过的备注";
     task.items = {
         {.product_name = "服务", .quantity = "1", .unit_price = "100", .amount = "100.00"}};
-    const api::TaskEdit edit = build_task_edit_sync_payload(task);
+    const model::TaskEdit edit = build_task_edit_sync_payload(task);
     EXPECT_EQ(edit.buyer_name, "甲公司");
     EXPECT_EQ(edit.buyer_tax_id, "91340100MA2N0YYYYB");
     EXPECT_EQ(edit.buyer_email, "a@example.cn");

@@ -26,6 +26,29 @@ class ResultUploadTest : public SyncFixture {
     }
 };
 
+TEST_F(ResultUploadTest, AnAddressChangedAfterTheResultWentUpSurvivesTheNextServiceCopy) {
+    const std::string id = pulled_tasks(1)[0];
+    store.mark_task_success(id, "26342000000000000000", "/pdf/a.pdf");
+    sync_task_results(context());
+    ASSERT_EQ(service_task(id)["status"], "success");
+
+    // The history's resend to a new address: the service refuses edits of a finished task, so the
+    // address stays here and nothing is queued for upload.
+    EXPECT_FALSE(client().save_task(id, {.buyer_email = "new@example.cn"}).ok);
+    store.update_task_fields(id, {.buyer_email = "new@example.cn"}, false);
+    EXPECT_TRUE(store.list_unsynced_tasks().empty());
+
+    // The history's next refresh merges the service's copy, which still has the old address.
+    const auto copies = client().pull_tasks(30);
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(copies[0].buyer_email, "buyer@example.cn");
+    store.upsert_invoice_tasks(copies);
+    const auto task = store.get_task(id);
+    EXPECT_EQ(task->buyer_email, "new@example.cn");
+    EXPECT_EQ(task->status, "success");
+    EXPECT_EQ(task->sync_status, "synced");
+}
+
 TEST_F(ResultUploadTest, AnIssuedInvoiceGoesUpThroughItsOwnPostWithExactlyTheResultHeaders) {
     const std::string id = pulled_tasks(1)[0];
     store.mark_task_success(id, "26342000000000000000", "D:\\fapiao_pdf\\发票.pdf");

@@ -323,8 +323,12 @@ TEST(TaskEditor, TheItemEditorSavesByItsLastSource) {
 }
 
 TEST(TaskEditor, SavingNormalisesPrefersTheSingleTotalAndChangesTheStatusOnlyWhenChosen) {
-    const TaskEditorFields fields{" 购方乙 ", " 9133 ", " b@example.com ",
-                                  "88",       " 备注 ", " 主体A "};
+    const model::TaskEdit fields{.buyer_name = " 购方乙 ",
+                                 .buyer_tax_id = " 9133 ",
+                                 .buyer_email = " b@example.com ",
+                                 .total_amount = "88",
+                                 .note = " 备注 ",
+                                 .invoice_subject_name = " 主体A "};
     const auto saved = task_editor_save(
         fields, {{.product_name = " 咨询 ", .quantity = "2", .unit_price = "40", .amount = "80"}},
         "pending", "pending");

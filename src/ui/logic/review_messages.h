@@ -45,6 +45,21 @@ struct ReviewMessageContext {
     bool approvals_waiting = false;
 };
 
+// The kinds the review section handles (the section subscribes to these).
+inline constexpr sync::UiMessageKind REVIEW_MESSAGE_KINDS[] = {
+    sync::UiMessageKind::refreshed_full,
+    sync::UiMessageKind::refreshed,
+    sync::UiMessageKind::synced,
+    sync::UiMessageKind::request_saved,
+    sync::UiMessageKind::request_approved,
+    sync::UiMessageKind::request_save_mismatch,
+    sync::UiMessageKind::request_save_failed,
+    sync::UiMessageKind::request_approve_failed,
+    sync::UiMessageKind::requests_deleted,
+    sync::UiMessageKind::requests_delete_failed,
+    sync::UiMessageKind::error,
+};
+
 ReviewMessageOutcome review_message_outcome(const sync::UiMessage& message,
                                             const ReviewMessageContext& context);
 

@@ -23,9 +23,13 @@ model::InvoiceLine with_amounts(model::InvoiceLine line, const invoice::LineAmou
 
 }  // namespace
 
-TaskEditorFields task_editor_fields(const model::InvoiceTask& task) {
-    return {task.buyer_name,   task.buyer_tax_id, task.buyer_email,
-            task.total_amount, task.note,         task.invoice_subject_name};
+model::TaskEdit task_editor_fields(const model::InvoiceTask& task) {
+    return {.buyer_name = task.buyer_name,
+            .buyer_tax_id = task.buyer_tax_id,
+            .buyer_email = task.buyer_email,
+            .total_amount = task.total_amount,
+            .note = task.note,
+            .invoice_subject_name = task.invoice_subject_name};
 }
 
 std::string task_editor_status(const model::InvoiceTask& task) {
@@ -81,18 +85,21 @@ std::optional<std::string> rows_total(const std::vector<model::InvoiceLine>& row
 }
 
 std::variant<TaskEditorSave, EditorRefusal> task_editor_save(
-    const TaskEditorFields& fields, const std::vector<model::InvoiceLine>& rows,
+    const model::TaskEdit& fields, const std::vector<model::InvoiceLine>& rows,
     const std::string& chosen_status, const std::string& shown_status) {
+    const auto typed = [](const std::optional<std::string>& field) {
+        return core::trim(field.value_or(""));
+    };
     invoice::NormalizedLines normalized =
-        invoice::normalize_task_edit_items(rows, fields.total_amount, true);
+        invoice::normalize_task_edit_items(rows, fields.total_amount.value_or(""), true);
     if (normalized.items.empty()) return EditorRefusal{"商品明细为空", "请至少保留一条商品明细。"};
     TaskEditorSave save;
-    save.fields.buyer_name = core::trim(fields.buyer_name);
-    save.fields.buyer_tax_id = core::trim(fields.buyer_tax_id);
-    save.fields.buyer_email = core::trim(fields.buyer_email);
+    save.fields.buyer_name = typed(fields.buyer_name);
+    save.fields.buyer_tax_id = typed(fields.buyer_tax_id);
+    save.fields.buyer_email = typed(fields.buyer_email);
     save.fields.total_amount = std::move(normalized.total_amount);
-    save.fields.note = core::trim(fields.note);
-    save.fields.invoice_subject_name = core::trim(fields.invoice_subject_name);
+    save.fields.note = typed(fields.note);
+    save.fields.invoice_subject_name = typed(fields.invoice_subject_name);
     save.fields.items = std::move(normalized.items);
     if (chosen_status != shown_status) save.new_status = chosen_status;
     return save;

@@ -7,6 +7,7 @@
 
 #include "model/invoice_line.h"
 #include "model/invoice_task.h"
+#include "model/task_edit.h"
 #include "store/client_store.h"
 #include "ui/logic/settings_pages.h"
 
@@ -18,18 +19,6 @@ inline constexpr int TASK_EDITOR_ITEM_ROWS = 8;
 inline constexpr TableColumn TASK_EDITOR_ITEM_COLUMNS[] = {
     {"product_name", "品名", 170}, {"spec", "规格", 90},       {"unit", "单位", 90},
     {"quantity", "数量", 90},      {"unit_price", "单价", 90}, {"amount", "总金额", 90},
-};
-
-// The editor's six fields, in grid order.
-struct TaskEditorFields {
-    std::string buyer_name;
-    std::string buyer_tax_id;
-    std::string buyer_email;
-    std::string total_amount;
-    std::string note;
-    std::string invoice_subject_name;
-
-    bool operator==(const TaskEditorFields&) const = default;
 };
 
 struct EditorFieldLabel {
@@ -45,7 +34,9 @@ inline constexpr EditorFieldLabel TASK_EDITOR_FIELD_LABELS[] = {
     {"invoice_subject_name", "开票主体"},
 };
 
-TaskEditorFields task_editor_fields(const model::InvoiceTask& task);
+// The editor's six fields, in grid order (TASK_EDITOR_FIELD_LABELS): the buyer's name, tax id
+// and address, the total, the note and the invoice subject's name.
+model::TaskEdit task_editor_fields(const model::InvoiceTask& task);
 // "pending" or "success": any status but "success" shows as "pending" ("等待开票").
 std::string task_editor_status(const model::InvoiceTask& task);
 // One row per line of the task, or one empty row; each made a new row (new_editor_row).
@@ -80,13 +71,13 @@ struct EditorRefusal {
 
 // What "保存" of the task writes.
 struct TaskEditorSave {
-    store::TaskFieldUpdate fields;
+    model::TaskEdit fields;
     // The status chosen when it differs from the one shown at opening.
     std::optional<std::string> new_status;
 };
 
 std::variant<TaskEditorSave, EditorRefusal> task_editor_save(
-    const TaskEditorFields& fields, const std::vector<model::InvoiceLine>& rows,
+    const model::TaskEdit& fields, const std::vector<model::InvoiceLine>& rows,
     const std::string& chosen_status, const std::string& shown_status);
 
 // Writes the save: the fields marked for upload, then the status.

@@ -14,6 +14,15 @@ struct TaskMessageHandling {
     std::string log_line;  // empty: nothing to log
 };
 
+// The kinds the tasks section handles (the section subscribes to these).
+inline constexpr sync::UiMessageKind TASKS_MESSAGE_KINDS[] = {
+    sync::UiMessageKind::task_new,
+    sync::UiMessageKind::task_synced,
+    sync::UiMessageKind::waiting_tasks_pulled,
+    sync::UiMessageKind::official_email_status,
+    sync::UiMessageKind::official_email_uploaded,
+};
+
 // Nothing for a message the tasks section does not handle.
 std::optional<TaskMessageHandling> tasks_message_handling(const sync::UiMessage& message);
 
