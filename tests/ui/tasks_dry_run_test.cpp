@@ -8,6 +8,7 @@
 #include <QTreeWidget>
 
 #include "core/text.h"
+#include "core/version.h"
 #include "issuing/dry_run_session.h"
 #include "shown_english.h"
 #include "tasks_site_fixture.h"
@@ -197,6 +198,34 @@ TEST_F(TasksDryRunTest, ARenamedPageElementShowsTheFailingStepByNameAndItsRecord
     EXPECT_EQ(store_.get_task(task_id)->status, "pending");
     EXPECT_EQ(store_.get_task(task_id)->failure_reason, "");
     expect_site_untouched();
+    expect_no_message_left();
+}
+
+TEST_F(TasksDryRunTest, TheFirstStartOfAnUpdatedVersionOffersADryRunOnce) {
+    store_.save_default_subject(subject_ids().at(0));
+    store_.sync_product_cache({vegetables()});
+    name_default_product();
+    store_.set_setting(DRY_RUN_SEEN_VERSION_KEY, "0.0.1");
+    leave_answers_ = {true};
+    open_window();
+    ASSERT_TRUE(testing::wait_until([this] { return !leave_questions_.empty(); }))
+        << "no offer after the update";
+    EXPECT_EQ(leave_questions_, (std::vector<std::string>{std::string(DRY_RUN_BUTTON) + " / " +
+                                                          DRY_RUN_UPDATE_QUESTION}));
+    EXPECT_EQ(store_.get_setting(DRY_RUN_SEEN_VERSION_KEY), core::VERSION);
+    // The yes starts the dry run of the sample in the tasks section.
+    ASSERT_TRUE(testing::wait_until([this] { return tab().dry_run_report() != nullptr; },
+                                    std::chrono::minutes(3)))
+        << "no report";
+    for (const auto& row : report_rows()) EXPECT_EQ(row.at(2), DRY_RUN_PASSED) << row.at(0);
+    expect_site_untouched();
+    settle();
+
+    // The next start of the same version asks nothing (an unexpected question fails the test).
+    app_.reset();
+    open_window();
+    settle();
+    EXPECT_EQ(leave_questions_.size(), 1U);
     expect_no_message_left();
 }
 
