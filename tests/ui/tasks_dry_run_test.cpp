@@ -9,6 +9,7 @@
 
 #include "core/text.h"
 #include "core/version.h"
+#include "issuing/browser_opening.h"
 #include "issuing/dry_run_session.h"
 #include "shown_english.h"
 #include "tasks_site_fixture.h"
@@ -195,6 +196,39 @@ TEST_F(TasksDryRunTest, ARenamedPageElementShowsTheFailingStepByNameAndItsRecord
     EXPECT_EQ(to_utf8(QGuiApplication::clipboard()->text()), dialog.text());
     EXPECT_TRUE(core::contains(dialog.text(), taxsite::DRY_RUN_FORM));
 
+    EXPECT_EQ(store_.get_task(task_id)->status, "pending");
+    EXPECT_EQ(store_.get_task(task_id)->failure_reason, "");
+    expect_site_untouched();
+    expect_no_message_left();
+}
+
+TEST_F(TasksDryRunTest, TheStopButtonEndsADryRunWithoutAReport) {
+    // Slow catalogue suggestions: the road is still under way when the stop comes.
+    reset_site({{"suggest", "slow"}, {"suggest_delay_ms", 20000}});
+    console_task(0, BUYER_MINGYUAN, "", "91310000MA1MY0001A");
+    open_window();
+    sync_from_service();
+    select_task_of(BUYER_MINGYUAN);
+    const std::string task_id = task_of_buyer(BUYER_MINGYUAN);
+
+    tab().button("dry_run")->click();
+    ASSERT_TRUE(testing::wait_until([&] {
+        return to_utf8(tab().browser_status()->text()) == issuing::BROWSER_OPENED_STATUS;
+    })) << "the browser did not open";
+    ASSERT_TRUE(tab().button("stop")->isEnabled());
+    tab().button("stop")->click();
+    EXPECT_FALSE(tab().button("stop")->isEnabled());
+    ASSERT_TRUE(
+        testing::wait_until([this] { return !tab().dry_run_active(); }, std::chrono::minutes(3)))
+        << "the dry run did not end";
+    settle();
+
+    const auto notice = next_message();
+    EXPECT_EQ(notice.title, DRY_RUN_REFUSED_TITLE);
+    EXPECT_EQ(notice.text, issuing::DRY_RUN_STOPPED);
+    EXPECT_EQ(tab().dry_run_report(), nullptr);
+    EXPECT_TRUE(tab().button("dry_run")->isEnabled());
+    EXPECT_TRUE(tab().button("start_auto_invoice")->isEnabled());
     EXPECT_EQ(store_.get_task(task_id)->status, "pending");
     EXPECT_EQ(store_.get_task(task_id)->failure_reason, "");
     expect_site_untouched();
