@@ -3,8 +3,11 @@
 #include <cstddef>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <variant>
+
+#include "taxsite/dry_run.h"
 
 namespace kestrova::taxsite {
 class BrowserManager;
@@ -85,8 +88,16 @@ struct BrowserOpened {
 // The official mailbox's count in the store changed (quota read, a mail reserved).
 struct OfficialMailChanged {};
 
+// A dry run is over; sent once, last.
+struct DryRunEnded {
+    // The road's report; nothing when the dry run never reached the site.
+    std::optional<taxsite::DryRunReport> report;
+    // Why it did not (no task to try, no browser, a stop), fit to show; empty with a report.
+    std::string refusal;
+};
+
 using RunEvent = std::variant<RunLogLine, TaskChanged, RunProgress, RunEnded, BrowserKept,
-                              BrowserOpened, OfficialMailChanged>;
+                              BrowserOpened, OfficialMailChanged, DryRunEnded>;
 
 // Where a run's events go; called from the run's thread (and, for log lines, from the work it
 // hands on).

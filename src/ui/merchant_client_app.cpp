@@ -296,6 +296,8 @@ void MerchantClientApp::show_main() {
         spdlog::error("waiting requests not read: {}", error.what());
     }
     shell->show_section(first_section_key(requests_waiting));
+    // Once the window stands: the question is asked over it.
+    QTimer::singleShot(0, this, [this] { offer_dry_run_after_update(); });
 }
 
 void MerchantClientApp::show_section(const std::string& key) {
@@ -440,7 +442,8 @@ void MerchantClientApp::refresh_support_contact_display() {
 void MerchantClientApp::show_support_contact_dialog() {
     SupportContactDialog dialog(
         store_.get_support_contact(), load_support_contact_qr_pixmap(data_dir_),
-        [this](QWidget* parent) { open_log_folder(parent); }, this);
+        [this](QWidget* parent) { open_log_folder(parent); }, this,
+        main_shell_ ? std::function<void()>([this] { start_dry_run(); }) : nullptr);
     dialog.exec();
 }
 

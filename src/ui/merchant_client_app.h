@@ -151,6 +151,12 @@ class MerchantClientApp final : public QWidget {
     void render_sidebar_announcements();
     void refresh_support_contact_display();
     void show_support_contact_dialog();
+    // "试开票" of the tasks section (shown first), for support and after an update; nothing while
+    // no main shell is shown or the section is busy.
+    void start_dry_run();
+    // On the first start of a version that follows another one: asks whether to dry-run the
+    // issuing road; every start remembers the version.
+    void offer_dry_run_after_update();
     // The folder of the log files (created when missing), in the file manager; when that fails,
     // a warning over `parent` names the folder.
     void open_log_folder(QWidget* parent);

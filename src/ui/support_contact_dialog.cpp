@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "ui/client_style.h"
+#include "ui/logic/dry_run_report.h"
 #include "ui/logic/palette.h"
 #include "ui/logic/style_sheet.h"
 
@@ -16,7 +17,8 @@ namespace kestrova::ui {
 SupportContactDialog::SupportContactDialog(const SupportContact& raw,
                                            const std::optional<QPixmap>& qr_image,
                                            std::function<void(QWidget* dialog)> open_log_folder,
-                                           QWidget* main_window)
+                                           QWidget* main_window,
+                                           std::function<void()> start_dry_run)
     : QDialog(main_window) {
     const SupportContact contact = model::normalize_support_contact(raw);
     setWindowTitle(QStringLiteral("联系客服"));
@@ -90,6 +92,18 @@ SupportContactDialog::SupportContactDialog(const SupportContact& raw,
     ok->setFocus();
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     buttons->addWidget(logs);
+    if (start_dry_run) {
+        auto* dry_run = new QPushButton(QString::fromUtf8(DRY_RUN_BUTTON), this);
+        dry_run->setObjectName(QStringLiteral("support_dry_run"));
+        dry_run->setAutoDefault(false);
+        dry_run->setToolTip(QString::fromUtf8(DRY_RUN_TOOLTIP));
+        set_widget_style(dry_run, styles::SECONDARY_BUTTON);
+        connect(dry_run, &QPushButton::clicked, this, [this, start = std::move(start_dry_run)] {
+            accept();
+            start();
+        });
+        buttons->addWidget(dry_run);
+    }
     buttons->addStretch(1);
     buttons->addWidget(ok);
     layout->addLayout(buttons);

@@ -178,6 +178,7 @@ TasksTab::~TasksTab() {
     // The login this run belongs to is ending (logout): its runner stops after the current step,
     // so nothing is issued, or reported, under the next login.
     runner_slot_->stop();
+    dry_run_stop_.request_stop();
 }
 
 QWidget* TasksTab::build_browser_bar() {
@@ -224,6 +225,7 @@ QWidget* TasksTab::build_toolbar() {
     layout->addWidget(buttons_.at("open_browser"));
     layout->addWidget(buttons_.at("start_auto_invoice"));
     layout->addWidget(buttons_.at("stop"));
+    layout->addWidget(build_dry_run_button(bar));
     layout->addStretch(1);
     layout->addWidget(browser_status_);
     layout->addWidget(buttons_.at("sync_tasks"));
@@ -470,13 +472,14 @@ issuing::BrowserSetup TasksTab::browser_setup() {
 }
 
 void TasksTab::update_buttons() {
-    const bool idle = !run_active_ && !opening_browser_;
+    const bool idle = !browser_busy();
     buttons_.at("open_browser")->setEnabled(idle);
     buttons_.at("start_auto_invoice")->setEnabled(idle);
+    buttons_.at("dry_run")->setEnabled(idle);
 }
 
 void TasksTab::open_browser() {
-    if (run_active_ || opening_browser_) return;
+    if (browser_busy()) return;
     opening_browser_ = true;
     update_buttons();
     buttons_.at("open_browser")->setText(QString::fromUtf8(OPENING_BROWSER_LABEL));
@@ -537,6 +540,8 @@ void TasksTab::show_run_event(const issuing::RunEvent& event) {
                 show_browser_opened(happened);
             } else if constexpr (std::is_same_v<Event, issuing::OfficialMailChanged>) {
                 refresh_official_email_status();
+            } else if constexpr (std::is_same_v<Event, issuing::DryRunEnded>) {
+                show_dry_run_end(happened);
             } else {
                 // The run's progress: the list already follows each task's change.
                 static_assert(std::is_same_v<Event, issuing::RunProgress>);
@@ -591,7 +596,7 @@ void TasksTab::sync_tasks() {
 }
 
 void TasksTab::start_auto_invoice() {
-    if (run_active_ || opening_browser_) return;
+    if (browser_busy()) return;
     model::EmailConfig email_config;
     try {
         email_config = context_.store.load_email_config();
@@ -637,7 +642,12 @@ void TasksTab::start_auto_invoice() {
     });
 }
 
+std::shared_ptr<issuing::BrowserQuestions> TasksTab::worker_questions() const { return ports_; }
+
+issuing::RunEvents TasksTab::worker_events() const { return ports_->events(); }
+
 void TasksTab::stop_auto_invoice() {
+    if (stop_dry_run()) return;
     if (!runner_slot_->stop()) return;
     buttons_.at("stop")->setEnabled(false);
     log(issuing::USER_STOP_LINE);
@@ -657,8 +667,8 @@ void TasksTab::poll_waiting_tasks() {
 }
 
 void TasksTab::watch_browser() {
-    // A worker that opens the browser or runs owns the manager until it ends.
-    if (run_active_ || opening_browser_ || watching_browser_) return;
+    // A worker that opens the browser, runs or dry-runs owns the manager until it ends.
+    if (browser_busy() || watching_browser_) return;
     if (!browser_ || !browser_->page()) {
         browser_watch_.stop();
         return;
@@ -676,7 +686,7 @@ void TasksTab::watch_browser() {
 
 void TasksTab::browser_went_away(const std::shared_ptr<taxsite::BrowserManager>& manager) {
     // Only the manager still shown, and only while no worker uses it.
-    if (manager != browser_ || run_active_ || opening_browser_ || !manager->page()) return;
+    if (manager != browser_ || browser_busy() || !manager->page()) return;
     manager->close();
     browser_watch_.stop();
     browser_status_->setText(QString::fromUtf8(BROWSER_NOT_OPEN_STATUS));

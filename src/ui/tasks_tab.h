@@ -3,13 +3,16 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <stop_token>
 #include <string>
 #include <vector>
 
+#include <QPointer>
 #include <QTimer>
 #include <QWidget>
 
 #include "issuing/auto_invoice_run.h"
+#include "issuing/dry_run_session.h"
 #include "sync/ui_queue.h"
 #include "taxsite/browser_manager.h"
 #include "ui/client_section.h"
@@ -29,6 +32,7 @@ class QTreeWidget;
 
 namespace kestrova::ui {
 
+class DryRunReportDialog;
 class ListSearchBar;
 class SubjectFilterBar;
 
@@ -64,6 +68,13 @@ class TasksTab final : public QWidget {
     void choose_browser(const std::string& choice);
     // The task editor of the listed task with that id (nothing for an unknown one).
     void open_task_editor(const std::string& task_id);
+
+    // "试开票": the road of the one selected task, else of the sample task, up to the final check,
+    // in the browser a run would use; its report opens in a dialog. Never while a run works.
+    void start_dry_run();
+    bool dry_run_active() const { return dry_running_; }
+    // The last dry run's report while its dialog is open.
+    DryRunReportDialog* dry_run_report() const;
 
     QPushButton* button(const std::string& key) const;
     QRadioButton* browser_radio(const std::string& choice) const;
@@ -111,6 +122,18 @@ class TasksTab final : public QWidget {
     void watch_browser();
     void browser_went_away(const std::shared_ptr<taxsite::BrowserManager>& manager);
     void update_buttons();
+    // A worker (the run, a dry run, opening the browser) owns the browser.
+    bool browser_busy() const { return run_active_ || opening_browser_ || dry_running_; }
+    QPushButton* build_dry_run_button(QWidget* bar);
+    // The one selected task's id and buyer, or nothing.
+    std::optional<std::pair<std::string, std::string>> dry_run_choice() const;
+    void show_dry_run_end(const issuing::DryRunEnded& ended);
+    void finish_dry_run();
+    // True when a dry run was working and is now told to stop.
+    bool stop_dry_run();
+    // What a worker of the tab answers the browser's questions with and reports through.
+    std::shared_ptr<issuing::BrowserQuestions> worker_questions() const;
+    issuing::RunEvents worker_events() const;
 
     SectionContext context_;
     TasksEnvironment environment_;
@@ -129,6 +152,10 @@ class TasksTab final : public QWidget {
     // While a tab is bound and no worker uses the manager: whether the browser is still there.
     QTimer browser_watch_;
     bool watching_browser_ = false;
+    bool dry_running_ = false;
+    std::stop_source dry_run_stop_;
+    std::string dry_run_label_;
+    QPointer<DryRunReportDialog> dry_run_report_;
 
     SubjectFilterBar* filter_ = nullptr;
     QButtonGroup* browser_group_ = nullptr;

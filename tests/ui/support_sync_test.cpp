@@ -18,6 +18,7 @@
 #include "ui/support_contact_sync.h"
 
 #include <QLabel>
+#include <QPushButton>
 
 namespace kestrova::ui {
 namespace {
@@ -167,6 +168,25 @@ TEST_F(SupportSyncTest, DialogShowsTheQrColumnOnlyWithACachedImage) {
     SupportContactDialog with(contact, load_support_contact_qr_pixmap(dir_.path()), nullptr,
                               nullptr);
     EXPECT_NE(with.findChild<QLabel*>(QStringLiteral("support_qr")), nullptr);
+}
+
+// Support can ask for a dry run: "试开票" closes the dialog and starts one; without a way to start
+// one (no main window) there is no button.
+TEST_F(SupportSyncTest, DialogOffersADryRunOnlyWhenOneCanStart) {
+    const SupportContact contact{"10001", "kefu", "", "", "", ""};
+    SupportContactDialog without(contact, std::nullopt, nullptr, nullptr);
+    EXPECT_EQ(without.findChild<QPushButton*>(QStringLiteral("support_dry_run")), nullptr);
+
+    int started = 0;
+    SupportContactDialog with(contact, std::nullopt, nullptr, nullptr, [&] { ++started; });
+    with.show();
+    auto* button = with.findChild<QPushButton*>(QStringLiteral("support_dry_run"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("试开票"));
+    button->click();
+    EXPECT_EQ(started, 1);
+    EXPECT_EQ(with.result(), QDialog::Accepted);
+    EXPECT_FALSE(with.isVisible());
 }
 
 // A contact value that is empty (this build configures none, the service sent none) is not shown.

@@ -10,7 +10,7 @@
 #include "issuing/browser_opening.h"
 #include "shown_english.h"
 #include "sync/delivery_sender.h"
-#include "tasks_test_support.h"
+#include "tasks_site_fixture.h"
 #include "taxsite/site_flow_fixture.h"
 #include "ui/client_style.h"
 #include "ui/logic/tasks_view.h"
@@ -25,42 +25,8 @@ constexpr const char* BUYER_MINGYUAN = "上海明远贸易有限公司";
 constexpr const char* BUYER_SHIGUANG = "杭州拾光文化传媒有限公司";
 constexpr const char* BUYER_YUNFAN = "南京云帆科技有限公司";
 
-class TasksRunTest : public testing::TasksFixture {
+class TasksRunTest : public testing::TasksSiteFixture {
   protected:
-    void SetUp() override {
-        TasksFixture::SetUp();
-        reset_site();
-        tasks_environment().chrome_port = site_browser().chromium.port();
-        store_.save_tax_config("安徽", site_browser().sandbox.url());
-    }
-
-    // The tax site with these switches (page delays at a fifth), logged in on an empty form.
-    void reset_site(nlohmann::json switches = nlohmann::json::object()) {
-        switches["delay_scale"] = 0.2;
-        switches["bank_prompt"] = "never";
-        site_browser().sandbox.reset(switches);
-        auto& tab = *site_browser().tab;
-        tab.call("Network.clearBrowserCookies", nlohmann::json::object());
-        site_browser().sandbox.log_in(tab);
-        test::open_and_wait(tab,
-                            site_browser().sandbox.url() + "/blue-invoice-makeout/invoice-makeout",
-                            "[...document.querySelectorAll('.t-drawer')].some((d) => "
-                            "d.textContent.includes('选择开具信息'))");
-    }
-
-    // The service's tasks, fetched with "同步任务".
-    void sync_from_service() {
-        tab().button("sync_tasks")->click();
-        settle();
-    }
-
-    std::string task_of_buyer(const std::string& buyer) const {
-        for (const auto& task : store_.list_all_tasks()) {
-            if (task.buyer_name == buyer) return task.task_id;
-        }
-        return {};
-    }
-
     void wait_for_run_end() {
         testing::wait_until([this] { return !tab().run_active(); }, "the end of the run");
         settle();
