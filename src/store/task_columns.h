@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include <SQLiteCpp/Column.h>
 #include <SQLiteCpp/Statement.h>
 
 #include "model/invoice_task.h"
@@ -15,27 +14,24 @@ namespace kestrova::store {
 
 inline constexpr const char* TASKS_TABLE = "invoice_tasks";
 
-// What writes a column: the service's copy (a merge writes it), or only this client.
-enum class TaskColumnSource { service, local };
+// The group of the columns a merge takes from the service's copy; the others only this client
+// writes.
+inline constexpr unsigned FROM_SERVICE = 1;
 
-// A text column and the task member it holds.
-struct TaskTextColumn {
-    const char* name;
-    std::string model::InvoiceTask::*member;
-    TaskColumnSource source;
-};
+// Every column of the task record except its lines, in the record's order.
+const std::vector<Column<model::InvoiceTask>>& task_columns();
 
-// The flag column beside the text columns.
-inline constexpr const char* TASK_BANK_INFO_PRESET_COLUMN = "invoice_subject_bank_info_preset";
 // The lines as JSON text: still written for clients of the previous release, which read the
 // lines from it; this client reads them from invoice_task_lines.
 inline constexpr const char* TASK_ITEMS_JSON_COLUMN = "items_json";
 
-// Every text column of the task record, in the record's order.
-const std::vector<TaskTextColumn>& task_text_columns();
-// The columns a merge takes from the service's copy (its text columns, the lines' JSON text and
-// the flag), in the order bind_service_columns binds them.
+// The columns a merge takes from the service's copy (the FROM_SERVICE columns, then the lines'
+// JSON text), in the order bind_service_columns binds them.
 const std::vector<const char*>& task_service_columns();
+
+// Binds the service columns of a task from `index` on; answers the next index.
+int bind_service_columns(SQLite::Statement& statement, const model::InvoiceTask& task,
+                         const std::string& items_json, int index);
 
 // The column of a text member of the task record.
 const char* task_column_of(std::string model::InvoiceTask::*member);
@@ -43,21 +39,17 @@ const char* task_column_of(std::string model::InvoiceTask::*member);
 // The select list of a whole task record (its lines come from invoice_task_lines).
 const std::string& task_select_list();
 
-// Binds the service columns of a task from `index` on; answers the next index.
-int bind_service_columns(SQLite::Statement& statement, const model::InvoiceTask& task,
-                         const std::string& items_json, int index);
-
-// Reads the rows of a statement that selects task_select_list(), by column name. NULL columns
-// (possible in rows of earlier releases) read as empty text. The task's lines stay empty.
+// Reads the rows of a statement that selects task_select_list(), by column name. The task's
+// lines stay empty.
 class TaskRowReader {
   public:
-    explicit TaskRowReader(const SQLite::Statement& statement);
+    explicit TaskRowReader(const SQLite::Statement& statement)
+        : reader_(statement, task_columns()) {}
 
-    model::InvoiceTask read(const SQLite::Statement& row) const;
+    model::InvoiceTask read(const SQLite::Statement& row) const { return reader_.read(row); }
 
   private:
-    ColumnPositions text_positions_;
-    int bank_info_preset_position_;
+    RecordReader<model::InvoiceTask> reader_;
 };
 
 }  // namespace kestrova::store

@@ -21,31 +21,26 @@ constexpr const char* LINES_TABLE = "invoice_task_lines";
 // which the lines live in invoice_task_lines.
 constexpr int LINES_MOVED_VERSION = 1;
 
-struct LineTextColumn {
-    const char* name;
-    std::string InvoiceLine::*member;
-};
+const std::vector<Column<InvoiceLine>>& line_columns() {
+    static const std::vector<Column<InvoiceLine>> COLUMNS = {
+        {"product_id", &InvoiceLine::product_id},
+        {"product_name", &InvoiceLine::product_name},
+        {"search_keyword", &InvoiceLine::search_keyword},
+        {"spec", &InvoiceLine::spec},
+        {"unit", &InvoiceLine::unit},
+        {"quantity", &InvoiceLine::quantity},
+        {"unit_price", &InvoiceLine::unit_price},
+        {"amount", &InvoiceLine::amount},
+        {"malformed", &InvoiceLine::malformed},
+    };
+    return COLUMNS;
+}
 
-constexpr std::array<LineTextColumn, 8> LINE_TEXT_COLUMNS = {{
-    {"product_id", &InvoiceLine::product_id},
-    {"product_name", &InvoiceLine::product_name},
-    {"search_keyword", &InvoiceLine::search_keyword},
-    {"spec", &InvoiceLine::spec},
-    {"unit", &InvoiceLine::unit},
-    {"quantity", &InvoiceLine::quantity},
-    {"unit_price", &InvoiceLine::unit_price},
-    {"amount", &InvoiceLine::amount},
-}};
-
-constexpr const char* MALFORMED_COLUMN = "malformed";
-
-// The columns a line is written with and read from, in this order: the task and the place first.
-constexpr std::size_t LINE_KEY_COLUMNS = 2;
-const std::vector<const char*>& line_columns() {
+// A line's row: its task and place, then the line's own columns.
+const std::vector<const char*>& line_row_columns() {
     static const std::vector<const char*> COLUMNS = [] {
         std::vector<const char*> names{"task_id", "position"};
-        for (const LineTextColumn& column : LINE_TEXT_COLUMNS) names.push_back(column.name);
-        names.push_back(MALFORMED_COLUMN);
+        for (const char* name : column_names<InvoiceLine>(line_columns())) names.push_back(name);
         return names;
     }();
     return COLUMNS;
@@ -87,38 +82,27 @@ void TaskLinesWriter::replace(const std::string& task_id, const std::vector<Invo
     delete_->exec();
     delete_->reset();
     if (lines.empty()) return;
-    if (!insert_) insert_.emplace(connection_.db(), insert_statement(LINES_TABLE, line_columns()));
+    if (!insert_) {
+        insert_.emplace(connection_.db(), insert_statement(LINES_TABLE, line_row_columns()));
+    }
     for (std::size_t position = 0; position < lines.size(); ++position) {
-        const InvoiceLine& line = lines[position];
-        int index = 1;
-        insert_->bind(index++, task_id);
-        insert_->bind(index++, static_cast<std::int64_t>(position));
-        for (const LineTextColumn& column : LINE_TEXT_COLUMNS) {
-            insert_->bind(index++, line.*column.member);
-        }
-        insert_->bind(index, line.malformed ? 1 : 0);
+        insert_->bind(1, task_id);
+        insert_->bind(2, static_cast<std::int64_t>(position));
+        bind_columns<InvoiceLine>(*insert_, lines[position], line_columns(), 3);
         insert_->exec();
         insert_->reset();
     }
 }
 
 TaskLinesReader::TaskLinesReader(StoreConnection& connection)
-    : select_(connection.db(), std::string("SELECT ") + column_list(line_columns()) + " FROM " +
+    : select_(connection.db(), "SELECT " + column_list(line_row_columns()) + " FROM " +
                                    LINES_TABLE + " WHERE task_id = ? ORDER BY position"),
-      positions_(select_, ColumnNames(line_columns()).subspan(LINE_KEY_COLUMNS)) {}
+      reader_(select_, line_columns()) {}
 
 std::vector<InvoiceLine> TaskLinesReader::lines_of(const std::string& task_id) {
     select_.bind(1, task_id);
     std::vector<InvoiceLine> lines;
-    while (select_.executeStep()) {
-        InvoiceLine line;
-        for (std::size_t listed = 0; listed < LINE_TEXT_COLUMNS.size(); ++listed) {
-            line.*LINE_TEXT_COLUMNS[listed].member =
-                select_.getColumn(positions_[listed]).getString();
-        }
-        line.malformed = select_.getColumn(positions_[LINE_TEXT_COLUMNS.size()]).getInt64() != 0;
-        lines.push_back(std::move(line));
-    }
+    while (select_.executeStep()) lines.push_back(reader_.read(select_));
     select_.reset();
     return lines;
 }

@@ -37,7 +37,7 @@ class TaskLinesReader {
 
   private:
     SQLite::Statement select_;
-    ColumnPositions positions_;  // of the line's own columns, after the task and the place
+    RecordReader<model::InvoiceLine> reader_;
 };
 
 // Fills invoice_task_lines from the JSON column of tasks stored by earlier releases, once: the

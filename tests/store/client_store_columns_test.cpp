@@ -1,4 +1,7 @@
 #include <algorithm>
+#include <functional>
+#include <type_traits>
+#include <variant>
 
 #include <gtest/gtest.h>
 
@@ -20,45 +23,77 @@ bool has(const std::vector<std::string>& names, const std::string& name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-TEST(TaskColumns, EveryListedColumnIsInTheSchema) {
-    const StoreFixture fixture;
-    const std::vector<std::string> schema = column_names(fixture.db_path(), "invoice_tasks");
-    for (const TaskTextColumn& column : task_text_columns()) {
-        EXPECT_TRUE(has(schema, column.name)) << column.name;
-    }
-    for (const char* column : task_service_columns()) EXPECT_TRUE(has(schema, column)) << column;
-    EXPECT_TRUE(has(schema, TASK_BANK_INFO_PRESET_COLUMN));
-}
-
-// Each column holds a text of its own; reading the task must find each in its own member.
-TEST(TaskColumns, EachColumnIsReadIntoItsOwnMember) {
-    const StoreFixture fixture;
-    fixture.store().upsert_invoice_task({.task_id = "t-1", .status = "pending"});
+// A distinct value for each listed column of one stored row, written behind the store's back:
+// reading the record must find each in its own member. Flags are all set (a flag read from
+// another flag's column cannot be told apart, but one read from a text column can).
+template <typename Record>
+void expect_each_column_in_its_member(const StoreFixture& fixture, const char* table,
+                                      const std::vector<Column<Record>>& columns,
+                                      const std::vector<const char*>& keep,
+                                      const std::function<Record()>& read_back) {
+    const std::vector<std::string> schema = column_names(fixture.db_path(), table);
     {
         SQLite::Database db = fixture.raw();
-        for (const TaskTextColumn& column : task_text_columns()) {
-            if (std::string(column.name) == "task_id") continue;
-            db.exec(std::string("UPDATE invoice_tasks SET ") + column.name + " = 'in " +
-                    column.name + "'");
+        std::int64_t number = 1;
+        for (const Column<Record>& column : columns) {
+            EXPECT_TRUE(has(schema, column.name)) << table << "." << column.name;
+            if (std::find_if(keep.begin(), keep.end(), [&](const char* name) {
+                    return std::string(name) == column.name;
+                }) != keep.end())
+                continue;
+            SQLite::Statement update(
+                db, std::string("UPDATE ") + table + " SET " + column.name + " = ?");
+            if (std::holds_alternative<std::string Record::*>(column.member)) {
+                update.bind(1, std::string("in ") + column.name);
+            } else if (std::holds_alternative<bool Record::*>(column.member)) {
+                update.bind(1, 1);
+            } else {
+                update.bind(1, ++number);
+            }
+            update.exec();
         }
-        db.exec(std::string("UPDATE invoice_tasks SET ") + TASK_BANK_INFO_PRESET_COLUMN + " = 1");
     }
-    const InvoiceTask task = *fixture.store().get_task("t-1");
-    for (const TaskTextColumn& column : task_text_columns()) {
-        const std::string expected =
-            std::string(column.name) == "task_id" ? "t-1" : std::string("in ") + column.name;
-        EXPECT_EQ(task.*column.member, expected) << column.name;
+    const Record record = read_back();
+    std::int64_t number = 1;
+    for (const Column<Record>& column : columns) {
+        if (std::find_if(keep.begin(), keep.end(), [&](const char* name) {
+                return std::string(name) == column.name;
+            }) != keep.end())
+            continue;
+        std::visit(
+            [&](auto member) {
+                using Value = std::remove_cvref_t<decltype(record.*member)>;
+                if constexpr (std::is_same_v<Value, std::string>) {
+                    EXPECT_EQ(record.*member, std::string("in ") + column.name) << column.name;
+                } else if constexpr (std::is_same_v<Value, bool>) {
+                    EXPECT_TRUE(record.*member) << column.name;
+                } else {
+                    EXPECT_EQ(static_cast<std::int64_t>(record.*member), ++number) << column.name;
+                }
+            },
+            column.member);
     }
-    EXPECT_TRUE(task.invoice_subject_bank_info_preset);
+}
+
+TEST(TableColumns, EveryListedColumnIsInTheSchemaAndReadIntoItsOwnMember) {
+    const StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    store.upsert_invoice_task({.task_id = "t-1", .status = "pending"});
+    expect_each_column_in_its_member<InvoiceTask>(fixture, "invoice_tasks", task_columns(),
+                                                  {"task_id"},
+                                                  [&] { return *store.get_task("t-1"); });
+    const std::vector<std::string> schema = column_names(fixture.db_path(), "invoice_tasks");
+    for (const char* column : task_service_columns()) EXPECT_TRUE(has(schema, column)) << column;
 }
 
 // A merge writes each member of the service's copy into its own column, and reads it back.
-TEST(TaskColumns, AMergedTaskRoundTripsThroughEveryServiceColumn) {
+TEST(TableColumns, AMergedTaskRoundTripsThroughEveryServiceColumn) {
     const StoreFixture fixture;
     InvoiceTask task{.task_id = "t-1", .status = "pending"};
-    for (const TaskTextColumn& column : task_text_columns()) {
-        if (column.source == TaskColumnSource::service) {
-            task.*column.member = std::string("service ") + column.name;
+    for (const Column<InvoiceTask>& column : task_columns()) {
+        if (column.group != FROM_SERVICE) continue;
+        if (const auto* text = std::get_if<std::string InvoiceTask::*>(&column.member)) {
+            task.** text = std::string("service ") + column.name;
         }
     }
     task.invoice_subject_bank_info_preset = true;
@@ -66,16 +101,14 @@ TEST(TaskColumns, AMergedTaskRoundTripsThroughEveryServiceColumn) {
     fixture.store().upsert_invoice_task(task);
 
     SQLite::Database db = fixture.raw();
-    for (const TaskTextColumn& column : task_text_columns()) {
-        if (column.source != TaskColumnSource::service) continue;
-        EXPECT_EQ(
-            db.execAndGet(std::string("SELECT ") + column.name + " FROM invoice_tasks").getString(),
-            std::string("service ") + column.name);
-    }
     const InvoiceTask stored = *fixture.store().get_task("t-1");
-    for (const TaskTextColumn& column : task_text_columns()) {
-        if (column.source == TaskColumnSource::service) {
-            EXPECT_EQ(stored.*column.member, task.*column.member) << column.name;
+    for (const Column<InvoiceTask>& column : task_columns()) {
+        if (column.group != FROM_SERVICE) continue;
+        if (const auto* text = std::get_if<std::string InvoiceTask::*>(&column.member)) {
+            EXPECT_EQ(db.execAndGet(std::string("SELECT ") + column.name + " FROM invoice_tasks")
+                          .getString(),
+                      std::string("service ") + column.name);
+            EXPECT_EQ(stored.**text, task.**text) << column.name;
         }
     }
     EXPECT_TRUE(stored.invoice_subject_bank_info_preset);
