@@ -5,34 +5,15 @@
 
 #include "core/clock.h"
 #include "store/client_store.h"
+#include "store/column_list.h"
 #include "store/iso_time.h"
+#include "store/record_columns.h"
 #include "store/schema.h"
 #include "store/settings_batch.h"
 #include "store/store_connection.h"
 
 namespace kestrova::store {
 namespace {
-
-constexpr const char* UPLOAD_COLUMNS =
-    "task_id, pdf_path, file_name, file_size, sha256, reservation_id, qiniu_key, status, "
-    "attempts, last_error, created_at, updated_at";
-
-OfficialPdfUpload read_upload(SQLite::Statement& row) {
-    OfficialPdfUpload u;
-    u.task_id = row.getColumn(0).getString();
-    u.pdf_path = row.getColumn(1).getString();
-    u.file_name = row.getColumn(2).getString();
-    u.file_size = row.getColumn(3).getInt64();
-    u.sha256 = row.getColumn(4).getString();
-    u.reservation_id = row.getColumn(5).getString();
-    u.qiniu_key = row.getColumn(6).getString();
-    u.status = row.getColumn(7).getString();
-    u.attempts = row.getColumn(8).getInt();
-    u.last_error = row.getColumn(9).getString();
-    u.created_at = row.getColumn(10).getString();
-    u.updated_at = row.getColumn(11).getString();
-    return u;
-}
 
 // The phases of an upload, and the waiting status a phase interrupted by the client's end
 // returns to.
@@ -83,14 +64,15 @@ std::vector<OfficialPdfUpload> ClientStore::list_official_pdf_uploads_for_proces
         db_path_, "list_official_pdf_uploads_for_processing", [&](StoreConnection& connection) {
             // Every status change sets updated_at, so the entry attempted least recently comes
             // first and one that keeps failing waits behind the others.
-            SQLite::Statement query =
-                connection.prepare(std::string("SELECT ") + UPLOAD_COLUMNS +
-                                   " FROM official_pdf_upload_queue WHERE status IN ('pending', "
-                                   "'authorize_failed', 'upload_failed', 'complete_failed') "
-                                   "ORDER BY updated_at ASC, created_at ASC, task_id ASC LIMIT ?");
+            SQLite::Statement query = connection.prepare(
+                "SELECT " + column_list(column_names<OfficialPdfUpload>(upload_columns())) +
+                " FROM official_pdf_upload_queue WHERE status IN ('pending', "
+                "'authorize_failed', 'upload_failed', 'complete_failed') "
+                "ORDER BY updated_at ASC, created_at ASC, task_id ASC LIMIT ?");
             query.bind(1, std::max(limit, 0));
+            const RecordReader<OfficialPdfUpload> reader(query, upload_columns());
             std::vector<OfficialPdfUpload> uploads;
-            while (query.executeStep()) uploads.push_back(read_upload(query));
+            while (query.executeStep()) uploads.push_back(reader.read(query));
             return uploads;
         });
 }

@@ -62,6 +62,21 @@ std::vector<const char*> column_names(std::span<const Column<Record>> columns,
     return names;
 }
 
+// "SELECT <the listed columns> FROM <table><tail>" (fixed texts of the store).
+template <typename Record>
+std::string select_statement(const std::vector<Column<Record>>& columns, const char* table,
+                             const char* tail) {
+    return "SELECT " + column_list(column_names<Record>(columns)) + " FROM " + table + tail;
+}
+
+// "INSERT OR REPLACE INTO <table> (<the listed columns>) VALUES (?, ...)"
+template <typename Record>
+std::string replace_statement(const std::vector<Column<Record>>& columns, const char* table) {
+    return "INSERT OR REPLACE INTO " + std::string(table) + " (" +
+           column_list(column_names<Record>(columns)) + ") VALUES (" +
+           placeholders(columns.size()) + ")";
+}
+
 // Binds the record's members of the listed columns (of the groups given) from `index` on, in
 // the list's order; answers the next index.
 template <typename Record>

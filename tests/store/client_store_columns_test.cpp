@@ -9,6 +9,7 @@
 #include <SQLiteCpp/Statement.h>
 
 #include "store/client_store.h"
+#include "store/record_columns.h"
 #include "store/task_columns.h"
 #include "store_test_support.h"
 
@@ -84,6 +85,56 @@ TEST(TableColumns, EveryListedColumnIsInTheSchemaAndReadIntoItsOwnMember) {
                                                   [&] { return *store.get_task("t-1"); });
     const std::vector<std::string> schema = column_names(fixture.db_path(), "invoice_tasks");
     for (const char* column : task_service_columns()) EXPECT_TRUE(has(schema, column)) << column;
+}
+
+// The one record a store call answers (the test's fixtures store exactly one).
+template <typename Record>
+Record only(const std::vector<Record>& records) {
+    EXPECT_EQ(records.size(), 1U);
+    return records.empty() ? Record{} : records.front();
+}
+
+TEST(TableColumns, EveryOtherTablesListedColumnIsInTheSchemaAndReadIntoItsOwnMember) {
+    const StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    store.create_delivery(
+        {.task_id = "t-1", .recipient = "buyer@example.com", .pdf_path = "a.pdf"});
+    // The delivery is then found by the value its task column was given.
+    expect_each_column_in_its_member<model::InvoiceDelivery>(
+        fixture, "invoice_deliveries", delivery_columns(), {},
+        [&] { return only(store.list_task_deliveries("in task_id")); });
+
+    store.queue_official_pdf_upload("t-1", "a.pdf", "a.pdf", 10, "sha", "r-1");
+    // Only a waiting upload is listed.
+    expect_each_column_in_its_member<OfficialPdfUpload>(
+        fixture, "official_pdf_upload_queue", upload_columns(), {"status"},
+        [&] { return only(store.list_official_pdf_uploads_for_processing(5)); });
+
+    store.sync_subject_cache({{.id = "s-1", .name = "主体"}});
+    expect_each_column_in_its_member<model::InvoiceSubject>(
+        fixture, "invoice_subject_cache", subject_columns(), {},
+        [&] { return only(store.list_cached_subjects()); });
+
+    store.sync_product_cache({{.id = "p-1", .name = "服务费"}});
+    expect_each_column_in_its_member<model::Product>(
+        fixture, "product_cache", product_columns(), {},
+        [&] { return only(store.list_cached_products()); });
+
+    store.sync_qrcode_cache({{.id = "q-1", .name = "门店码"}});
+    expect_each_column_in_its_member<model::QrCode>(
+        fixture, "qrcode_cache", qrcode_columns(), {},
+        [&] { return only(store.list_cached_qrcodes()); });
+
+    store.sync_tax_regions({{.province = "安徽", .tax_url = "https://etax.anhui.example/"}});
+    expect_each_column_in_its_member<model::TaxRegion>(
+        fixture, "tax_region_cache", tax_region_columns(), {},
+        [&] { return only(store.list_cached_tax_regions()); });
+
+    store.sync_sidebar_announcements({{.id = "a-1", .title = "公告", .url = "https://x.example/"}});
+    // An expiry that is not a time never hides the announcement.
+    expect_each_column_in_its_member<model::SidebarAnnouncement>(
+        fixture, "sidebar_announcements_cache", announcement_columns(), {},
+        [&] { return only(store.list_sidebar_announcements()); });
 }
 
 // A merge writes each member of the service's copy into its own column, and reads it back.
