@@ -243,7 +243,9 @@ std::vector<std::string> ClientStore::settle_official_deliveries(const std::stri
     return write_transaction(
         db_path_, "settle_official_deliveries", [&](StoreConnection& connection) {
             SQLite::Statement ended = connection.prepare(
-                "SELECT d.id, d.task_id, q.status, q.last_error FROM invoice_deliveries d JOIN "
+                "SELECT d.id AS id, d.task_id AS task_id, q.status AS upload_status, q.last_error "
+                "AS "
+                "upload_error FROM invoice_deliveries d JOIN "
                 "official_pdf_upload_queue q ON q.task_id = d.task_id AND q.reservation_id = "
                 "d.reservation_id WHERE d.channel = 'official' AND d.state = 'sending' AND "
                 "d.reservation_id != '' AND q.status IN ('completed', 'failed')");
@@ -255,14 +257,14 @@ std::vector<std::string> ClientStore::settle_official_deliveries(const std::stri
                 "= ?, updated_at = ? WHERE id = ?");
             std::vector<std::string> changed;
             while (ended.executeStep()) {
-                const std::int64_t id = ended.getColumn(0).getInt64();
-                const bool completed = ended.getColumn(2).getString() == "completed";
+                const std::int64_t id = ended.getColumn("id").getInt64();
+                const bool completed = ended.getColumn("upload_status").getString() == "completed";
                 SQLite::Statement& update = completed ? sent : failed;
                 if (completed) {
                     update.bind(1, now);
                     update.bind(2, std::string(OFFICIAL_QUEUED_REPLY));
                 } else {
-                    const std::string error = ended.getColumn(3).getString();
+                    const std::string error = ended.getColumn("upload_error").getString();
                     update.bind(1, error);
                     update.bind(2, error);
                 }
@@ -270,7 +272,7 @@ std::vector<std::string> ClientStore::settle_official_deliveries(const std::stri
                 update.bind(4, static_cast<int64_t>(id));
                 update.exec();
                 update.reset();
-                changed.push_back(ended.getColumn(1).getString());
+                changed.push_back(ended.getColumn("task_id").getString());
             }
             return changed;
         });

@@ -241,8 +241,8 @@ bool ClientStore::apply_task_event(const model::TaskEvent& event) const {
             connection.prepare("SELECT status, sync_status FROM invoice_tasks WHERE task_id = ?");
         existing.bind(1, event.task_id);
         if (!existing.executeStep()) return false;
-        const std::string local_status = existing.getColumn(0).getString();
-        const std::string local_sync_status = existing.getColumn(1).getString();
+        const std::string local_status = existing.getColumn("status").getString();
+        const std::string local_sync_status = existing.getColumn("sync_status").getString();
         existing.reset();
         if (!final_event &&
             (is_edit_pending(local_sync_status) || is_terminal_task_status(local_status)))

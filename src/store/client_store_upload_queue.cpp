@@ -83,16 +83,18 @@ OfficialPdfUploadCounts ClientStore::official_pdf_upload_counts() const {
             SQLite::Statement query = connection.prepare(
                 "SELECT "
                 "COALESCE(SUM(status IN ('pending', 'authorize_failed', 'upload_failed', "
-                "'complete_failed')), 0), "
-                "COALESCE(SUM(status IN ('authorizing', 'uploading', 'completing')), 0), "
-                "COALESCE(SUM(status = 'uploaded'), 0), COALESCE(SUM(status = 'failed'), 0) "
+                "'complete_failed')), 0) AS waiting, "
+                "COALESCE(SUM(status IN ('authorizing', 'uploading', 'completing')), 0) AS "
+                "uploading, "
+                "COALESCE(SUM(status = 'uploaded'), 0) AS uploaded, "
+                "COALESCE(SUM(status = 'failed'), 0) AS failed "
                 "FROM official_pdf_upload_queue");
             OfficialPdfUploadCounts counts;
             if (query.executeStep()) {
-                counts.waiting = query.getColumn(0).getInt();
-                counts.uploading = query.getColumn(1).getInt();
-                counts.uploaded = query.getColumn(2).getInt();
-                counts.failed = query.getColumn(3).getInt();
+                counts.waiting = query.getColumn("waiting").getInt();
+                counts.uploading = query.getColumn("uploading").getInt();
+                counts.uploaded = query.getColumn("uploaded").getInt();
+                counts.failed = query.getColumn("failed").getInt();
             }
             return counts;
         });
@@ -133,10 +135,10 @@ std::vector<std::string> ClientStore::requeue_stalled_official_pdf_uploads(
             while (stalled.executeStep()) {
                 // A time that does not read counts as stalled: nothing else would ever move it.
                 const std::optional<IsoTime> changed =
-                    parse_iso_time(stalled.getColumn(2).getString());
+                    parse_iso_time(stalled.getColumn("updated_at").getString());
                 if (changed && *changed > cutoff) continue;
-                found.emplace_back(stalled.getColumn(0).getString(),
-                                   stalled.getColumn(1).getString());
+                found.emplace_back(stalled.getColumn("task_id").getString(),
+                                   stalled.getColumn("status").getString());
             }
             SQLite::Statement requeue = connection.prepare(
                 "UPDATE official_pdf_upload_queue SET status = ?, last_error = ?, attempts = "
