@@ -102,7 +102,7 @@ class TaskMerger {
         if (!existing.executeStep()) {
             existing.reset();
             insert(task);
-            lines_.replace(task.task.task_id, task.task.items);
+            lines_.add(task.task.task_id, task.task.items);
             return true;
         }
         const std::string local_status = existing.getColumn("status").getString();

@@ -81,6 +81,10 @@ void TaskLinesWriter::replace(const std::string& task_id, const std::vector<Invo
     delete_->bind(1, task_id);
     delete_->exec();
     delete_->reset();
+    add(task_id, lines);
+}
+
+void TaskLinesWriter::add(const std::string& task_id, const std::vector<InvoiceLine>& lines) {
     if (lines.empty()) return;
     if (!insert_) {
         insert_.emplace(connection_.db(), insert_statement(LINES_TABLE, line_row_columns()));
@@ -118,7 +122,7 @@ void move_task_lines_from_json(StoreConnection& connection) {
     TaskLinesWriter writer(connection);
     while (tasks.executeStep()) {
         const std::string task_id = tasks.getColumn(positions[0]).getString();
-        writer.replace(task_id, lines_of_json(task_id, tasks.getColumn(positions[1]).getString()));
+        writer.add(task_id, lines_of_json(task_id, tasks.getColumn(positions[1]).getString()));
     }
     connection.execute("PRAGMA user_version = " + std::to_string(LINES_MOVED_VERSION));
 }

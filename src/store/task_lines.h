@@ -22,6 +22,8 @@ class TaskLinesWriter {
     explicit TaskLinesWriter(StoreConnection& connection) : connection_(connection) {}
 
     void replace(const std::string& task_id, const std::vector<model::InvoiceLine>& lines);
+    // The lines of a task that has none stored (one just stored, or stored before this table).
+    void add(const std::string& task_id, const std::vector<model::InvoiceLine>& lines);
 
   private:
     StoreConnection& connection_;
