@@ -2,6 +2,8 @@
 // missing columns; readers of a cache that does not exist yet read nothing.
 #include "core/clock.h"
 #include "store/client_store.h"
+#include "store/column_list.h"
+#include "store/record_columns.h"
 #include "store/schema.h"
 #include "store/store_connection.h"
 
@@ -25,38 +27,30 @@ bool flag(SQLite::Statement& row, const char* column) {
     return row.getColumn(column).getInt() != 0;
 }
 
-InvoiceSubject read_subject(SQLite::Statement& row, bool with_synced_at) {
-    InvoiceSubject s;
-    s.id = text(row, "id");
-    s.name = text(row, "name");
-    s.tax_id = text(row, "tax_id");
-    s.province = text(row, "province");
-    s.bank_name = text(row, "bank_name");
-    s.bank_account = text(row, "bank_account");
-    s.bank_info_preset = flag(row, "bank_info_preset");
-    s.contact_name = text(row, "contact_name");
-    s.contact_phone = text(row, "contact_phone");
-    s.is_default = flag(row, "is_default");
-    if (with_synced_at) s.synced_at = text(row, "synced_at");
-    return s;
+// A subject's local bank change as its upload reads it.
+const std::vector<Column<PendingSubjectUpdate>>& pending_subject_columns() {
+    static const std::vector<Column<PendingSubjectUpdate>> COLUMNS = {
+        {"id", &PendingSubjectUpdate::id},
+        {"bank_name", &PendingSubjectUpdate::bank_name},
+        {"bank_account", &PendingSubjectUpdate::bank_account},
+        {"bank_info_preset", &PendingSubjectUpdate::bank_info_preset},
+    };
+    return COLUMNS;
 }
 
-constexpr const char* SUBJECT_COLUMNS =
-    "id, name, tax_id, province, bank_name, bank_account, bank_info_preset, contact_name, "
-    "contact_phone, is_default, synced_at";
-
 // Reads the rows of an on-demand cache: nothing while the table does not exist.
-template <typename Record, typename ReadRow>
+template <typename Record>
 std::vector<Record> read_cache(const std::filesystem::path& db_path, const char* operation,
-                               OnDemandTable table, const std::string& sql,
-                               const std::vector<std::string>& values, ReadRow read_row) {
+                               OnDemandTable table, const std::vector<Column<Record>>& columns,
+                               const std::string& sql, const std::vector<std::string>& values) {
     return read_transaction(db_path, operation, [&](StoreConnection& connection) {
         std::vector<Record> records;
         if (!table_exists(connection, table)) return records;
         SQLite::Statement query = connection.prepare(sql);
         int index = 1;
         for (const std::string& value : values) query.bind(index++, value);
-        while (query.executeStep()) records.push_back(read_row(query));
+        const RecordReader<Record> reader(query, columns);
+        while (query.executeStep()) records.push_back(reader.read(query));
         return records;
     });
 }
@@ -81,10 +75,11 @@ void ClientStore::sync_subject_cache(const std::vector<InvoiceSubject>& subjects
     }
     write_transaction(db_path_, "sync_subject_cache", [&](StoreConnection& connection) {
         ensure_table(connection, OnDemandTable::invoice_subject_cache);
+        const std::vector<const char*> columns = column_names<InvoiceSubject>(subject_columns());
         SQLite::Statement upsert = connection.prepare(
-            "INSERT INTO invoice_subject_cache (id, name, tax_id, province, bank_name, "
-            "bank_account, bank_info_preset, contact_name, contact_phone, is_default, synced_at, "
-            "pending_sync) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0) "
+            "INSERT INTO invoice_subject_cache (" + column_list(columns) +
+            ", pending_sync) VALUES (" + placeholders(columns.size()) +
+            ", 0) "
             "ON CONFLICT(id) DO UPDATE SET name = excluded.name, tax_id = excluded.tax_id, "
             "province = excluded.province, "
             "bank_name = CASE WHEN pending_sync = 0 AND excluded.bank_name <> '' THEN "
@@ -112,12 +107,7 @@ void ClientStore::sync_subject_cache(const std::vector<InvoiceSubject>& subjects
             "'cancelled', 'need_manual')");
         const std::string now = core::now_iso();
         for (const InvoiceSubject& s : subjects) {
-            bind_texts(upsert,
-                       {&s.id, &s.name, &s.tax_id, &s.province, &s.bank_name, &s.bank_account});
-            upsert.bind(7, s.bank_info_preset ? 1 : 0);
-            bind_texts(upsert, {&s.contact_name, &s.contact_phone}, 8);
-            upsert.bind(10, s.is_default ? 1 : 0);
-            upsert.bind(11, now);
+            bind_columns<InvoiceSubject>(upsert, with_synced_at(s, now), subject_columns(), 1);
             upsert.exec();
             upsert.reset();
 
@@ -143,20 +133,21 @@ void ClientStore::sync_subject_cache(const std::vector<InvoiceSubject>& subjects
 }
 
 std::vector<InvoiceSubject> ClientStore::list_cached_subjects() const {
-    return read_cache<InvoiceSubject>(
-        db_path_, "list_cached_subjects", OnDemandTable::invoice_subject_cache,
-        std::string("SELECT ") + SUBJECT_COLUMNS +
-            " FROM invoice_subject_cache ORDER BY is_default DESC, name ASC",
-        {}, [](SQLite::Statement& row) { return read_subject(row, true); });
+    return read_cache<InvoiceSubject>(db_path_, "list_cached_subjects",
+                                      OnDemandTable::invoice_subject_cache, subject_columns(),
+                                      select_statement(subject_columns(), "invoice_subject_cache",
+                                                       " ORDER BY is_default DESC, name ASC"),
+                                      {});
 }
 
 std::optional<InvoiceSubject> ClientStore::get_subject_by_name(const std::string& name) const {
     std::vector<InvoiceSubject> found = read_cache<InvoiceSubject>(
-        db_path_, "get_subject_by_name", OnDemandTable::invoice_subject_cache,
-        std::string("SELECT ") + SUBJECT_COLUMNS +
-            " FROM invoice_subject_cache WHERE name = ? LIMIT 1",
-        {name}, [](SQLite::Statement& row) { return read_subject(row, false); });
+        db_path_, "get_subject_by_name", OnDemandTable::invoice_subject_cache, subject_columns(),
+        select_statement(subject_columns(), "invoice_subject_cache", " WHERE name = ? LIMIT 1"),
+        {name});
     if (found.empty()) return std::nullopt;
+    // A subject found by name answers what it is, not when it was refreshed.
+    found.front().synced_at.clear();
     return std::move(found.front());
 }
 
@@ -195,12 +186,10 @@ void ClientStore::update_subject_cache(const std::string& subject_id, const std:
 std::vector<PendingSubjectUpdate> ClientStore::get_pending_subject_updates() const {
     return read_cache<PendingSubjectUpdate>(
         db_path_, "get_pending_subject_updates", OnDemandTable::invoice_subject_cache,
-        "SELECT id, bank_name, bank_account, bank_info_preset FROM invoice_subject_cache WHERE "
-        "pending_sync = 1 ORDER BY id",
-        {}, [](SQLite::Statement& row) {
-            return PendingSubjectUpdate{text(row, "id"), text(row, "bank_name"),
-                                        text(row, "bank_account"), flag(row, "bank_info_preset")};
-        });
+        pending_subject_columns(),
+        select_statement(pending_subject_columns(), "invoice_subject_cache",
+                         " WHERE pending_sync = 1 ORDER BY id"),
+        {});
 }
 
 void ClientStore::mark_subject_synced(const std::string& subject_id) const {
@@ -241,19 +230,12 @@ void ClientStore::delete_cached_subject(const std::string& subject_id) const {
 void ClientStore::sync_product_cache(const std::vector<Product>& products) const {
     write_transaction(db_path_, "sync_product_cache", [&](StoreConnection& connection) {
         ensure_table(connection, OnDemandTable::product_cache);
-        SQLite::Statement upsert = connection.prepare(
-            "INSERT OR REPLACE INTO product_cache (id, name, search_keyword, spec, unit, "
-            "default_quantity, default_unit_price, allow_quantity_edit, allow_price_edit, "
-            "allow_amount_edit, synced_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        SQLite::Statement upsert =
+            connection.prepare(replace_statement(product_columns(), "product_cache"));
         const std::string now = core::now_iso();
         for (const Product& p : products) {
             if (p.id.empty()) continue;
-            bind_texts(upsert, {&p.id, &p.name, &p.search_keyword, &p.spec, &p.unit,
-                                &p.default_quantity, &p.default_unit_price});
-            upsert.bind(8, p.allow_quantity_edit ? 1 : 0);
-            upsert.bind(9, p.allow_price_edit ? 1 : 0);
-            upsert.bind(10, p.allow_amount_edit ? 1 : 0);
-            upsert.bind(11, now);
+            bind_columns<Product>(upsert, with_synced_at(p, now), product_columns(), 1);
             upsert.exec();
             upsert.reset();
         }
@@ -262,25 +244,8 @@ void ClientStore::sync_product_cache(const std::vector<Product>& products) const
 
 std::vector<Product> ClientStore::list_cached_products() const {
     return read_cache<Product>(
-        db_path_, "list_cached_products", OnDemandTable::product_cache,
-        "SELECT id, name, search_keyword, spec, unit, default_quantity, default_unit_price, "
-        "allow_quantity_edit, allow_price_edit, allow_amount_edit, synced_at FROM product_cache "
-        "ORDER BY name ASC",
-        {}, [](SQLite::Statement& row) {
-            Product p;
-            p.id = text(row, "id");
-            p.name = text(row, "name");
-            p.search_keyword = text(row, "search_keyword");
-            p.spec = text(row, "spec");
-            p.unit = text(row, "unit");
-            p.default_quantity = text(row, "default_quantity");
-            p.default_unit_price = text(row, "default_unit_price");
-            p.allow_quantity_edit = flag(row, "allow_quantity_edit");
-            p.allow_price_edit = flag(row, "allow_price_edit");
-            p.allow_amount_edit = flag(row, "allow_amount_edit");
-            p.synced_at = text(row, "synced_at");
-            return p;
-        });
+        db_path_, "list_cached_products", OnDemandTable::product_cache, product_columns(),
+        select_statement(product_columns(), "product_cache", " ORDER BY name ASC"), {});
 }
 
 void ClientStore::delete_cached_product(const std::string& product_id) const {
@@ -291,17 +256,12 @@ void ClientStore::delete_cached_product(const std::string& product_id) const {
 void ClientStore::sync_qrcode_cache(const std::vector<QrCode>& qrcodes) const {
     write_transaction(db_path_, "sync_qrcode_cache", [&](StoreConnection& connection) {
         ensure_table(connection, OnDemandTable::qrcode_cache);
-        SQLite::Statement upsert = connection.prepare(
-            "INSERT OR REPLACE INTO qrcode_cache (id, name, invoice_subject_id, "
-            "invoice_subject_name, default_product_id, default_product_name, "
-            "allow_buyer_email_blank, scan_url, synced_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        SQLite::Statement upsert =
+            connection.prepare(replace_statement(qrcode_columns(), "qrcode_cache"));
         const std::string now = core::now_iso();
         for (const QrCode& q : qrcodes) {
             if (q.id.empty()) continue;
-            bind_texts(upsert, {&q.id, &q.name, &q.invoice_subject_id, &q.invoice_subject_name,
-                                &q.default_product_id, &q.default_product_name});
-            upsert.bind(7, q.allow_buyer_email_blank ? 1 : 0);
-            bind_texts(upsert, {&q.scan_url, &now}, 8);
+            bind_columns<QrCode>(upsert, with_synced_at(q, now), qrcode_columns(), 1);
             upsert.exec();
             upsert.reset();
         }
@@ -310,23 +270,8 @@ void ClientStore::sync_qrcode_cache(const std::vector<QrCode>& qrcodes) const {
 
 std::vector<QrCode> ClientStore::list_cached_qrcodes() const {
     return read_cache<QrCode>(
-        db_path_, "list_cached_qrcodes", OnDemandTable::qrcode_cache,
-        "SELECT id, name, invoice_subject_id, invoice_subject_name, default_product_id, "
-        "default_product_name, allow_buyer_email_blank, scan_url, synced_at FROM qrcode_cache "
-        "ORDER BY name ASC",
-        {}, [](SQLite::Statement& row) {
-            QrCode q;
-            q.id = text(row, "id");
-            q.name = text(row, "name");
-            q.invoice_subject_id = text(row, "invoice_subject_id");
-            q.invoice_subject_name = text(row, "invoice_subject_name");
-            q.default_product_id = text(row, "default_product_id");
-            q.default_product_name = text(row, "default_product_name");
-            q.allow_buyer_email_blank = flag(row, "allow_buyer_email_blank");
-            q.scan_url = text(row, "scan_url");
-            q.synced_at = text(row, "synced_at");
-            return q;
-        });
+        db_path_, "list_cached_qrcodes", OnDemandTable::qrcode_cache, qrcode_columns(),
+        select_statement(qrcode_columns(), "qrcode_cache", " ORDER BY name ASC"), {});
 }
 
 void ClientStore::delete_cached_qrcode(const std::string& qrcode_id) const {

@@ -5,8 +5,10 @@
 #include "core/text.h"
 #include "core/uuid.h"
 #include "store/client_store.h"
+#include "store/column_list.h"
 #include "store/delivery_rows.h"
 #include "store/iso_time.h"
+#include "store/record_columns.h"
 #include "store/store_connection.h"
 #include "store/store_values.h"
 
@@ -17,40 +19,42 @@ using model::DeliveryChannel;
 using model::DeliveryState;
 using model::InvoiceDelivery;
 
-constexpr const char* DELIVERY_COLUMNS =
-    "id, task_id, recipient, channel, state, purpose, pdf_path, attempts, last_attempt_at, "
-    "next_attempt_at, failing_since, last_reply, failure_reason, message_id, reservation_id, "
-    "sent_at, created_at, updated_at";
-
-InvoiceDelivery read_delivery(SQLite::Statement& row) {
-    InvoiceDelivery d;
-    d.id = row.getColumn(0).getInt64();
-    d.task_id = row.getColumn(1).getString();
-    d.recipient = row.getColumn(2).getString();
-    d.channel = model::delivery_channel_from_text(row.getColumn(3).getString())
-                    .value_or(DeliveryChannel::own_mailbox);
-    d.state = model::delivery_state_from_text(row.getColumn(4).getString())
-                  .value_or(DeliveryState::waiting);
-    d.purpose = model::delivery_purpose_from_text(row.getColumn(5).getString())
-                    .value_or(model::DeliveryPurpose::issue);
-    d.pdf_path = row.getColumn(6).getString();
-    d.attempts = row.getColumn(7).getInt();
-    d.last_attempt_at = row.getColumn(8).getString();
-    d.next_attempt_at = row.getColumn(9).getString();
-    d.failing_since = row.getColumn(10).getString();
-    d.last_reply = row.getColumn(11).getString();
-    d.failure_reason = row.getColumn(12).getString();
-    d.message_id = row.getColumn(13).getString();
-    d.reservation_id = row.getColumn(14).getString();
-    d.sent_at = row.getColumn(15).getString();
-    d.created_at = row.getColumn(16).getString();
-    d.updated_at = row.getColumn(17).getString();
-    return d;
+const std::string& delivery_select_list() {
+    static const std::string LIST = column_list(column_names<InvoiceDelivery>(delivery_columns())) +
+                                    ", " + DELIVERY_CHANNEL_COLUMN + ", " + DELIVERY_STATE_COLUMN +
+                                    ", " + DELIVERY_PURPOSE_COLUMN;
+    return LIST;
 }
 
+// Reads the rows of a statement that selects delivery_select_list(), by column name.
+class DeliveryReader {
+  public:
+    explicit DeliveryReader(const SQLite::Statement& statement)
+        : values_(statement, delivery_columns()),
+          channel_(statement.getColumnIndex(DELIVERY_CHANNEL_COLUMN)),
+          state_(statement.getColumnIndex(DELIVERY_STATE_COLUMN)),
+          purpose_(statement.getColumnIndex(DELIVERY_PURPOSE_COLUMN)) {}
+
+    InvoiceDelivery read(const SQLite::Statement& row) const {
+        InvoiceDelivery d = values_.read(row);
+        d.channel = model::delivery_channel_from_text(row.getColumn(channel_).getString())
+                        .value_or(DeliveryChannel::own_mailbox);
+        d.state = model::delivery_state_from_text(row.getColumn(state_).getString())
+                      .value_or(DeliveryState::waiting);
+        d.purpose = model::delivery_purpose_from_text(row.getColumn(purpose_).getString())
+                        .value_or(model::DeliveryPurpose::issue);
+        return d;
+    }
+
+  private:
+    RecordReader<InvoiceDelivery> values_;
+    int channel_, state_, purpose_;
+};
+
 std::vector<InvoiceDelivery> read_all(SQLite::Statement& query) {
+    const DeliveryReader reader(query);
     std::vector<InvoiceDelivery> found;
-    while (query.executeStep()) found.push_back(read_delivery(query));
+    while (query.executeStep()) found.push_back(reader.read(query));
     return found;
 }
 
@@ -116,18 +120,18 @@ std::optional<InvoiceDelivery> ClientStore::get_delivery(std::int64_t id) const 
     return read_transaction(db_path_, "get_delivery",
                             [&](StoreConnection& connection) -> std::optional<InvoiceDelivery> {
                                 SQLite::Statement query =
-                                    connection.prepare(std::string("SELECT ") + DELIVERY_COLUMNS +
+                                    connection.prepare("SELECT " + delivery_select_list() +
                                                        " FROM invoice_deliveries WHERE id = ?");
                                 query.bind(1, static_cast<int64_t>(id));
                                 if (!query.executeStep()) return std::nullopt;
-                                return read_delivery(query);
+                                return DeliveryReader(query).read(query);
                             });
 }
 
 std::vector<InvoiceDelivery> ClientStore::list_task_deliveries(const std::string& task_id) const {
     return read_transaction(db_path_, "list_task_deliveries", [&](StoreConnection& connection) {
         SQLite::Statement query =
-            connection.prepare(std::string("SELECT ") + DELIVERY_COLUMNS +
+            connection.prepare("SELECT " + delivery_select_list() +
                                " FROM invoice_deliveries WHERE task_id = ? ORDER BY id DESC");
         query.bind(1, task_id);
         return read_all(query);
@@ -138,12 +142,13 @@ std::map<std::string, InvoiceDelivery> ClientStore::latest_deliveries(
     const std::vector<std::string>& task_ids) const {
     return read_transaction(db_path_, "latest_deliveries", [&](StoreConnection& connection) {
         SQLite::Statement query = connection.prepare(
-            std::string("SELECT ") + DELIVERY_COLUMNS +
+            "SELECT " + delivery_select_list() +
             " FROM invoice_deliveries WHERE task_id = ? ORDER BY id DESC LIMIT 1");
+        const DeliveryReader reader(query);
         std::map<std::string, InvoiceDelivery> latest;
         for (const std::string& task_id : task_ids) {
             query.bind(1, task_id);
-            if (query.executeStep()) latest.emplace(task_id, read_delivery(query));
+            if (query.executeStep()) latest.emplace(task_id, reader.read(query));
             query.reset();
         }
         return latest;
@@ -156,7 +161,7 @@ std::vector<InvoiceDelivery> ClientStore::list_due_deliveries(const std::string&
     std::vector<InvoiceDelivery> waiting =
         read_transaction(db_path_, "list_due_deliveries", [&](StoreConnection& connection) {
             SQLite::Statement query = connection.prepare(
-                std::string("SELECT ") + DELIVERY_COLUMNS +
+                "SELECT " + delivery_select_list() +
                 " FROM invoice_deliveries WHERE state = 'waiting' ORDER BY created_at, id");
             return read_all(query);
         });
@@ -238,7 +243,9 @@ std::vector<std::string> ClientStore::settle_official_deliveries(const std::stri
     return write_transaction(
         db_path_, "settle_official_deliveries", [&](StoreConnection& connection) {
             SQLite::Statement ended = connection.prepare(
-                "SELECT d.id, d.task_id, q.status, q.last_error FROM invoice_deliveries d JOIN "
+                "SELECT d.id AS id, d.task_id AS task_id, q.status AS upload_status, q.last_error "
+                "AS "
+                "upload_error FROM invoice_deliveries d JOIN "
                 "official_pdf_upload_queue q ON q.task_id = d.task_id AND q.reservation_id = "
                 "d.reservation_id WHERE d.channel = 'official' AND d.state = 'sending' AND "
                 "d.reservation_id != '' AND q.status IN ('completed', 'failed')");
@@ -250,14 +257,14 @@ std::vector<std::string> ClientStore::settle_official_deliveries(const std::stri
                 "= ?, updated_at = ? WHERE id = ?");
             std::vector<std::string> changed;
             while (ended.executeStep()) {
-                const std::int64_t id = ended.getColumn(0).getInt64();
-                const bool completed = ended.getColumn(2).getString() == "completed";
+                const std::int64_t id = ended.getColumn("id").getInt64();
+                const bool completed = ended.getColumn("upload_status").getString() == "completed";
                 SQLite::Statement& update = completed ? sent : failed;
                 if (completed) {
                     update.bind(1, now);
                     update.bind(2, std::string(OFFICIAL_QUEUED_REPLY));
                 } else {
-                    const std::string error = ended.getColumn(3).getString();
+                    const std::string error = ended.getColumn("upload_error").getString();
                     update.bind(1, error);
                     update.bind(2, error);
                 }
@@ -265,7 +272,7 @@ std::vector<std::string> ClientStore::settle_official_deliveries(const std::stri
                 update.bind(4, static_cast<int64_t>(id));
                 update.exec();
                 update.reset();
-                changed.push_back(ended.getColumn(1).getString());
+                changed.push_back(ended.getColumn("task_id").getString());
             }
             return changed;
         });

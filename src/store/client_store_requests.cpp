@@ -30,15 +30,16 @@ nlohmann::json stored_object(const std::string& text) {
     return value.is_object() ? value : nlohmann::json::object();
 }
 
-// The request of a row (id, payload_json, status): whole, or its typed members only.
+// The request of a row (selecting id, payload_json and status, read by name): whole, or its
+// typed members only.
 enum class RequestRead { whole, fields };
 
 InvoiceRequest read_request_row(SQLite::Statement& row, RequestRead read = RequestRead::whole) {
-    nlohmann::json record = stored_object(row.getColumn(1).getString());
-    if (!record.contains("id")) record["id"] = row.getColumn(0).getString();
+    nlohmann::json record = stored_object(row.getColumn("payload_json").getString());
+    if (!record.contains("id")) record["id"] = row.getColumn("id").getString();
     InvoiceRequest request =
         read == RequestRead::whole ? record.get<InvoiceRequest>() : model::request_fields(record);
-    request.local_status = row.getColumn(2).getString();
+    request.local_status = row.getColumn("status").getString();
     return request;
 }
 
@@ -218,8 +219,9 @@ std::vector<InvoiceRequest> ClientStore::list_requests(const std::string& subjec
             std::vector<Listed> rows;
             while (query.executeStep()) {
                 InvoiceRequest request = read_request_row(query, RequestRead::fields);
-                std::string sort_time = request.created_at.empty() ? query.getColumn(3).getString()
-                                                                   : request.created_at;
+                std::string sort_time = request.created_at.empty()
+                                            ? query.getColumn("updated_at").getString()
+                                            : request.created_at;
                 rows.push_back(Listed{std::move(sort_time), std::move(request)});
             }
             return rows;
@@ -304,12 +306,13 @@ std::vector<QueuedApproval> ClientStore::queued_approvals(int limit) const {
         std::vector<QueuedApproval> approvals;
         while (query.executeStep()) {
             QueuedApproval approval;
-            approval.local_operation_id = query.getColumn(0).getString();
-            approval.request_id = query.getColumn(1).getString();
-            approval.payload = stored_object(query.getColumn(2).getString()).get<ReviewPayload>();
+            approval.local_operation_id = query.getColumn("local_operation_id").getString();
+            approval.request_id = query.getColumn("request_id").getString();
+            approval.payload =
+                stored_object(query.getColumn("payload_json").getString()).get<ReviewPayload>();
             approval.payload.request_id = approval.request_id;
             approval.payload.local_operation_id = approval.local_operation_id;
-            approval.attempts = query.getColumn(3).getInt64();
+            approval.attempts = query.getColumn("attempts").getInt64();
             approvals.push_back(std::move(approval));
         }
         return approvals;

@@ -8,7 +8,9 @@
 #include "core/text.h"
 #include "core/web_address.h"
 #include "store/client_store.h"
+#include "store/column_list.h"
 #include "store/iso_time.h"
+#include "store/record_columns.h"
 #include "store/schema.h"
 #include "store/settings_batch.h"
 #include "store/store_connection.h"
@@ -40,8 +42,8 @@ void ClientStore::sync_tax_regions(const std::vector<TaxRegion>& regions) const 
     write_transaction(db_path_, "sync_tax_regions", [&](StoreConnection& connection) {
         ensure_table(connection, OnDemandTable::tax_region_cache);
         SQLite::Statement upsert = connection.prepare(
-            "INSERT INTO tax_region_cache (province, tax_url, synced_at) VALUES (?, ?, ?) "
-            "ON CONFLICT(province) DO UPDATE SET tax_url = excluded.tax_url, synced_at = "
+            insert_statement("tax_region_cache", column_names<TaxRegion>(tax_region_columns())) +
+            " ON CONFLICT(province) DO UPDATE SET tax_url = excluded.tax_url, synced_at = "
             "excluded.synced_at");
         const std::string now = core::now_iso();
         for (const TaxRegion& region : regions) {
@@ -54,9 +56,8 @@ void ClientStore::sync_tax_regions(const std::vector<TaxRegion>& regions) const 
                              core::quoted_web_address(tax_url), province, *refusal);
                 continue;
             }
-            upsert.bind(1, province);
-            upsert.bind(2, tax_url);
-            upsert.bind(3, now);
+            bind_columns<TaxRegion>(upsert, TaxRegion{province, tax_url, now}, tax_region_columns(),
+                                    1);
             upsert.exec();
             upsert.reset();
         }
@@ -66,13 +67,10 @@ void ClientStore::sync_tax_regions(const std::vector<TaxRegion>& regions) const 
 std::vector<TaxRegion> ClientStore::list_cached_tax_regions() const {
     return read_transaction(db_path_, "list_cached_tax_regions", [](StoreConnection& connection) {
         SQLite::Statement query = connection.prepare(
-            "SELECT province, tax_url, synced_at FROM tax_region_cache ORDER BY province ASC");
+            select_statement(tax_region_columns(), "tax_region_cache", " ORDER BY province ASC"));
+        const RecordReader<TaxRegion> reader(query, tax_region_columns());
         std::vector<TaxRegion> regions;
-        while (query.executeStep()) {
-            regions.push_back(TaxRegion{query.getColumn(0).getString(),
-                                        query.getColumn(1).getString(),
-                                        query.getColumn(2).getString()});
-        }
+        while (query.executeStep()) regions.push_back(reader.read(query));
         return regions;
     });
 }
@@ -102,22 +100,18 @@ void ClientStore::sync_sidebar_announcements(
         ensure_table(connection, OnDemandTable::sidebar_announcements_cache);
         connection.execute("DELETE FROM sidebar_announcements_cache");
         SQLite::Statement insert = connection.prepare(
-            "INSERT OR REPLACE INTO sidebar_announcements_cache (id, title, url, is_pinned, "
-            "pin_order, active_until, published_at, synced_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?)");
+            replace_statement(announcement_columns(), "sidebar_announcements_cache"));
         const std::string now = core::now_iso();
         for (const SidebarAnnouncement& a : announcements) {
             const std::string id = core::trim(a.id);
             const std::string title = core::trim(a.title);
             const std::string url = core::trim(a.url);
             if (id.empty() || title.empty() || url.empty()) continue;
-            insert.bind(1, id);
-            insert.bind(2, title);
-            insert.bind(3, url);
-            insert.bind(4, a.is_pinned ? 1 : 0);
-            insert.bind(5, static_cast<int64_t>(a.pin_order));
-            insert.bind(6, a.active_until);
-            insert.bind(7, a.published_at);
-            insert.bind(8, now);
+            SidebarAnnouncement stored = with_synced_at(a, now);
+            stored.id = id;
+            stored.title = title;
+            stored.url = url;
+            bind_columns<SidebarAnnouncement>(insert, stored, announcement_columns(), 1);
             insert.exec();
             insert.reset();
         }
@@ -129,21 +123,13 @@ std::vector<SidebarAnnouncement> ClientStore::list_sidebar_announcements() const
     return read_transaction(
         db_path_, "list_sidebar_announcements", [&](StoreConnection& connection) {
             SQLite::Statement query = connection.prepare(
-                "SELECT id, title, url, is_pinned, pin_order, active_until, published_at, "
-                "synced_at "
-                "FROM sidebar_announcements_cache ORDER BY is_pinned DESC, pin_order ASC, "
-                "published_at DESC, id DESC");
+                select_statement(announcement_columns(), "sidebar_announcements_cache",
+                                 " ORDER BY is_pinned DESC, pin_order ASC, published_at DESC, "
+                                 "id DESC"));
+            const RecordReader<SidebarAnnouncement> reader(query, announcement_columns());
             std::vector<SidebarAnnouncement> announcements;
             while (query.executeStep()) {
-                SidebarAnnouncement a;
-                a.id = query.getColumn(0).getString();
-                a.title = query.getColumn(1).getString();
-                a.url = query.getColumn(2).getString();
-                a.is_pinned = query.getColumn(3).getInt() != 0;
-                a.pin_order = query.getColumn(4).getInt64();
-                a.active_until = query.getColumn(5).getString();
-                a.published_at = query.getColumn(6).getString();
-                a.synced_at = query.getColumn(7).getString();
+                SidebarAnnouncement a = reader.read(query);
                 // An expiry that is not a time never hides the announcement.
                 const std::optional<IsoTime> until = parse_iso_time(a.active_until);
                 if (until && *until < now) continue;

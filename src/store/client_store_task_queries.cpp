@@ -5,7 +5,8 @@
 #include "core/text.h"
 #include "store/client_store.h"
 #include "store/store_connection.h"
-#include "store/task_rows.h"
+#include "store/task_columns.h"
+#include "store/task_lines.h"
 
 namespace kestrova::store {
 namespace {
@@ -94,14 +95,18 @@ std::vector<InvoiceTask> select_tasks(
     return run_in_transaction(
         db_path, StoreConnection::Mode::read, operation,
         [&](StoreConnection& connection) {
-            SQLite::Statement query =
-                connection.prepare(std::string("SELECT ") + TASK_SELECT_COLUMNS +
-                                   " FROM invoice_tasks" + condition.sql + tail);
+            SQLite::Statement query = connection.prepare(
+                "SELECT " + task_select_list() + " FROM invoice_tasks" + condition.sql + tail);
             condition.bind(query);
             int index = static_cast<int>(condition.values.size()) + 1;
             for (const std::int64_t value : tail_values) query.bind(index++, value);
+            const TaskRowReader reader(query);
+            TaskLinesReader lines(connection);
             std::vector<InvoiceTask> tasks;
-            while (query.executeStep()) tasks.push_back(read_task_row(query));
+            while (query.executeStep()) {
+                tasks.push_back(reader.read(query));
+                tasks.back().items = lines.lines_of(tasks.back().task_id);
+            }
             return tasks;
         },
         access);

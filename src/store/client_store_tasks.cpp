@@ -6,8 +6,11 @@
 #include "core/clock.h"
 #include "core/json_fields.h"
 #include "store/client_store.h"
+#include "store/column_list.h"
 #include "store/delivery_rows.h"
 #include "store/store_connection.h"
+#include "store/task_columns.h"
+#include "store/task_lines.h"
 
 namespace kestrova::store {
 namespace {
@@ -49,35 +52,29 @@ ServiceTask service_task(const InvoiceTask& task) {
     return service;
 }
 
-// Binds the data columns shared by the insert and the updates, in the order of DATA_COLUMNS.
-int bind_data_columns(SQLite::Statement& statement, const ServiceTask& service, int index) {
-    const InvoiceTask& task = service.task;
-    for (const std::string* value :
-         {&task.buyer_name, &task.buyer_tax_id, &task.buyer_email, &task.total_amount, &task.note,
-          &service.items_json, &task.invoice_subject_id, &task.invoice_subject_name,
-          &task.invoice_subject_tax_id, &task.invoice_subject_province,
-          &task.invoice_subject_bank_name, &task.invoice_subject_bank_account}) {
-        statement.bind(index++, *value);
-    }
-    statement.bind(index++, task.invoice_subject_bank_info_preset ? 1 : 0);
-    return index;
-}
-
-constexpr const char* DATA_COLUMNS =
-    "buyer_name, buyer_tax_id, buyer_email, total_amount, note, items_json, invoice_subject_id, "
-    "invoice_subject_name, invoice_subject_tax_id, invoice_subject_province, "
-    "invoice_subject_bank_name, invoice_subject_bank_account, invoice_subject_bank_info_preset";
-
 // The data columns of an update (merge case e). The service's times replace the local ones only
 // when they are not empty: a stale copy without a finish time never erases a local one.
-constexpr const char* DATA_COLUMNS_SET =
-    "buyer_name = ?, buyer_tax_id = ?, buyer_email = ?, total_amount = ?, note = ?, "
-    "items_json = ?, invoice_subject_id = ?, invoice_subject_name = ?, "
-    "invoice_subject_tax_id = ?, invoice_subject_province = ?, invoice_subject_bank_name = ?, "
-    "invoice_subject_bank_account = ?, invoice_subject_bank_info_preset = ?, "
-    "finished_at = CASE WHEN ? <> '' THEN ? ELSE finished_at END, "
-    "created_at = CASE WHEN ? <> '' THEN ? ELSE created_at END, "
-    "updated_at = CASE WHEN ? <> '' THEN ? ELSE updated_at END";
+const std::string& service_columns_set() {
+    static const std::string SET = assignments(task_service_columns()) +
+                                   ", finished_at = CASE WHEN ? <> '' THEN ? ELSE finished_at END, "
+                                   "created_at = CASE WHEN ? <> '' THEN ? ELSE created_at END, "
+                                   "updated_at = CASE WHEN ? <> '' THEN ? ELSE updated_at END";
+    return SET;
+}
+
+// A new task: the service's columns, its times and its state, in this order.
+const std::string& insert_task_statement() {
+    static const std::string INSERT = [] {
+        std::vector<const char*> columns = task_service_columns();
+        for (const char* column :
+             {"finished_at", "created_at", "updated_at", "task_id", "status", "sync_status",
+              "invoice_number", "local_pdf_path", "failure_reason"}) {
+            columns.push_back(column);
+        }
+        return insert_statement(TASKS_TABLE, columns);
+    }();
+    return INSERT;
+}
 
 int bind_update_times(SQLite::Statement& statement, const ServiceTask& service, int index) {
     for (const std::string* time :
@@ -92,29 +89,33 @@ int bind_update_times(SQLite::Statement& statement, const ServiceTask& service, 
 // first use, so a batch costs one preparation per statement rather than per task.
 class TaskMerger {
   public:
-    explicit TaskMerger(StoreConnection& connection) : connection_(connection) {}
+    explicit TaskMerger(StoreConnection& connection)
+        : connection_(connection), lines_(connection) {}
 
     // True when the task was not stored before.
     bool merge(const ServiceTask& task) {
-        // The last column: the local address was changed after the service's copy was made (a
+        // local_email_newer: the local address was changed after the service's copy was made (a
         // copy without a readable time counts as older). Times are compared as instants, since
         // the service and this client write them with different precision.
         SQLite::Statement& existing =
             statement(select_,
-                      "SELECT status, sync_status, buyer_email, buyer_email_changed_at <> '' AND "
-                      "COALESCE(julianday(?) <= julianday(buyer_email_changed_at), 1) "
-                      "FROM invoice_tasks WHERE task_id = ?");
+                      "SELECT status, sync_status, items_json, buyer_email, "
+                      "buyer_email_changed_at <> '' AND "
+                      "COALESCE(julianday(?) <= julianday(buyer_email_changed_at), 1) AS "
+                      "local_email_newer FROM invoice_tasks WHERE task_id = ?");
         existing.bind(1, task.updated_at);
         existing.bind(2, task.task.task_id);
         if (!existing.executeStep()) {
             existing.reset();
             insert(task);
+            lines_.add(task.task.task_id, task.task.items);
             return true;
         }
-        const std::string local_status = existing.getColumn(0).getString();
-        const std::string local_sync_status = existing.getColumn(1).getString();
-        const std::string local_email = existing.getColumn(2).getString();
-        const bool local_email_newer = existing.getColumn(3).getInt() != 0;
+        const std::string local_status = existing.getColumn("status").getString();
+        const std::string local_sync_status = existing.getColumn("sync_status").getString();
+        const bool same_lines = existing.getColumn("items_json").getString() == task.items_json;
+        const std::string local_email = existing.getColumn("buyer_email").getString();
+        const bool local_email_newer = existing.getColumn("local_email_newer").getInt() != 0;
         existing.reset();
         // A local edit the service has not received yet is never overwritten by its older copy.
         if (is_edit_pending(local_sync_status) && !is_terminal_task_status(task.status)) {
@@ -129,6 +130,8 @@ class TaskMerger {
         } else {
             update(task, local_status);
         }
+        // The JSON text is written with the lines each time, so equal text means equal lines.
+        if (!same_lines) lines_.replace(task.task.task_id, task.task.items);
         return false;
     }
 
@@ -139,17 +142,13 @@ class TaskMerger {
     }
 
     void insert(const ServiceTask& service) {
-        SQLite::Statement& insert = statement(
-            insert_, std::string("INSERT INTO invoice_tasks (") + DATA_COLUMNS +
-                         ", finished_at, created_at, updated_at, task_id, status, sync_status, "
-                         "invoice_number, local_pdf_path, failure_reason) VALUES (?, ?, ?, ?, ?, "
-                         "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        SQLite::Statement& insert = statement(insert_, insert_task_statement());
         // A task the service gives no creation time to is created now.
         const std::string created_at =
             service.created_at.empty() ? core::now_iso() : service.created_at;
         const std::string& updated_at =
             service.updated_at.empty() ? created_at : service.updated_at;
-        int index = bind_data_columns(insert, service, 1);
+        int index = bind_service_columns(insert, service.task, service.items_json, 1);
         insert.bind(index++, service.finished_at);
         insert.bind(index++, created_at);
         insert.bind(index++, updated_at);
@@ -165,7 +164,7 @@ class TaskMerger {
 
     // Merge cases b to e for an existing row.
     void update(const ServiceTask& service, const std::string& local_status) {
-        const std::string base = std::string("UPDATE invoice_tasks SET ") + DATA_COLUMNS_SET;
+        const std::string base = std::string("UPDATE invoice_tasks SET ") + service_columns_set();
         const bool final_on_service = is_terminal_task_status(service.status);
         const bool revive =
             !final_on_service && (local_status == "failed" || local_status == "running");
@@ -181,7 +180,8 @@ class TaskMerger {
                                                      ", status = 'pending', sync_status = 'local', "
                                                      "failure_reason = '' WHERE task_id = ?")
                      : statement(update_data_, base + " WHERE task_id = ?");
-        int index = bind_update_times(update, service, bind_data_columns(update, service, 1));
+        int index = bind_update_times(
+            update, service, bind_service_columns(update, service.task, service.items_json, 1));
         if (final_on_service) {
             update.bind(index++, service.status);
             update.bind(index++, service.task.failure_reason);
@@ -194,22 +194,30 @@ class TaskMerger {
     }
 
     StoreConnection& connection_;
+    TaskLinesWriter lines_;
     std::optional<SQLite::Statement> select_, insert_, update_final_, update_revive_, update_data_;
 };
 
-// Runs one UPDATE of the given SET clause (fixed text of this file) for a task, binding the values
-// first and the task id last; `condition` (fixed text too) narrows the rows. Answers whether a
-// row changed.
+// Runs one UPDATE of the given SET clause (fixed text of this file) for a task inside the caller's
+// transaction, binding the values first and the task id last; `condition` (fixed text too)
+// narrows the rows. Answers whether a row changed.
+bool update_task_row(StoreConnection& connection, const std::string& set_clause,
+                     const std::vector<std::string>& values, const std::string& task_id,
+                     const std::string& condition = "") {
+    SQLite::Statement update = connection.prepare("UPDATE invoice_tasks SET " + set_clause +
+                                                  " WHERE task_id = ?" + condition);
+    int index = 1;
+    for (const std::string& value : values) update.bind(index++, value);
+    update.bind(index, task_id);
+    return update.exec() > 0;
+}
+
+// The same in a transaction of its own.
 bool update_task(const std::filesystem::path& db_path, const char* operation,
                  const std::string& set_clause, const std::vector<std::string>& values,
                  const std::string& task_id, const std::string& condition = "") {
     return write_transaction(db_path, operation, [&](StoreConnection& connection) {
-        SQLite::Statement update = connection.prepare("UPDATE invoice_tasks SET " + set_clause +
-                                                      " WHERE task_id = ?" + condition);
-        int index = 1;
-        for (const std::string& value : values) update.bind(index++, value);
-        update.bind(index, task_id);
-        return update.exec() > 0;
+        return update_task_row(connection, set_clause, values, task_id, condition);
     });
 }
 
@@ -249,8 +257,8 @@ bool ClientStore::apply_task_event(const model::TaskEvent& event) const {
             connection.prepare("SELECT status, sync_status FROM invoice_tasks WHERE task_id = ?");
         existing.bind(1, event.task_id);
         if (!existing.executeStep()) return false;
-        const std::string local_status = existing.getColumn(0).getString();
-        const std::string local_sync_status = existing.getColumn(1).getString();
+        const std::string local_status = existing.getColumn("status").getString();
+        const std::string local_sync_status = existing.getColumn("sync_status").getString();
         existing.reset();
         if (!final_event &&
             (is_edit_pending(local_sync_status) || is_terminal_task_status(local_status)))
@@ -369,30 +377,30 @@ void ClientStore::mark_task_edit_sync_failed(const std::string& task_id,
 
 void ClientStore::update_task_fields(const std::string& task_id, const model::TaskEdit& fields,
                                      bool mark_pending_sync) const {
-    // Column names come only from this fixed list.
-    const std::array<std::pair<const char*, const std::optional<std::string>*>, 11> TEXT_COLUMNS = {
-        {
-            {"note", &fields.note},
-            {"buyer_name", &fields.buyer_name},
-            {"buyer_email", &fields.buyer_email},
-            {"buyer_tax_id", &fields.buyer_tax_id},
-            {"total_amount", &fields.total_amount},
-            {"local_pdf_path", &fields.local_pdf_path},
-            {"invoice_subject_name", &fields.invoice_subject_name},
-            {"invoice_subject_tax_id", &fields.invoice_subject_tax_id},
-            {"invoice_subject_province", &fields.invoice_subject_province},
-            {"invoice_subject_bank_name", &fields.invoice_subject_bank_name},
-            {"invoice_subject_bank_account", &fields.invoice_subject_bank_account},
+    // The columns of the task members an edit may change; names come only from the task's list.
+    const std::array<std::pair<std::string InvoiceTask::*, const std::optional<std::string>*>, 11>
+        EDITED = {{
+            {&InvoiceTask::note, &fields.note},
+            {&InvoiceTask::buyer_name, &fields.buyer_name},
+            {&InvoiceTask::buyer_email, &fields.buyer_email},
+            {&InvoiceTask::buyer_tax_id, &fields.buyer_tax_id},
+            {&InvoiceTask::total_amount, &fields.total_amount},
+            {&InvoiceTask::local_pdf_path, &fields.local_pdf_path},
+            {&InvoiceTask::invoice_subject_name, &fields.invoice_subject_name},
+            {&InvoiceTask::invoice_subject_tax_id, &fields.invoice_subject_tax_id},
+            {&InvoiceTask::invoice_subject_province, &fields.invoice_subject_province},
+            {&InvoiceTask::invoice_subject_bank_name, &fields.invoice_subject_bank_name},
+            {&InvoiceTask::invoice_subject_bank_account, &fields.invoice_subject_bank_account},
         }};
     std::string set_clause;
     std::vector<std::string> values;
-    for (const auto& [column, value] : TEXT_COLUMNS) {
+    for (const auto& [member, value] : EDITED) {
         if (!*value) continue;
-        set_clause += std::string(column) + " = ?, ";
+        set_clause += std::string(task_column_of(member)) + " = ?, ";
         values.push_back(**value);
     }
     if (fields.items) {
-        set_clause += "items_json = ?, ";
+        set_clause += std::string(TASK_ITEMS_JSON_COLUMN) + " = ?, ";
         values.push_back(core::dump_json(nlohmann::json(*fields.items)));
     }
     if (values.empty()) return;
@@ -406,7 +414,11 @@ void ClientStore::update_task_fields(const std::string& task_id, const model::Ta
     }
     set_clause += "updated_at = ?";
     values.push_back(now);
-    update_task(db_path_, "update_task_fields", set_clause, values, task_id);
+    write_transaction(db_path_, "update_task_fields", [&](StoreConnection& connection) {
+        if (update_task_row(connection, set_clause, values, task_id) && fields.items) {
+            TaskLinesWriter(connection).replace(task_id, *fields.items);
+        }
+    });
 }
 
 void ClientStore::update_task_status(const std::string& task_id, const std::string& status) const {

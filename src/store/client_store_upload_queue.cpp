@@ -5,34 +5,15 @@
 
 #include "core/clock.h"
 #include "store/client_store.h"
+#include "store/column_list.h"
 #include "store/iso_time.h"
+#include "store/record_columns.h"
 #include "store/schema.h"
 #include "store/settings_batch.h"
 #include "store/store_connection.h"
 
 namespace kestrova::store {
 namespace {
-
-constexpr const char* UPLOAD_COLUMNS =
-    "task_id, pdf_path, file_name, file_size, sha256, reservation_id, qiniu_key, status, "
-    "attempts, last_error, created_at, updated_at";
-
-OfficialPdfUpload read_upload(SQLite::Statement& row) {
-    OfficialPdfUpload u;
-    u.task_id = row.getColumn(0).getString();
-    u.pdf_path = row.getColumn(1).getString();
-    u.file_name = row.getColumn(2).getString();
-    u.file_size = row.getColumn(3).getInt64();
-    u.sha256 = row.getColumn(4).getString();
-    u.reservation_id = row.getColumn(5).getString();
-    u.qiniu_key = row.getColumn(6).getString();
-    u.status = row.getColumn(7).getString();
-    u.attempts = row.getColumn(8).getInt();
-    u.last_error = row.getColumn(9).getString();
-    u.created_at = row.getColumn(10).getString();
-    u.updated_at = row.getColumn(11).getString();
-    return u;
-}
 
 // The phases of an upload, and the waiting status a phase interrupted by the client's end
 // returns to.
@@ -83,14 +64,15 @@ std::vector<OfficialPdfUpload> ClientStore::list_official_pdf_uploads_for_proces
         db_path_, "list_official_pdf_uploads_for_processing", [&](StoreConnection& connection) {
             // Every status change sets updated_at, so the entry attempted least recently comes
             // first and one that keeps failing waits behind the others.
-            SQLite::Statement query =
-                connection.prepare(std::string("SELECT ") + UPLOAD_COLUMNS +
-                                   " FROM official_pdf_upload_queue WHERE status IN ('pending', "
-                                   "'authorize_failed', 'upload_failed', 'complete_failed') "
-                                   "ORDER BY updated_at ASC, created_at ASC, task_id ASC LIMIT ?");
+            SQLite::Statement query = connection.prepare(
+                "SELECT " + column_list(column_names<OfficialPdfUpload>(upload_columns())) +
+                " FROM official_pdf_upload_queue WHERE status IN ('pending', "
+                "'authorize_failed', 'upload_failed', 'complete_failed') "
+                "ORDER BY updated_at ASC, created_at ASC, task_id ASC LIMIT ?");
             query.bind(1, std::max(limit, 0));
+            const RecordReader<OfficialPdfUpload> reader(query, upload_columns());
             std::vector<OfficialPdfUpload> uploads;
-            while (query.executeStep()) uploads.push_back(read_upload(query));
+            while (query.executeStep()) uploads.push_back(reader.read(query));
             return uploads;
         });
 }
@@ -101,16 +83,18 @@ OfficialPdfUploadCounts ClientStore::official_pdf_upload_counts() const {
             SQLite::Statement query = connection.prepare(
                 "SELECT "
                 "COALESCE(SUM(status IN ('pending', 'authorize_failed', 'upload_failed', "
-                "'complete_failed')), 0), "
-                "COALESCE(SUM(status IN ('authorizing', 'uploading', 'completing')), 0), "
-                "COALESCE(SUM(status = 'uploaded'), 0), COALESCE(SUM(status = 'failed'), 0) "
+                "'complete_failed')), 0) AS waiting, "
+                "COALESCE(SUM(status IN ('authorizing', 'uploading', 'completing')), 0) AS "
+                "uploading, "
+                "COALESCE(SUM(status = 'uploaded'), 0) AS uploaded, "
+                "COALESCE(SUM(status = 'failed'), 0) AS failed "
                 "FROM official_pdf_upload_queue");
             OfficialPdfUploadCounts counts;
             if (query.executeStep()) {
-                counts.waiting = query.getColumn(0).getInt();
-                counts.uploading = query.getColumn(1).getInt();
-                counts.uploaded = query.getColumn(2).getInt();
-                counts.failed = query.getColumn(3).getInt();
+                counts.waiting = query.getColumn("waiting").getInt();
+                counts.uploading = query.getColumn("uploading").getInt();
+                counts.uploaded = query.getColumn("uploaded").getInt();
+                counts.failed = query.getColumn("failed").getInt();
             }
             return counts;
         });
@@ -151,10 +135,10 @@ std::vector<std::string> ClientStore::requeue_stalled_official_pdf_uploads(
             while (stalled.executeStep()) {
                 // A time that does not read counts as stalled: nothing else would ever move it.
                 const std::optional<IsoTime> changed =
-                    parse_iso_time(stalled.getColumn(2).getString());
+                    parse_iso_time(stalled.getColumn("updated_at").getString());
                 if (changed && *changed > cutoff) continue;
-                found.emplace_back(stalled.getColumn(0).getString(),
-                                   stalled.getColumn(1).getString());
+                found.emplace_back(stalled.getColumn("task_id").getString(),
+                                   stalled.getColumn("status").getString());
             }
             SQLite::Statement requeue = connection.prepare(
                 "UPDATE official_pdf_upload_queue SET status = ?, last_error = ?, attempts = "

@@ -4,6 +4,7 @@
 #include <span>
 
 #include "store/store_connection.h"
+#include "store/task_lines.h"
 
 namespace kestrova::store {
 namespace {
@@ -271,6 +272,8 @@ void create_open_time_schema(StoreConnection& connection) {
     connection.execute(DELIVERIES_INDEX_SQL);
     add_missing_columns(connection, "invoice_requests", REQUEST_ADDITIONS);
     add_missing_columns(connection, "invoice_tasks", TASK_ADDITIONS);
+    connection.execute(TASK_LINES_SQL);
+    move_task_lines_from_json(connection);
     for (const OnDemandTable table :
          {OnDemandTable::official_pdf_upload_queue, OnDemandTable::tax_region_cache,
           OnDemandTable::sidebar_announcements_cache}) {

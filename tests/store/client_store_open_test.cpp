@@ -38,7 +38,8 @@ TEST(ClientStoreOpen, EmptyDirectoryGetsDatabaseKeyAndOpenTimeTables) {
     EXPECT_TRUE(fs::is_regular_file(db_path.parent_path() / ".secret_key"));
     EXPECT_EQ(table_names(db_path),
               (std::vector<std::string>{"approval_queue", "invoice_deliveries", "invoice_requests",
-                                        "invoice_tasks", "official_pdf_upload_queue", "settings",
+                                        "invoice_task_lines", "invoice_tasks",
+                                        "official_pdf_upload_queue", "settings",
                                         "sidebar_announcements_cache", "tax_region_cache"}));
     // Opening again changes nothing and keeps the key.
     const std::string key = test::read_file(db_path.parent_path() / ".secret_key");
