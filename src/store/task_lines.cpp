@@ -112,11 +112,21 @@ std::vector<InvoiceLine> TaskLinesReader::lines_of(const std::string& task_id) {
 }
 
 void move_task_lines_from_json(StoreConnection& connection) {
-    if (connection.db().execAndGet("PRAGMA user_version").getInt() >= LINES_MOVED_VERSION) return;
-
+    // A release before the lines table, opened on this file in between, writes only the JSON
+    // text. The triggers drop the lines such a write leaves stale, and every open moves the JSON
+    // of a task that has no lines; this release writes the text and then its lines, so its own
+    // writes keep both.
+    connection.execute(
+        "CREATE TRIGGER IF NOT EXISTS invoice_task_lines_follow_json AFTER UPDATE OF items_json "
+        "ON invoice_tasks WHEN NEW.items_json IS NOT OLD.items_json BEGIN DELETE FROM "
+        "invoice_task_lines WHERE task_id = NEW.task_id; END");
+    connection.execute(
+        "CREATE TRIGGER IF NOT EXISTS invoice_task_lines_follow_delete AFTER DELETE ON "
+        "invoice_tasks BEGIN DELETE FROM invoice_task_lines WHERE task_id = OLD.task_id; END");
     SQLite::Statement tasks = connection.prepare(
-        "SELECT task_id, items_json FROM invoice_tasks WHERE COALESCE(items_json, '') "
-        "NOT IN ('', '[]')");
+        "SELECT task_id, items_json FROM invoice_tasks AS task WHERE COALESCE(items_json, '') "
+        "NOT IN ('', '[]') AND NOT EXISTS (SELECT 1 FROM invoice_task_lines AS line WHERE "
+        "line.task_id = task.task_id)");
     const std::array<const char*, 2> columns = {"task_id", TASK_ITEMS_JSON_COLUMN};
     const ColumnPositions positions(tasks, columns);
     TaskLinesWriter writer(connection);
@@ -124,7 +134,9 @@ void move_task_lines_from_json(StoreConnection& connection) {
         const std::string task_id = tasks.getColumn(positions[0]).getString();
         writer.add(task_id, lines_of_json(task_id, tasks.getColumn(positions[1]).getString()));
     }
-    connection.execute("PRAGMA user_version = " + std::to_string(LINES_MOVED_VERSION));
+    if (connection.db().execAndGet("PRAGMA user_version").getInt() < LINES_MOVED_VERSION) {
+        connection.execute("PRAGMA user_version = " + std::to_string(LINES_MOVED_VERSION));
+    }
 }
 
 }  // namespace kestrova::store

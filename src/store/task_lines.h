@@ -42,11 +42,12 @@ class TaskLinesReader {
     RecordReader<model::InvoiceLine> reader_;
 };
 
-// Fills invoice_task_lines from the JSON column of tasks stored by earlier releases, once: the
-// database's schema version, raised in the caller's transaction with the lines, says it is done,
-// so an interrupted open leaves neither lines nor the new version and the next open moves them
-// all. A task
-// whose JSON text cannot be read keeps no lines (its text stays in the JSON column).
+// Fills invoice_task_lines from the JSON column of every task that has no lines yet: the tasks an
+// earlier release stored, and those it wrote when it was opened on this file in between (its
+// changes and deletions drop the lines they leave stale, through triggers). The database's schema
+// version is raised with the first move, in the caller's transaction, so an interrupted open
+// leaves neither lines nor the new version and the next open moves them all. A task whose JSON
+// text cannot be read keeps no lines (its text stays in the JSON column).
 void move_task_lines_from_json(StoreConnection& connection);
 
 }  // namespace kestrova::store

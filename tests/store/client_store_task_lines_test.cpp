@@ -131,6 +131,35 @@ TEST_F(EarlierReleaseFile, AnInterruptedMoveLeavesNoLinesAndTheNextOpenMovesThem
     EXPECT_EQ(line_rows(), 4);
 }
 
+// The previous release opened on the file after this one: it writes only the JSON text. Its
+// change, its new task and its deletion are what the next open of this release reads.
+TEST_F(EarlierReleaseFile, WhatAnEarlierReleaseWroteInBetweenIsWhatTheNextOpenReads) {
+    { const ClientStore first(db_path()); }
+    {
+        SQLite::Database db(core::path_to_utf8(db_path()), SQLite::OPEN_READWRITE);
+        db.exec(
+            "UPDATE invoice_tasks SET items_json = '[{\"product_name\":\"改后\",\"amount\":"
+            "\"5.00\"}]' WHERE task_id = 't-three'");
+        db.exec(
+            "INSERT INTO invoice_tasks (task_id, buyer_name, buyer_tax_id, total_amount, status, "
+            "items_json, created_at, updated_at) VALUES ('t-new', '购方丙', '', '7.00', 'pending', "
+            "'[{\"product_name\":\"新增\","
+            "\"amount\":\"7.00\"}]', '2025-03-02T08:00:00+00:00', "
+            "'2025-03-02T08:00:00+00:00')");
+        db.exec("DELETE FROM invoice_tasks WHERE task_id = 't-done'");
+    }
+    const ClientStore store(db_path());
+    const std::vector<InvoiceLine> changed = {
+        {.product_name = "改后", .unit = "", .amount = "5.00"}};
+    EXPECT_EQ(store.get_task("t-three")->items, changed);
+    const std::vector<InvoiceLine> added = {{.product_name = "新增", .unit = "", .amount = "7.00"}};
+    EXPECT_EQ(store.get_task("t-new")->items, added);
+    SQLite::Database db(core::path_to_utf8(db_path()), SQLite::OPEN_READONLY);
+    EXPECT_EQ(
+        db.execAndGet("SELECT COUNT(*) FROM invoice_task_lines WHERE task_id = 't-done'").getInt(),
+        0);
+}
+
 // What the previous release reads: the lines as JSON text in the task's row.
 std::vector<InvoiceLine> json_lines(const StoreFixture& fixture, const std::string& task_id) {
     SQLite::Database db = fixture.raw();
