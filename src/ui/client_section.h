@@ -79,6 +79,8 @@ class ClientSection {
     // its stop.
     virtual bool runs_work() const { return false; }
     virtual void stop_work() {}
+    // A dry run of the tax-site road ("试开票"), in the section that drives the site.
+    virtual void start_dry_run() {}
 };
 
 using SectionFactory = std::function<std::unique_ptr<ClientSection>(const SectionContext&)>;

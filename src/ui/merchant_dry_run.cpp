@@ -7,17 +7,13 @@
 #include "ui/logic/dry_run_report.h"
 #include "ui/main_shell.h"
 #include "ui/merchant_client_app.h"
-#include "ui/tasks_section.h"
-#include "ui/tasks_tab.h"
 
 namespace kestrova::ui {
 
 void MerchantClientApp::start_dry_run() {
     if (!main_shell_) return;
     main_shell_->show_section("tasks");
-    auto* tasks = dynamic_cast<TasksSection*>(main_shell_->section("tasks"));
-    if (tasks == nullptr || tasks->tab() == nullptr) return;
-    tasks->tab()->start_dry_run();
+    if (ClientSection* tasks = main_shell_->section("tasks")) tasks->start_dry_run();
 }
 
 void MerchantClientApp::offer_dry_run_after_update() {

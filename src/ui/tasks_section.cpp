@@ -57,6 +57,10 @@ void TasksSection::stop_work() {
     if (tab_ != nullptr) tab_->stop_auto_invoice();
 }
 
+void TasksSection::start_dry_run() {
+    if (tab_ != nullptr) tab_->start_dry_run();
+}
+
 void TasksSection::log(const std::string& message) {
     if (tab_ != nullptr) tab_->log(message);
 }

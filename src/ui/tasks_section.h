@@ -54,6 +54,7 @@ class TasksSection final : public ClientSection {
     // An auto-invoice run is active.
     bool runs_work() const override;
     void stop_work() override;
+    void start_dry_run() override;
     // A line of the run log, from any thread (the history section writes there too).
     void log(const std::string& message);
 
