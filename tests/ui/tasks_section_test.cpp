@@ -261,6 +261,41 @@ TEST_F(TasksSectionTest, SearchAndStateFilterTheListAsTypedAndTheTotalsFollowThe
     EXPECT_EQ(totals(), "共 1 条，合计 ¥51.85    已选 0 条，合计 ¥0.00");
 }
 
+// The list is a view over the loaded tasks: the focused task keeps the focus while a search
+// hides others and when a reload drops a task listed before it.
+TEST_F(TasksSectionTest, TheFocusedTaskStaysFocusedThroughASearchAndAReload) {
+    use_fake_browser();
+    local_task("t-1", "安徽甲贸易有限公司");
+    local_task("t-2", "上海乙科技有限公司");
+    local_task("t-3", "安徽丙农业有限公司");
+    open_window();
+    QTreeView* table = tab().task_table();
+    const TaskTableModel& model = *tab().task_table_model();
+    const auto focused = [&] {
+        const QModelIndex current = table->currentIndex();
+        return current.isValid() ? model.task(current.row()).task_id : std::string("none");
+    };
+    ASSERT_GE(model.row_of("t-1"), 0);
+    table->setCurrentIndex(model.index(model.row_of("t-1"), 0));
+    ASSERT_EQ(focused(), "t-1");
+
+    testing::commit_text(tab().task_search()->keyword(), std::string("甲"));
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(focused(), "t-1");
+    tab().task_search()->keyword()->clear();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(focused(), "t-1");
+
+    for (const char* gone : {"t-2", "t-3"}) store_.mark_task_success(gone, "2634200000", "");
+    tab().refresh_task_list();
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(focused(), "t-1");
+    store_.mark_task_success("t-1", "2634200001", "");
+    tab().refresh_task_list();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(focused(), "none");
+}
+
 TEST_F(TasksSectionTest, TheExportWritesWhatTheFilteredListShowsAndACsvForACsvName) {
     use_fake_browser();
     local_task("t-1", "安徽甲贸易有限公司");
