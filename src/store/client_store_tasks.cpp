@@ -204,28 +204,21 @@ void ClientStore::upsert_invoice_task(const InvoiceTask& task) const {
                       [&](StoreConnection& connection) { TaskMerger(connection).merge(service); });
 }
 
-// The merge commits without waiting for the disk (about 40% of its time went to syncing). That is
-// safe because everything it writes is the service's copy: a power cut may roll back the last
-// merged chunks whole (WAL mode never leaves a commit half-applied), which leaves the tasks as the
-// last synced commit had them, and the next sync pass pulls the same records again. Local state
-// changes (approvals, issued invoices, holds) keep their synced commits, and the first synced
-// commit after a merge syncs the log with the merged chunks in it.
 TaskMergeResult ClientStore::upsert_invoice_tasks(const std::vector<InvoiceTask>& tasks) const {
     TaskMergeResult result;
-    write_in_chunks(
-        db_path_, "upsert_invoice_tasks", tasks.size(), MERGE_CHUNK_SIZE, MERGE_CHUNK_MAX,
-        [&](StoreConnection& connection, std::size_t first, std::size_t last) {
-            TaskMerger merger(connection);
-            for (std::size_t i = first; i < last; ++i) {
-                if (tasks[i].task_id.empty()) {
-                    result.skipped.push_back("service task record without task_id");
-                    continue;
-                }
-                if (merger.merge(service_task(tasks[i]))) ++result.inserted;
-                ++result.merged;
-            }
-        },
-        StoreConnection::Durability::relaxed);
+    write_in_chunks(db_path_, "upsert_invoice_tasks", tasks.size(), MERGE_CHUNK_SIZE,
+                    MERGE_CHUNK_MAX,
+                    [&](StoreConnection& connection, std::size_t first, std::size_t last) {
+                        TaskMerger merger(connection);
+                        for (std::size_t i = first; i < last; ++i) {
+                            if (tasks[i].task_id.empty()) {
+                                result.skipped.push_back("service task record without task_id");
+                                continue;
+                            }
+                            if (merger.merge(service_task(tasks[i]))) ++result.inserted;
+                            ++result.merged;
+                        }
+                    });
     return result;
 }
 

@@ -24,19 +24,13 @@ int wait_for_lock(void*, int attempts) {
 // The largest part of the file a mapped read maps; pages beyond it are copied as usual.
 constexpr const char* MAPPED_READ_PRAGMA = "PRAGMA mmap_size = 268435456";
 
-// In WAL mode NORMAL syncs the log only at checkpoints; a commit since then may be lost on a power
-// cut but the file stays consistent. It cannot change inside a transaction, so it is set first.
-constexpr const char* RELAXED_SYNC_PRAGMA = "PRAGMA synchronous = NORMAL";
-
 }  // namespace
 
-StoreConnection::StoreConnection(const std::filesystem::path& db_path, Mode mode, PageAccess access,
-                                 Durability durability)
+StoreConnection::StoreConnection(const std::filesystem::path& db_path, Mode mode, PageAccess access)
     : db_(core::path_to_utf8(db_path), SQLite::OPEN_READWRITE | SQLite::OPEN_CREATE) {
     sqlite3_busy_handler(db_.getHandle(), wait_for_lock, nullptr);
     // SQLite writes through ordinary file writes even then; the map serves reads only.
     if (access == PageAccess::mapped) db_.exec(MAPPED_READ_PRAGMA);
-    if (durability == Durability::relaxed) db_.exec(RELAXED_SYNC_PRAGMA);
     begin(mode);
 }
 

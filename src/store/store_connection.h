@@ -46,15 +46,9 @@ class StoreConnection {
     // connection starts with an empty one), or read straight from a memory map of the file, which
     // pays off for reads that walk many pages (a deep history page).
     enum class PageAccess { copied, mapped };
-    // When a commit reaches the disk: before commit() returns (synced), or with the next synced
-    // commit of any connection or the next checkpoint (relaxed). In WAL mode a relaxed commit lost
-    // to a power cut is rolled back whole, never half-written: use it only for writes whose data
-    // another copy still holds (a merge of the service's records, pulled again on the next pass).
-    enum class Durability { synced, relaxed };
 
     StoreConnection(const std::filesystem::path& db_path, Mode mode,
-                    PageAccess access = PageAccess::copied,
-                    Durability durability = Durability::synced);
+                    PageAccess access = PageAccess::copied);
 
     SQLite::Database& db() { return db_; }
     SQLite::Statement prepare(const std::string& sql) { return SQLite::Statement(db_, sql); }
@@ -110,12 +104,10 @@ std::size_t next_chunk_items(std::size_t last_items, std::chrono::steady_clock::
 // writer waiting for long; a failure keeps the chunks committed before it.
 template <typename Work>
 void write_in_chunks(const std::filesystem::path& db_path, const char* operation, std::size_t count,
-                     std::size_t first_items, std::size_t max_items, Work&& work,
-                     StoreConnection::Durability durability = StoreConnection::Durability::synced) {
+                     std::size_t first_items, std::size_t max_items, Work&& work) {
     if (count == 0) return;
     try {
-        StoreConnection connection(db_path, StoreConnection::Mode::write,
-                                   StoreConnection::PageAccess::copied, durability);
+        StoreConnection connection(db_path, StoreConnection::Mode::write);
         std::size_t items = std::clamp<std::size_t>(first_items, 1, max_items);
         for (std::size_t first = 0; first < count;) {
             if (first > 0) {

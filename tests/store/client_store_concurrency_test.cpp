@@ -9,7 +9,6 @@
 
 #include "core/paths.h"
 #include "store/client_store.h"
-#include "store/store_connection.h"
 #include "store_test_support.h"
 #include "support/child_process.h"
 
@@ -101,29 +100,6 @@ TEST(ClientStoreConcurrency, WriterWaitsForALockHeldByAnotherConnection) {
     EXPECT_NO_THROW(writer.get());
     EXPECT_EQ(fixture.store().get_setting("waiting"), "done");
     EXPECT_EQ(fixture.store().get_setting("held"), "yes");
-}
-
-// Only a write that asks for it skips the disk sync (the service's merges): every other write,
-// even a later connection on the same file, syncs before its commit returns.
-TEST(ClientStoreConcurrency, OnlyARelaxedConnectionSkipsTheDiskSync) {
-    StoreFixture fixture;
-    struct Case {
-        StoreConnection::Durability durability;
-        int synchronous;  // SQLite's level: 2 FULL, 1 NORMAL
-    };
-    for (const Case& c : {Case{StoreConnection::Durability::synced, 2},
-                          Case{StoreConnection::Durability::relaxed, 1}}) {
-        StoreConnection connection(fixture.db_path(), StoreConnection::Mode::write,
-                                   StoreConnection::PageAccess::copied, c.durability);
-        EXPECT_EQ(connection.db().execAndGet("PRAGMA synchronous").getInt(), c.synchronous);
-        EXPECT_EQ(connection.db().execAndGet("PRAGMA journal_mode").getString(), "wal");
-        connection.execute("INSERT INTO settings (key, value) VALUES ('level" +
-                           std::to_string(c.synchronous) + "', 'x')");
-        connection.commit();
-    }
-    StoreConnection later(fixture.db_path(), StoreConnection::Mode::read);
-    EXPECT_EQ(later.db().execAndGet("PRAGMA synchronous").getInt(), 2);
-    EXPECT_EQ(fixture.store().get_setting("level1"), "x");
 }
 
 // A reader on the UI thread never waits for a writer: while another connection holds the write
