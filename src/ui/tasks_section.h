@@ -65,6 +65,9 @@ class TasksSection final : public ClientSection {
     SectionContext context_;
     TasksEnvironment environment_;
     TasksTab* tab_ = nullptr;
+    // The tab read its list when it was built, and nothing was handled since: a show in the same
+    // pass of the event loop (the shell builds a section, then shows it) has nothing to reload.
+    bool just_built_ = false;
 };
 
 // Registers the section under "tasks" and hands it the queue messages addressed to it.
