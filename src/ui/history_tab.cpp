@@ -156,6 +156,7 @@ QWidget* HistoryTab::build(QWidget* parent) {
     search_row->addWidget(previous_button);
     layout->addLayout(search_row);
     layout->addLayout(build_filter_row());
+    QObject::connect(keyword_, &QLineEdit::textChanged, root_, [this] { queue_search(); });
     QObject::connect(keyword_, &QLineEdit::returnPressed, root_, [this] { search(); });
     QObject::connect(search_button, &QPushButton::clicked, root_, [this] { search(); });
     QObject::connect(clear_button, &QPushButton::clicked, root_, [this] { clear_search(); });
@@ -352,11 +353,25 @@ void HistoryTab::next_page() {
     refresh(false);
 }
 
-void HistoryTab::search() { refresh(true); }
+void HistoryTab::queue_search() {
+    if (search_queued_) return;
+    search_queued_ = true;
+    QMetaObject::invokeMethod(
+        root_,
+        [this] {
+            if (search_queued_) search();
+        },
+        Qt::QueuedConnection);
+}
+
+void HistoryTab::search() {
+    search_queued_ = false;
+    refresh(true);
+}
 
 void HistoryTab::clear_search() {
     keyword_->clear();
-    refresh(true);
+    search();
 }
 
 void HistoryTab::sync_recent_tasks() {

@@ -61,6 +61,8 @@ class HistoryTab final : public ClientSection {
     void previous_page();
     void next_page();
     void search();
+    // The search once the events queued now are handled: the keys typed in one go cost one query.
+    void queue_search();
     void clear_search();
     void sync_recent_tasks();
     void open_retention_setting();
@@ -114,6 +116,7 @@ class HistoryTab final : public ClientSection {
     SubjectFilterBar* filter_ = nullptr;
     QComboBox* search_field_ = nullptr;
     QLineEdit* keyword_ = nullptr;
+    bool search_queued_ = false;
     QCheckBox* undelivered_ = nullptr;
     QLabel* page_status_ = nullptr;
     QTableWidget* table_ = nullptr;

@@ -148,8 +148,7 @@ void ReviewView::reload_request_list() { load(true); }
 void ReviewView::load(bool with_status) {
     ++reloads_;
     const int focused = table_->focused_row();
-    const std::string focused_id =
-        focused >= 0 ? model_->rows()[static_cast<std::size_t>(focused)].values.id : std::string();
+    const std::string focused_id = focused >= 0 ? model_->row(focused).values.id : std::string();
     std::vector<model::InvoiceRequest> requests;
     try {
         requests = store_.list_requests(review_subject_filter_id());
@@ -161,46 +160,47 @@ void ReviewView::load(bool with_status) {
     }
     ReviewListing listing = review_listing(std::move(requests));
     requests_ = std::move(listing.requests);
-    all_rows_ = std::move(listing.rows);
     row_keys_.clear();
-    row_keys_.reserve(all_rows_.size());
-    for (const ReviewListRow& row : all_rows_) {
+    row_keys_.reserve(listing.rows.size());
+    for (const ReviewListRow& row : listing.rows) {
         const auto request = requests_.find(row.values.id);
         row_keys_.push_back(review_row_key(row.values, request == requests_.end()
                                                            ? row.values.total_amount
                                                            : request->second.total_amount));
     }
-    if (with_status) set_status(review_list_status(all_rows_.size()));
-    show_rows(focused_id);
+    if (with_status) set_status(review_list_status(listing.rows.size()));
+    show_rows(focused_id, std::move(listing.rows));
 }
 
 void ReviewView::show_filtered_requests() {
     const int focused = table_->focused_row();
-    show_rows(focused >= 0 ? model_->rows()[static_cast<std::size_t>(focused)].values.id
-                           : std::string());
+    show_rows(focused >= 0 ? model_->row(focused).values.id : std::string(), std::nullopt);
 }
 
-void ReviewView::show_rows(const std::string& focused_id) {
-    shown_rows_ = filter_rows(row_keys_, search_->filter());
-    std::vector<ReviewListRow> rows;
-    rows.reserve(shown_rows_.size());
-    for (const std::size_t index : shown_rows_) rows.push_back(all_rows_[index]);
-    // A tick stays only on a row the merchant sees: a bulk action never reaches a hidden one.
-    std::vector<std::string> ids;
-    ids.reserve(rows.size());
-    for (const ReviewListRow& row : rows) ids.push_back(row.values.id);
-    ticks_.set_listed(std::move(ids));
+void ReviewView::show_rows(const std::string& focused_id,
+                           std::optional<std::vector<ReviewListRow>> loaded) {
+    std::vector<std::size_t> shown = filter_rows(row_keys_, search_->filter());
     const int scrolled = table_->verticalScrollBar()->value();
-    model_->set_rows(std::move(rows));
+    if (loaded) {
+        model_->set_rows(std::move(*loaded), std::move(shown));
+    } else {
+        model_->show(std::move(shown));
+    }
+    // A tick stays only on a row the merchant sees: a bulk action never reaches a hidden one.
+    std::vector<std::string_view> ids;
+    ids.reserve(model_->shown().size());
+    for (const std::size_t index : model_->shown())
+        ids.emplace_back(model_->all_rows()[index].values.id);
+    ticks_.set_listed(std::move(ids));
     table_->verticalScrollBar()->setValue(scrolled);
     show_ticks();
-    table_->focus_row(review_row_to_focus(model_->rows(), focused_id));
+    table_->focus_row(review_row_to_focus(model_->rowCount(), model_->row_of(focused_id)));
 }
 
 void ReviewView::show_totals() {
-    totals_->setText(
-        to_qstring(list_totals_text(list_totals(row_keys_, shown_rows_, [this](std::size_t index) {
-            return ticks_.is_ticked(all_rows_[index].values.id);
+    totals_->setText(to_qstring(
+        list_totals_text(list_totals(row_keys_, model_->shown(), [this](std::size_t index) {
+            return ticks_.is_ticked(model_->all_rows()[index].values.id);
         }))));
 }
 
@@ -225,7 +225,7 @@ void ReviewView::show_ticks() {
 
 void ReviewView::toggle_row(int row) {
     if (row < 0 || row >= model_->rowCount()) return;
-    ticks_.toggle(model_->rows()[static_cast<std::size_t>(row)].values.id);
+    ticks_.toggle(model_->row(row).values.id);
     show_tick_controls();
     model_->tick_changed(row);
 }
@@ -237,7 +237,7 @@ void ReviewView::toggle_all() {
 
 void ReviewView::open_row(int row) {
     if (row < 0 || row >= model_->rowCount()) return;
-    open_request_editor(model_->rows()[static_cast<std::size_t>(row)].values.id);
+    open_request_editor(model_->row(row).values.id);
 }
 
 void ReviewView::filter_chosen() {
@@ -352,7 +352,7 @@ void ReviewView::apply(const ReviewMessageOutcome& outcome) {
     if (outcome.status) {
         set_status(*outcome.status);
     } else if (outcome.reload) {
-        set_status(review_list_status(model_->rows().size()));
+        set_status(review_list_status(model_->all_rows().size()));
     }
     if (outcome.ends_deletion) {
         deleting_ = false;

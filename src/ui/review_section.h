@@ -105,8 +105,9 @@ class ReviewView final : public QWidget {
 
     QWidget* build_top_bar();
     void load(bool with_status);
-    // The loaded rows through the search into the table, the focus kept on focused_id.
-    void show_rows(const std::string& focused_id);
+    // The rows through the search into the table (the newly loaded ones, else those shown
+    // already), the focus kept on focused_id.
+    void show_rows(const std::string& focused_id, std::optional<std::vector<ReviewListRow>> loaded);
     void show_filtered_requests();
     void show_totals();
     void set_status(const std::string& text);
@@ -129,10 +130,8 @@ class ReviewView final : public QWidget {
     sync::SyncEngine& engine_;
     ReviewTicks ticks_;
     std::unordered_map<std::string, model::InvoiceRequest> requests_;
-    // Every row of the last load, their search keys, and the positions of those shown.
-    std::vector<ReviewListRow> all_rows_;
+    // The search keys of the last load's rows (the rows themselves are in the model).
     std::vector<ListRowKey> row_keys_;
-    std::vector<std::size_t> shown_rows_;
     std::vector<SaveContext> saves_;
     std::vector<ReviewMessageOutcome> after_reload_;
     bool deleting_ = false;

@@ -23,22 +23,38 @@ const QList<int> TICK_ROLES = {Qt::DisplayRole, Qt::BackgroundRole};
 ReviewTableModel::ReviewTableModel(const ReviewTicks& ticks, QObject* parent)
     : QAbstractTableModel(parent), ticks_(ticks) {}
 
-void ReviewTableModel::set_rows(std::vector<ReviewListRow> rows) {
+void ReviewTableModel::set_rows(std::vector<ReviewListRow> rows, std::vector<std::size_t> shown) {
     beginResetModel();
-    rows_ = std::move(rows);
-    row_by_id_.clear();
-    row_by_id_.reserve(rows_.size());
-    queued_approvals_ = false;
-    for (std::size_t index = 0; index < rows_.size(); ++index) {
-        row_by_id_.emplace(rows_[index].values.id, static_cast<int>(index));
-        queued_approvals_ |= rows_[index].local_status == model::REQUEST_APPROVED_LOCAL;
+    all_ = std::move(rows);
+    position_by_id_.clear();
+    position_by_id_.reserve(all_.size());
+    for (std::size_t position = 0; position < all_.size(); ++position) {
+        position_by_id_.emplace(all_[position].values.id, position);
     }
+    shown_ = std::move(shown);
+    index_shown();
     endResetModel();
 }
 
+void ReviewTableModel::show(std::vector<std::size_t> shown) {
+    beginResetModel();
+    shown_ = std::move(shown);
+    index_shown();
+    endResetModel();
+}
+
+void ReviewTableModel::index_shown() {
+    table_row_.assign(all_.size(), -1);
+    queued_approvals_ = false;
+    for (std::size_t row = 0; row < shown_.size(); ++row) {
+        table_row_[shown_[row]] = static_cast<int>(row);
+        queued_approvals_ |= all_[shown_[row]].local_status == model::REQUEST_APPROVED_LOCAL;
+    }
+}
+
 int ReviewTableModel::row_of(const std::string& id) const {
-    const auto found = row_by_id_.find(id);
-    return found == row_by_id_.end() ? -1 : found->second;
+    const auto found = position_by_id_.find(id);
+    return found == position_by_id_.end() ? -1 : table_row_[found->second];
 }
 
 void ReviewTableModel::tick_changed(int row) {
@@ -47,7 +63,7 @@ void ReviewTableModel::tick_changed(int row) {
 }
 
 void ReviewTableModel::ticks_changed() {
-    if (!rows_.empty()) {
+    if (!shown_.empty()) {
         emit dataChanged(index(0, 0), index(rowCount() - 1, REVIEW_COLUMN_COUNT - 1), TICK_ROLES);
     }
     heading_changed();
@@ -62,7 +78,7 @@ void ReviewTableModel::heading_changed() {
 }
 
 int ReviewTableModel::rowCount(const QModelIndex& parent) const {
-    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+    return parent.isValid() ? 0 : static_cast<int>(shown_.size());
 }
 
 int ReviewTableModel::columnCount(const QModelIndex& parent) const {
@@ -71,7 +87,7 @@ int ReviewTableModel::columnCount(const QModelIndex& parent) const {
 
 QVariant ReviewTableModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= rowCount()) return {};
-    const ReviewListRow& row = rows_[static_cast<std::size_t>(index.row())];
+    const ReviewListRow& row = this->row(index.row());
     switch (role) {
         case Qt::DisplayRole:
             return to_qstring(
@@ -110,6 +126,9 @@ QVariant ReviewTableModel::headerData(int section, Qt::Orientation orientation, 
 
 ReviewTable::ReviewTable(ReviewTableActions actions, QWidget* parent)
     : QTreeView(parent), actions_(std::move(actions)) {
+    // Every row is one line: the view then lays out only the rows on screen, not all of a long
+    // list on every search.
+    setUniformRowHeights(true);
     setSelectionBehavior(QAbstractItemView::SelectRows);
     setSortingEnabled(false);
     header()->setSectionsMovable(false);

@@ -15,12 +15,20 @@ namespace kestrova::ui {
 
 // The listed requests with their ticks: the tick mark in the first column, ticked rows on
 // UI_SELECTED, queued approvals in muted text, failed ones in red, each with a note saying why.
+// It holds every loaded request and shows those at the given positions: a search swaps the
+// positions only, and copies no row.
 class ReviewTableModel final : public QAbstractTableModel {
   public:
     ReviewTableModel(const ReviewTicks& ticks, QObject* parent);
 
-    void set_rows(std::vector<ReviewListRow> rows);
-    const std::vector<ReviewListRow>& rows() const { return rows_; }
+    // A new load: every row, and the positions of those shown (in table order).
+    void set_rows(std::vector<ReviewListRow> rows, std::vector<std::size_t> shown);
+    // Another search over the same rows.
+    void show(std::vector<std::size_t> shown);
+    const std::vector<ReviewListRow>& all_rows() const { return all_; }
+    const std::vector<std::size_t>& shown() const { return shown_; }
+    // The row shown at a table row (0 <= row < rowCount()).
+    const ReviewListRow& row(int row) const { return all_[shown_[static_cast<std::size_t>(row)]]; }
     // Some listed request's approval waits to be sent.
     bool has_queued_approvals() const { return queued_approvals_; }
     // The row of the request, -1 when it is not listed.
@@ -36,11 +44,15 @@ class ReviewTableModel final : public QAbstractTableModel {
 
   private:
     void heading_changed();
+    // The table row of each loaded row (-1 for a hidden one) and the queued mark, for shown_.
+    void index_shown();
 
     const ReviewTicks& ticks_;
     const char* shown_heading_ = UNTICKED_MARK;
-    std::vector<ReviewListRow> rows_;
-    std::unordered_map<std::string, int> row_by_id_;
+    std::vector<ReviewListRow> all_;
+    std::unordered_map<std::string, std::size_t> position_by_id_;
+    std::vector<std::size_t> shown_;
+    std::vector<int> table_row_;
     bool queued_approvals_ = false;
 };
 

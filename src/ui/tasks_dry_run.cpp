@@ -1,6 +1,6 @@
 // The tasks section's dry run ("试开票"): its button, the worker and the report dialog.
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <spdlog/spdlog.h>
 
@@ -9,6 +9,7 @@
 #include "ui/logic/dry_run_report.h"
 #include "ui/logic/style_sheet.h"
 #include "ui/message_presenter.h"
+#include "ui/task_table_model.h"
 #include "ui/tasks_tab.h"
 
 namespace kestrova::ui {
@@ -24,13 +25,10 @@ QPushButton* TasksTab::build_dry_run_button(QWidget* bar) {
 }
 
 std::optional<std::pair<std::string, std::string>> TasksTab::dry_run_choice() const {
-    const QList<QTreeWidgetItem*> selected = table_->selectedItems();
+    const QModelIndexList selected = table_->selectionModel()->selectedRows();
     if (selected.size() != 1) return std::nullopt;
-    const std::string task_id = to_utf8(selected.front()->data(0, Qt::UserRole).toString());
-    for (const model::InvoiceTask& task : tasks_) {
-        if (task.task_id == task_id) return std::pair{task_id, task.buyer_name};
-    }
-    return std::nullopt;
+    const model::InvoiceTask& task = table_model_->task(selected.front().row());
+    return std::pair{task.task_id, task.buyer_name};
 }
 
 void TasksTab::start_dry_run() {

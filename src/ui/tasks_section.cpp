@@ -36,11 +36,19 @@ QWidget* TasksSection::build(QWidget* parent) {
     tab_ = new TasksTab(context_, environment_, parent);
     // The history section and the start-up clean-up write here too.
     if (context_.task_log) context_.task_log->attach(tab_->run_log_writer());
+    just_built_ = true;
+    QMetaObject::invokeMethod(
+        tab_, [this] { just_built_ = false; }, Qt::QueuedConnection);
     return tab_;
 }
 
 void TasksSection::show() {
-    if (tab_ != nullptr) tab_->refresh_task_list();
+    if (tab_ == nullptr) return;
+    if (just_built_) {
+        just_built_ = false;
+        return;
+    }
+    tab_->refresh_task_list();
 }
 
 void TasksSection::refresh() {

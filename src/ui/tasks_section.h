@@ -67,6 +67,9 @@ class TasksSection final : public ClientSection {
     // The messages of TASKS_MESSAGE_KINDS: their run-log line and the official-mail line (the
     // window reloads the list).
     sync::UiSubscription messages_;
+    // The tab read its list when it was built, and nothing was handled since: a show in the same
+    // pass of the event loop (the shell builds a section, then shows it) has nothing to reload.
+    bool just_built_ = false;
 };
 
 // Registers the section under "tasks".

@@ -7,6 +7,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -14,7 +15,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTime>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <spdlog/spdlog.h>
@@ -41,7 +42,7 @@
 #include "ui/settings_widgets.h"
 #include "ui/subject_filter_bar.h"
 #include "ui/task_editor_dialog.h"
-#include "ui/task_state_look.h"
+#include "ui/task_table_model.h"
 #include "ui/ui_thread_call.h"
 
 namespace kestrova::ui {
@@ -310,16 +311,22 @@ QWidget* TasksTab::build_task_frame() {
     search_ = new ListSearchBar(
         tasks_state_choices(), [this] { show_filtered_tasks(); }, frame);
     layout->addWidget(search_);
-    table_ = make_settings_table(frame, TASK_COLUMNS, settings_, TASKS_TABLE_KEY);
+    table_ = new QTreeView(frame);
+    table_model_ = new TaskTableModel(table_);
+    table_->setModel(table_model_);
+    configure_table_view(table_,
+                         std::vector<TableColumn>(std::begin(TASK_COLUMNS), std::end(TASK_COLUMNS)),
+                         settings_, TASKS_TABLE_KEY);
     table_->setObjectName(QStringLiteral("task_table"));
     // Several rows may be selected; the totals line sums them.
     table_->setSelectionMode(QAbstractItemView::ExtendedSelection);
     set_visible_table_rows(table_, task_tab_layout_metrics().task_table_rows);
     fill_table_width(table_->header(), {TASK_BUYER_COLUMN, TASK_PRODUCTS_COLUMN});
-    connect(table_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int) {
-        open_task_editor(to_utf8(item->data(0, Qt::UserRole).toString()));
+    connect(table_, &QTreeView::doubleClicked, this, [this](const QModelIndex& index) {
+        if (index.isValid()) open_task_editor(table_model_->task(index.row()).task_id);
     });
-    connect(table_, &QTreeWidget::itemSelectionChanged, this, [this] { show_task_totals(); });
+    connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { show_task_totals(); });
     layout->addWidget(table_);
     auto* bottom = new QHBoxLayout();
     totals_ = make_totals_label(frame, "task_totals");
@@ -372,6 +379,8 @@ void TasksTab::refresh_task_list() { reload_task_list(); }
 
 bool TasksTab::reload_task_list() {
     bool waiting = false;
+    // Before the list changes under the model, which still shows the positions of the last one.
+    const std::string focused_id = focused_task_id();
     try {
         tasks_ = context_.store.list_waiting_tasks(subject_filter_id());
         task_keys_.clear();
@@ -381,49 +390,47 @@ bool TasksTab::reload_task_list() {
     } catch (const std::exception& error) {
         spdlog::error("task list not read: {}", error.what());
     }
-    show_filtered_tasks();
+    show_tasks(focused_id);
     if (run_active_) show_run_progress();
     refresh_official_email_status();
     return waiting;
 }
 
-void TasksTab::show_filtered_tasks() {
-    shown_tasks_ = filter_rows(task_keys_, search_->filter());
-    std::vector<TableRow> rows;
-    rows.reserve(shown_tasks_.size());
-    for (const std::size_t index : shown_tasks_) {
-        rows.emplace_back(tasks_[index].task_id, task_list_cells(tasks_[index]));
-    }
+std::string TasksTab::focused_task_id() const {
+    const QModelIndex focused = table_->currentIndex();
+    return focused.isValid() ? table_model_->task(focused.row()).task_id : std::string();
+}
+
+void TasksTab::show_filtered_tasks() { show_tasks(focused_task_id()); }
+
+void TasksTab::show_tasks(const std::string& focused_id) {
     {
         // One totals line for the whole refill, not one per row the refill deselects.
-        const QSignalBlocker quiet(table_);
-        fill_settings_table(table_, rows);
-    }
-    for (int row = 0; row < table_->topLevelItemCount(); ++row) {
-        QTreeWidgetItem* item = table_->topLevelItem(row);
-        const model::InvoiceTask& task = tasks_[shown_tasks_[static_cast<std::size_t>(row)]];
-        apply_task_state_look(item, task_state_look(task_state_view(task)), TASK_STATUS_COLUMN);
-        item->setTextAlignment(TASK_STATUS_COLUMN, Qt::AlignLeft | Qt::AlignVCenter);
-        item->setTextAlignment(TASK_AMOUNT_COLUMN, Qt::AlignRight | Qt::AlignVCenter);
+        const QSignalBlocker quiet(table_->selectionModel());
+        table_model_->set_rows(&tasks_, filter_rows(task_keys_, search_->filter()));
+        const int row = focused_id.empty() ? -1 : table_model_->row_of(focused_id);
+        if (row >= 0) {
+            table_->selectionModel()->setCurrentIndex(table_model_->index(row, 0),
+                                                      QItemSelectionModel::NoUpdate);
+        }
     }
     show_task_totals();
 }
 
 void TasksTab::show_task_totals() {
+    const std::vector<std::size_t>& shown = table_model_->shown();
     std::vector<bool> selected(tasks_.size(), false);
-    for (int row = 0; row < table_->topLevelItemCount(); ++row) {
-        if (table_->topLevelItem(row)->isSelected()) {
-            selected[shown_tasks_[static_cast<std::size_t>(row)]] = true;
-        }
+    for (const QModelIndex& index : table_->selectionModel()->selectedRows()) {
+        selected[shown[static_cast<std::size_t>(index.row())]] = true;
     }
     totals_->setText(to_qstring(list_totals_text(list_totals(
-        task_keys_, shown_tasks_, [&selected](std::size_t index) { return selected[index]; }))));
+        task_keys_, shown, [&selected](std::size_t index) { return selected[index]; }))));
 }
 
 std::vector<model::InvoiceTask> TasksTab::shown_tasks() const {
     std::vector<model::InvoiceTask> shown;
-    shown.reserve(shown_tasks_.size());
-    for (const std::size_t index : shown_tasks_) shown.push_back(tasks_[index]);
+    shown.reserve(table_model_->shown().size());
+    for (const std::size_t index : table_model_->shown()) shown.push_back(tasks_[index]);
     return shown;
 }
 

@@ -28,13 +28,14 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
-class QTreeWidget;
+class QTreeView;
 
 namespace kestrova::ui {
 
 class DryRunReportDialog;
 class ListSearchBar;
 class SubjectFilterBar;
+class TaskTableModel;
 
 // The tasks section's area: subject filter, browser choice, toolbar, official-mail line, the list
 // of waiting tasks and the run log. Opening the browser, manual syncs and the run work on their
@@ -82,7 +83,8 @@ class TasksTab final : public QWidget {
     const std::shared_ptr<taxsite::BrowserManager>& browser() const { return browser_; }
     QLabel* browser_status() const { return browser_status_; }
     QLabel* official_email_label() const { return official_email_; }
-    QTreeWidget* task_table() const { return table_; }
+    QTreeView* task_table() const { return table_; }
+    TaskTableModel* task_table_model() const { return table_model_; }
     ListSearchBar* task_search() const { return search_; }
     QLabel* task_totals() const { return totals_; }
     // The run's progress while it works, its summary once it ended, and the button that shows
@@ -104,8 +106,11 @@ class TasksTab final : public QWidget {
     void append_log_line(const std::string& line);
     // The list read again; true while a task of it is pending or running.
     bool reload_task_list();
-    // The loaded tasks through the search and the state filter into the table.
+    // The loaded tasks through the search and the state filter into the table, the focus kept on
+    // the focused task (or on focused_id) while it is shown.
     void show_filtered_tasks();
+    void show_tasks(const std::string& focused_id);
+    std::string focused_task_id() const;
     void show_task_totals();
     QWidget* build_run_line();
     void begin_run_progress();
@@ -163,14 +168,14 @@ class TasksTab final : public QWidget {
     std::map<std::string, QPushButton*> buttons_;
     QLabel* browser_status_ = nullptr;
     QLabel* official_email_ = nullptr;
-    QTreeWidget* table_ = nullptr;
+    QTreeView* table_ = nullptr;
+    TaskTableModel* table_model_ = nullptr;
     ListSearchBar* search_ = nullptr;
     QLabel* totals_ = nullptr;
     QPlainTextEdit* run_log_ = nullptr;
-    // The waiting tasks last read, their search keys, and the positions of those shown.
+    // The waiting tasks last read and their search keys (the model shows them by position).
     std::vector<model::InvoiceTask> tasks_;
     std::vector<ListRowKey> task_keys_;
-    std::vector<std::size_t> shown_tasks_;
     QLabel* run_line_ = nullptr;
     QPushButton* attention_ = nullptr;
     // The tasks the run may issue as they were when it began, its progress, and the window's

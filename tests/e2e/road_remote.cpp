@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QApplication>
 #include <QHeaderView>
 #include <QLabel>
@@ -18,7 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "issuing/browser_opening.h"
 #include "ui/login_page.h"
@@ -280,12 +281,13 @@ nlohmann::json RoadRemote::report(const Arguments&) {
             run_log.push_back(text_of(line));
             read.push_back(text_of(line));
         }
-        const QTreeWidget& table = *tasks_section->tab()->task_table();
-        for (int row = 0; row < table.topLevelItemCount(); ++row) {
+        const QAbstractItemModel& table = *tasks_section->tab()->task_table()->model();
+        for (int row = 0; row < table.rowCount(); ++row) {
             nlohmann::json cells = nlohmann::json::array();
             for (int column = 0; column < table.columnCount(); ++column) {
-                cells.push_back(text_of(table.topLevelItem(row)->text(column)));
-                read.push_back(text_of(table.topLevelItem(row)->text(column)));
+                const QString text = table.index(row, column).data().toString();
+                cells.push_back(text_of(text));
+                read.push_back(text_of(text));
             }
             task_rows.push_back(std::move(cells));
         }

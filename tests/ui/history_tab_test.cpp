@@ -350,6 +350,15 @@ TEST_F(HistoryTabTest, PagesAndSearchesAFewThousandTasks) {
     button(history.root(), "清空")->click();
     EXPECT_TRUE(history.keyword()->text().isEmpty());
     EXPECT_EQ(to_utf8(history.page_status()->text()), "第 1/119 页，共 2375 条，每页 20 条");
+    // Typing searches by itself, from page 1, once the typed keys are handled.
+    next->click();
+    testing::commit_text(history.keyword(), std::string("购方0249"));
+    testing::process_events();
+    EXPECT_EQ(history.page(), 1);
+    EXPECT_EQ(to_utf8(history.page_status()->text()), "第 1/1 页，共 10 条，每页 20 条");
+    history.keyword()->clear();
+    testing::process_events();
+    EXPECT_EQ(to_utf8(history.page_status()->text()), "第 1/119 页，共 2375 条，每页 20 条");
 
     // The subject filter: saved, and the list starts again at page 1 with that subject only.
     next->click();

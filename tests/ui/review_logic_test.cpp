@@ -100,9 +100,9 @@ TEST(ReviewListTest, RowsKeyedByIdWithTheirCellsAndNotes) {
     EXPECT_NE(review_row_note(listing.rows[1]), "");
     EXPECT_EQ(review_list_status(2), "待审核: 2 条   |   网络空闲时等待中...");
 
-    EXPECT_EQ(review_row_to_focus(listing.rows, "req-1"), 1);
-    EXPECT_EQ(review_row_to_focus(listing.rows, "req-gone"), 0);
-    EXPECT_EQ(review_row_to_focus({}, "req-1"), -1);
+    EXPECT_EQ(review_row_to_focus(2, 1), 1);   // still listed
+    EXPECT_EQ(review_row_to_focus(2, -1), 0);  // gone: the first
+    EXPECT_EQ(review_row_to_focus(0, -1), -1);
 }
 
 struct MessageCase {

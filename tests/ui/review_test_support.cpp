@@ -109,7 +109,8 @@ std::vector<std::vector<std::string>> ReviewFixture::rows() const {
 
 std::vector<std::string> ReviewFixture::row_ids() const {
     std::vector<std::string> ids;
-    for (const auto& row : view().table_model()->rows()) ids.push_back(row.values.id);
+    const ReviewTableModel& model = *view().table_model();
+    for (int row = 0; row < model.rowCount(); ++row) ids.push_back(model.row(row).values.id);
     return ids;
 }
 

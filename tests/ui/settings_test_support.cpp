@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include <QAbstractItemModel>
 #include <QRadioButton>
 #include <QTreeWidget>
 
@@ -62,6 +63,18 @@ bool focus_row_with(QTreeWidget* table, const std::string& text, int column) {
         }
     }
     return false;
+}
+
+std::vector<std::vector<std::string>> table_cells(const QAbstractItemModel& model) {
+    std::vector<std::vector<std::string>> rows;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        std::vector<std::string> cells;
+        for (int column = 0; column < model.columnCount(); ++column) {
+            cells.push_back(to_utf8(model.index(row, column).data().toString()));
+        }
+        rows.push_back(std::move(cells));
+    }
+    return rows;
 }
 
 std::vector<std::vector<std::string>> table_cells(const QTreeWidget* table) {

@@ -26,6 +26,7 @@
 #include "ui/settings_section.h"
 #include "ui/subject_filter_bar.h"
 
+class QAbstractItemModel;
 class QTreeWidget;
 
 namespace kestrova::ui::testing {
@@ -44,6 +45,8 @@ bool focus_row_with(QTreeWidget* table, const std::string& text, int column = 0)
 inline constexpr int SUBJECT_NAME_COLUMN = 1;
 // The cells of every row.
 std::vector<std::vector<std::string>> table_cells(const QTreeWidget* table);
+// The display texts of a model's rows, row by row.
+std::vector<std::vector<std::string>> table_cells(const QAbstractItemModel& model);
 
 // Answers the section's questions from a script and records what was asked.
 class ScriptedPrompts final : public SettingsPrompts {

@@ -16,6 +16,7 @@
 #include "ui/client_style.h"
 #include "ui/dry_run_report_dialog.h"
 #include "ui/logic/dry_run_report.h"
+#include "ui/task_table_model.h"
 
 namespace kestrova::ui {
 namespace {
@@ -42,13 +43,12 @@ class TasksDryRunTest : public testing::TasksSiteFixture {
     }
 
     void select_task_of(const std::string& buyer) {
-        QTreeWidget* table = tab().task_table();
-        for (int row = 0; row < table->topLevelItemCount(); ++row) {
-            QTreeWidgetItem* item = table->topLevelItem(row);
-            item->setSelected(to_utf8(item->data(0, Qt::UserRole).toString()) ==
-                              task_of_buyer(buyer));
-        }
-        ASSERT_EQ(table->selectedItems().size(), 1);
+        const int row = tab().task_table_model()->row_of(task_of_buyer(buyer));
+        ASSERT_GE(row, 0) << buyer;
+        tab().task_table()->selectionModel()->select(
+            tab().task_table_model()->index(row, 0),
+            QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+        ASSERT_EQ(tab().task_table()->selectionModel()->selectedRows().size(), 1);
     }
 
     // The dialog's rows: step, time, result, explanation.

@@ -8,7 +8,10 @@
 #include <thread>
 
 #include <QApplication>
+#include <QBrush>
 #include <QHeaderView>
+#include <QIcon>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -16,7 +19,7 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
@@ -33,6 +36,7 @@
 #include "ui/subject_filter_bar.h"
 #include "ui/task_editor_dialog.h"
 #include "ui/task_item_dialog.h"
+#include "ui/task_table_model.h"
 
 namespace kestrova::ui {
 namespace {
@@ -146,7 +150,7 @@ TEST_F(TasksSectionTest, ShowsItsBarsToolbarAndTheWaitingTasksWithHeldOnesMarked
     ASSERT_EQ(rows.size(), 2U);
     EXPECT_EQ(rows[0][0], "购方乙");
     EXPECT_EQ(rows[0][1], "待核实");
-    EXPECT_EQ(to_utf8(tab().task_table()->topLevelItem(0)->toolTip(1)),
+    EXPECT_EQ(to_utf8(tab().task_table_model()->index(0, 1).data(Qt::ToolTipRole).toString()),
               "待核实：上次开票已提交，可能已开具，请在税局核实\n"
               "发票开具已提交，可能已开具，请在税局核实：发票文件下载失败");
     EXPECT_EQ(rows[1], (std::vector<std::string>{"购方甲", "等待开票", "¥51.85", "蔬菜", "160",
@@ -166,12 +170,16 @@ TEST_F(TasksSectionTest, EveryStateShowsItsTextColourAndIconAndAFailureIsReadWit
     app_->resize(1180, 760);
     testing::process_events();
 
-    QTreeWidget* table = tab().task_table();
-    ASSERT_EQ(table->topLevelItemCount(), 4);
-    std::map<std::string, const QTreeWidgetItem*> by_buyer;
-    for (int row = 0; row < table->topLevelItemCount(); ++row) {
-        by_buyer[to_utf8(table->topLevelItem(row)->text(0))] = table->topLevelItem(row);
+    QTreeView* table = tab().task_table();
+    const QAbstractItemModel& model = *table->model();
+    ASSERT_EQ(model.rowCount(), 4);
+    std::map<std::string, int> by_buyer;
+    for (int row = 0; row < model.rowCount(); ++row) {
+        by_buyer[to_utf8(model.index(row, 0).data().toString())] = row;
     }
+    const auto cell = [&model](int row, int column, int role = Qt::DisplayRole) {
+        return model.index(row, column).data(role);
+    };
     const std::vector<std::pair<const char*, std::string>> expected = {
         {"购方甲", "等待开票"},
         {"购方乙", "开票中"},
@@ -180,22 +188,22 @@ TEST_F(TasksSectionTest, EveryStateShowsItsTextColourAndIconAndAFailureIsReadWit
     };
     std::set<QRgb> colours;
     for (const auto& [buyer, text] : expected) {
-        const QTreeWidgetItem* item = by_buyer.at(buyer);
-        EXPECT_EQ(to_utf8(item->text(1)), text) << buyer;
-        EXPECT_FALSE(item->icon(1).isNull()) << buyer;
-        colours.insert(item->foreground(1).color().rgb());
+        const int row = by_buyer.at(buyer);
+        EXPECT_EQ(to_utf8(cell(row, 1).toString()), text) << buyer;
+        EXPECT_FALSE(cell(row, 1, Qt::DecorationRole).value<QIcon>().isNull()) << buyer;
+        colours.insert(cell(row, 1, Qt::ForegroundRole).value<QBrush>().color().rgb());
     }
     EXPECT_EQ(colours.size(), expected.size());
     // The whole reason and the technical text on hover; the amount as money, to the right.
-    const QTreeWidgetItem* failed_item = by_buyer.at("购方丙");
-    EXPECT_EQ(to_utf8(failed_item->toolTip(1)),
+    const int failed_row = by_buyer.at("购方丙");
+    EXPECT_EQ(to_utf8(cell(failed_row, 1, Qt::ToolTipRole).toString()),
               "开票失败：发票表单填写失败: 与税局浏览器的连接已断开，请重新打开浏览器\n"
               "发票表单填写失败: Protocol error (Runtime.evaluate): Target closed");
-    EXPECT_EQ(to_utf8(failed_item->text(2)), "¥51.85");
-    EXPECT_TRUE(failed_item->textAlignment(2) & Qt::AlignRight);
+    EXPECT_EQ(to_utf8(cell(failed_row, 2).toString()), "¥51.85");
+    EXPECT_TRUE(cell(failed_row, 2, Qt::TextAlignmentRole).toInt() & Qt::AlignRight);
     // The state column lies inside the visible part of the table, the scrollbar at its start.
     EXPECT_EQ(table->horizontalScrollBar()->value(), 0);
-    const QRect state_cell = table->visualItemRect(failed_item);
+    const QRect state_cell = table->visualRect(model.index(failed_row, 1));
     EXPECT_LE(table->header()->sectionPosition(1) + table->header()->sectionSize(1),
               table->viewport()->width());
     EXPECT_GE(state_cell.height(), 1);
@@ -241,13 +249,51 @@ TEST_F(TasksSectionTest, SearchAndStateFilterTheListAsTypedAndTheTotalsFollowThe
     EXPECT_EQ(buyers().size(), 3U);
 
     // Selected rows are summed apart; a reload keeps the filter.
-    tab().task_table()->topLevelItem(0)->setSelected(true);
-    tab().task_table()->topLevelItem(2)->setSelected(true);
+    for (const int row : {0, 2}) {
+        tab().task_table()->selectionModel()->select(
+            tab().task_table_model()->index(row, 0),
+            QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    }
     EXPECT_EQ(totals(), "共 3 条，合计 ¥155.55    已选 2 条，合计 ¥103.70");
     tab().task_search()->choose_state(TaskState::issuing);
     tab().refresh_task_list();
     EXPECT_EQ(buyers(), std::vector<std::string>{"上海乙科技有限公司"});
     EXPECT_EQ(totals(), "共 1 条，合计 ¥51.85    已选 0 条，合计 ¥0.00");
+}
+
+// The list is a view over the loaded tasks: the focused task keeps the focus while a search
+// hides others and when a reload drops a task listed before it.
+TEST_F(TasksSectionTest, TheFocusedTaskStaysFocusedThroughASearchAndAReload) {
+    use_fake_browser();
+    local_task("t-1", "安徽甲贸易有限公司");
+    local_task("t-2", "上海乙科技有限公司");
+    local_task("t-3", "安徽丙农业有限公司");
+    open_window();
+    QTreeView* table = tab().task_table();
+    const TaskTableModel& model = *tab().task_table_model();
+    const auto focused = [&] {
+        const QModelIndex current = table->currentIndex();
+        return current.isValid() ? model.task(current.row()).task_id : std::string("none");
+    };
+    ASSERT_GE(model.row_of("t-1"), 0);
+    table->setCurrentIndex(model.index(model.row_of("t-1"), 0));
+    ASSERT_EQ(focused(), "t-1");
+
+    testing::commit_text(tab().task_search()->keyword(), std::string("甲"));
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(focused(), "t-1");
+    tab().task_search()->keyword()->clear();
+    EXPECT_EQ(model.rowCount(), 3);
+    EXPECT_EQ(focused(), "t-1");
+
+    for (const char* gone : {"t-2", "t-3"}) store_.mark_task_success(gone, "2634200000", "");
+    tab().refresh_task_list();
+    EXPECT_EQ(model.rowCount(), 1);
+    EXPECT_EQ(focused(), "t-1");
+    store_.mark_task_success("t-1", "2634200001", "");
+    tab().refresh_task_list();
+    EXPECT_EQ(model.rowCount(), 0);
+    EXPECT_EQ(focused(), "none");
 }
 
 TEST_F(TasksSectionTest, TheExportWritesWhatTheFilteredListShowsAndACsvForACsvName) {
@@ -277,11 +323,13 @@ TEST_F(TasksSectionTest, NameColumnsTakeTheRoomOfAWideWindowAndRememberedWidthsS
     local_task("t-1", "安徽甲贸易有限公司");
     store_.set_setting("ui.table.tasks.pending.columns", R"({"status":300})");
     open_window();
-    QTreeWidget* table = tab().task_table();
+    QTreeView* table = tab().task_table();
     const auto width_of = [table](int column) { return table->header()->sectionSize(column); };
     const auto sum = [&] {
         int total = 0;
-        for (int column = 0; column < table->columnCount(); ++column) total += width_of(column);
+        for (int column = 0; column < table->model()->columnCount(); ++column) {
+            total += width_of(column);
+        }
         return total;
     };
     app_->resize(1920, 1000);

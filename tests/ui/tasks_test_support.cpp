@@ -2,7 +2,7 @@
 
 #include <QPlainTextEdit>
 #include <QTextBlock>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include "core/version.h"
 #include "ui/client_style.h"
@@ -169,7 +169,7 @@ void TasksFixture::expect_no_message_left() {
 }
 
 std::vector<std::vector<std::string>> TasksFixture::listed() const {
-    return table_cells(tab().task_table());
+    return table_cells(*tab().task_table()->model());
 }
 
 }  // namespace kestrova::ui::testing

@@ -60,14 +60,9 @@ std::string review_list_status(std::size_t count) {
     return "待审核: " + std::to_string(count) + " 条   |   网络空闲时等待中...";
 }
 
-int review_row_to_focus(const std::vector<ReviewListRow>& rows, const std::string& focused_id) {
-    if (rows.empty()) return -1;
-    if (!focused_id.empty()) {
-        for (std::size_t index = 0; index < rows.size(); ++index) {
-            if (rows[index].values.id == focused_id) return static_cast<int>(index);
-        }
-    }
-    return 0;
+int review_row_to_focus(int listed_rows, int focused_row) {
+    if (listed_rows <= 0) return -1;
+    return focused_row >= 0 && focused_row < listed_rows ? focused_row : 0;
 }
 
 }  // namespace kestrova::ui

@@ -60,8 +60,8 @@ std::string review_row_note(const ReviewListRow& row);
 // "待审核: {count} 条   |   网络空闲时等待中...".
 std::string review_list_status(std::size_t count);
 
-// The row that takes the focus after a reload: the one focused before when it is still listed,
-// else the first; -1 for an empty list.
-int review_row_to_focus(const std::vector<ReviewListRow>& rows, const std::string& focused_id);
+// The row that takes the focus after a reload: the one focused before when it is still listed
+// (its row, -1 when not), else the first; -1 for an empty list.
+int review_row_to_focus(int listed_rows, int focused_row);
 
 }  // namespace kestrova::ui

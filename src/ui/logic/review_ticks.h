@@ -1,7 +1,8 @@
 #pragma once
 
-#include <set>
 #include <string>
+#include <string_view>
+#include <unordered_set>
 #include <vector>
 
 // The ticks of the review table: which listed requests a bulk action ("审核通过", "删除选中")
@@ -13,11 +14,15 @@ inline constexpr const char* TICKED_MARK = "☑";
 inline constexpr const char* UNTICKED_MARK = "☐";
 inline constexpr const char* PARTLY_TICKED_MARK = "◩";
 
+//
+// The listed ids are views into the caller's rows, which must outlive the next set_listed: a
+// search on a long list then lists its rows without copying an id, and the ticks themselves are
+// a hash set changed one id at a time.
 class ReviewTicks {
   public:
     // The rows listed now, in table order; ticks of requests no longer listed go.
-    void set_listed(std::vector<std::string> listed_ids);
-    const std::vector<std::string>& listed() const { return listed_; }
+    void set_listed(std::vector<std::string_view> listed_ids);
+    const std::vector<std::string_view>& listed() const { return listed_; }
 
     // Ticks or unticks one listed row; false for an id that is not listed.
     bool toggle(const std::string& id);
@@ -27,7 +32,7 @@ class ReviewTicks {
     // Ticks exactly these of the listed rows.
     void tick_only(const std::vector<std::string>& ids);
 
-    bool is_ticked(const std::string& id) const { return ticked_.count(id) != 0; }
+    bool is_ticked(const std::string& id) const { return ticked_.contains(id); }
     int count() const { return static_cast<int>(ticked_.size()); }
     bool any() const { return !ticked_.empty(); }
     // The ticked ids in table order.
@@ -38,9 +43,10 @@ class ReviewTicks {
     const char* heading() const;
 
   private:
-    std::vector<std::string> listed_;
-    std::set<std::string> listed_set_;
-    std::set<std::string> ticked_;
+    bool is_listed(std::string_view id) const;
+
+    std::vector<std::string_view> listed_;
+    std::unordered_set<std::string> ticked_;
 };
 
 // The first cell of a row.
