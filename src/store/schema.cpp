@@ -194,6 +194,8 @@ constexpr ColumnAddition TASK_ADDITIONS[] = {
     {"issue_hold", "TEXT NOT NULL DEFAULT ''"},
     {"issue_hold_reason", "TEXT NOT NULL DEFAULT ''"},
     {"issue_hold_invoice_number", "TEXT NOT NULL DEFAULT ''"},
+    // When the held attempt pressed its submission: where the look-up on the site starts.
+    {"issue_hold_pressed_at", "TEXT NOT NULL DEFAULT ''"},
     // Why the last upload of the task's result or edits failed; failure_reason stays the issuing's.
     {"upload_error", "TEXT NOT NULL DEFAULT ''"},
 };

@@ -13,7 +13,7 @@ const char* const TASK_SELECT_COLUMNS =
     "invoice_subject_bank_account, invoice_subject_bank_info_preset, items_json, note, "
     "invoice_number, "
     "local_pdf_path, failure_reason, finished_at, created_at, updated_at, issue_hold, "
-    "issue_hold_reason, issue_hold_invoice_number, upload_error";
+    "issue_hold_reason, issue_hold_invoice_number, upload_error, issue_hold_pressed_at";
 
 namespace {
 
@@ -54,6 +54,7 @@ model::InvoiceTask read_task_row(SQLite::Statement& row) {
     task.issue_hold_reason = text(23);
     task.issue_hold_invoice_number = text(24);
     task.upload_error = text(25);
+    task.issue_hold_pressed_at = text(26);
     return task;
 }
 
