@@ -5,6 +5,9 @@
 #include <memory>
 #include <string>
 #include <variant>
+#include <vector>
+
+#include "taxsite/reconciliation_match.h"
 
 namespace kestrova::taxsite {
 class BrowserManager;
@@ -85,8 +88,16 @@ struct BrowserOpened {
 // The official mailbox's count in the store changed (quota read, a mail reserved).
 struct OfficialMailChanged {};
 
+// A look-up of a held task found several invoices, or one that another task carries: the
+// merchant picks the task's own among them.
+struct HeldTaskCandidates {
+    std::string task_id;
+    std::string buyer_name;
+    std::vector<taxsite::ReconciliationCandidate> candidates;
+};
+
 using RunEvent = std::variant<RunLogLine, TaskChanged, RunProgress, RunEnded, BrowserKept,
-                              BrowserOpened, OfficialMailChanged>;
+                              BrowserOpened, OfficialMailChanged, HeldTaskCandidates>;
 
 // Where a run's events go; called from the run's thread (and, for log lines, from the work it
 // hands on).
