@@ -899,6 +899,7 @@ TEST_F(TasksSectionTest, HeldTasksAreLookedUpReleasedOnlyByTheMerchantAndPicked)
 }
 
 TEST(CandidatePickDialog, ListsTheCandidatesAndPicksOnlyAnUnclaimedOne) {
+    testing::ensure_application();
     const issuing::HeldTaskCandidates offer{
         "t1",
         "购方乙",
