@@ -7,6 +7,7 @@
 
 #include "core/data_dir_layout.h"
 #include "core/text.h"
+#include "issuing/held_task_check.h"
 
 namespace kestrova::issuing {
 
@@ -66,26 +67,62 @@ std::variant<std::shared_ptr<taxsite::BrowserManager>, RunOutcome> ready_browser
     return RunOutcome{RunEndReason::failed_to_start, {}};
 }
 
+// The runner's options for the request's run or look-up.
+AutoInvoiceRunnerOptions options_of(const RunRequest& request, const RunEvents& events) {
+    AutoInvoiceRunnerOptions options = request.runner_options;
+    options.events = events;
+    options.subject_filter_id = request.subject_id;
+    options.delivery_recorded = request.wake_delivery_sender;
+    return options;
+}
+
+// The stop button reaches the work for exactly as long as it runs.
+template <typename Work>
+RunOutcome while_stoppable(RunnerSlot& slot, const std::shared_ptr<Work>& work,
+                           const std::function<RunOutcome(Work&)>& perform) {
+    struct Held {
+        RunnerSlot& slot;
+        ~Held() { slot.drop(); }
+    };
+    slot.hold([work] { work->stop(); });
+    const Held held{slot};
+    return perform(*work);
+}
+
+RunOutcome check_held(const RunRequest& request, const HeldCheckScope& scope,
+                      const std::shared_ptr<taxsite::BrowserManager>& browser,
+                      const RunEvents& events, RunnerSlot& slot) {
+    auto check = std::make_shared<HeldTaskCheck>(
+        browser, request.browser_setup.store, request.email_config,
+        core::invoice_pdf_dir_for_today(request.browser_setup.data_dir),
+        options_of(request, events));
+    return while_stoppable<HeldTaskCheck>(slot, check, [&scope](HeldTaskCheck& work) {
+        return scope.chosen_number.empty()
+                   ? work.check_held_tasks(scope.task_ids)
+                   : work.settle_with_pick(scope.task_ids.at(0), scope.chosen_number);
+    });
+}
+
 }  // namespace
 
 bool email_configured(const model::EmailConfig& config) {
     return config.is_official() || !core::trim(config.email_smtp_server).empty();
 }
 
-void RunnerSlot::hold(std::shared_ptr<AutoInvoiceRunner> runner) {
+void RunnerSlot::hold(std::function<void()> stop) {
     const std::lock_guard lock(mutex_);
-    runner_ = std::move(runner);
+    stop_ = std::move(stop);
 }
 
 void RunnerSlot::drop() {
     const std::lock_guard lock(mutex_);
-    runner_.reset();
+    stop_ = nullptr;
 }
 
 bool RunnerSlot::stop() {
     const std::lock_guard lock(mutex_);
-    if (!runner_) return false;
-    runner_->stop();
+    if (!stop_) return false;
+    stop_();
     return true;
 }
 
@@ -105,23 +142,37 @@ void run_auto_invoice(const RunRequest& request, BrowserQuestions& questions,
     }
     const auto browser = std::get<std::shared_ptr<taxsite::BrowserManager>>(std::move(ready));
 
-    AutoInvoiceRunnerOptions options = request.runner_options;
-    options.events = events;
-    options.subject_filter_id = request.subject_id;
-    options.delivery_recorded = request.wake_delivery_sender;
+    if (request.check_held_first) {
+        // Its own end is not the run's: the run's events end once, with the run.
+        const RunEvents without_end = [&events](const RunEvent& event) {
+            if (!std::holds_alternative<RunEnded>(event)) events(event);
+        };
+        const RunOutcome checked = check_held(request, {}, browser, without_end, slot);
+        if (checked.reason != RunEndReason::completed &&
+            checked.reason != RunEndReason::nothing_to_do) {
+            events(RunEnded{checked});
+            if (request.trigger_result_sync) request.trigger_result_sync();
+            return;
+        }
+    }
     auto runner = std::make_shared<AutoInvoiceRunner>(
         browser, request.browser_setup.store, request.email_config,
-        core::invoice_pdf_dir_for_today(request.browser_setup.data_dir), std::move(options));
-    {
-        // The stop button reaches the runner for exactly as long as it works.
-        struct Held {
-            RunnerSlot& slot;
-            ~Held() { slot.drop(); }
-        };
-        slot.hold(runner);
-        const Held held{slot};
-        runner->run_all_pending(true);
+        core::invoice_pdf_dir_for_today(request.browser_setup.data_dir),
+        options_of(request, events));
+    while_stoppable<AutoInvoiceRunner>(
+        slot, runner, [](AutoInvoiceRunner& work) { return work.run_all_pending(true); });
+    if (request.trigger_result_sync) request.trigger_result_sync();
+}
+
+void run_held_task_check(const RunRequest& request, const HeldCheckScope& scope,
+                         BrowserQuestions& questions, const RunEvents& events, RunnerSlot& slot) {
+    auto ready = ready_browser(request, questions, events);
+    if (RunOutcome* ended = std::get_if<RunOutcome>(&ready)) {
+        events(RunEnded{std::move(*ended)});
+        return;
     }
+    const auto browser = std::get<std::shared_ptr<taxsite::BrowserManager>>(std::move(ready));
+    events(RunEnded{check_held(request, scope, browser, events, slot)});
     if (request.trigger_result_sync) request.trigger_result_sync();
 }
 

@@ -1,7 +1,5 @@
 #include "issuing/auto_invoice_runner.h"
 
-#include <system_error>
-
 #include <fmt/format.h>
 #include <spdlog/spdlog.h>
 
@@ -28,16 +26,10 @@ AutoInvoiceRunner::AutoInvoiceRunner(std::shared_ptr<taxsite::BrowserManager> br
                                      AutoInvoiceRunnerOptions options)
     : browser_(std::move(browser)),
       store_(std::move(store)),
-      email_config_(std::move(email_config)),
       pdf_dir_(std::move(pdf_dir)),
-      options_(std::move(options)) {
-    std::error_code error;
-    std::filesystem::create_directories(pdf_dir_, error);
-    if (error) {
-        // The download step reports the folder itself when it cannot write there.
-        spdlog::warn("invoice PDF folder {} not created: {}", core::path_to_utf8(pdf_dir_),
-                     error.message());
-    }
+      options_(std::move(options)),
+      issued_(store_, std::move(email_config), options_.events, options_.delivery_recorded) {
+    prepare_pdf_dir(pdf_dir_);
 }
 
 RunOutcome AutoInvoiceRunner::run_all_pending(bool require_bank_check) {
@@ -177,14 +169,9 @@ AutoInvoiceRunner::TaskEnd AutoInvoiceRunner::attempt(const model::InvoiceTask& 
         taxsite::run_tax_site_flow(page, task, pdf_dir_, flow_log, stop_.get_token(), flow);
 
     // Also after a stop that came during the submission: the invoice exists and is recorded.
-    // The delivery is written with the success mark: an invoice recorded as issued always has its
-    // way to the buyer recorded too, whenever the client ends.
-    const std::optional<model::NewDelivery> delivery = delivery_of(task, result.pdf_path);
-    store_.mark_task_success(id, result.invoice_number, result.pdf_path, delivery);
+    issued_.record(task, result.invoice_number, result.pdf_path,
+                   prefix + "开票成功 #" + result.invoice_number);
     ++counts_.issued;
-    notify(id);
-    log(prefix + "开票成功 #" + result.invoice_number);
-    hand_to_delivery(task, result.pdf_path, delivery.has_value());
     return TaskEnd::done;
 }
 
@@ -213,29 +200,6 @@ void AutoInvoiceRunner::notify(const std::string& task_id) {
 
 void AutoInvoiceRunner::log(const std::string& line) const {
     if (options_.events) options_.events(RunLogLine{line});
-}
-
-std::optional<model::NewDelivery> AutoInvoiceRunner::delivery_of(
-    const model::InvoiceTask& task, const std::string& pdf_path) const {
-    const std::string recipient = core::trim(task.buyer_email);
-    if (recipient.empty()) return std::nullopt;
-    const bool official = email_config_.is_official();
-    if (!official && email_config_.email_password.empty()) return std::nullopt;
-    return model::NewDelivery{
-        task.task_id, recipient,
-        official ? model::DeliveryChannel::official : model::DeliveryChannel::own_mailbox,
-        model::DeliveryPurpose::issue, pdf_path};
-}
-
-void AutoInvoiceRunner::hand_to_delivery(const model::InvoiceTask& task,
-                                         const std::string& pdf_path, bool recorded) {
-    if (core::trim(task.buyer_email).empty()) {
-        log(prefix_of(task) + "开票任务没有设置邮箱，发票PDF文件保存路径是 " + pdf_path);
-        return;
-    }
-    if (!recorded) return;
-    log(prefix_of(task) + "发票已加入邮件发送队列：" + core::trim(task.buyer_email));
-    if (options_.delivery_recorded) options_.delivery_recorded();
 }
 
 }  // namespace kestrova::issuing

@@ -7,6 +7,7 @@
 #include <stop_token>
 #include <string>
 
+#include "issuing/issued_invoice_record.h"
 #include "issuing/run_events.h"
 #include "model/email_config.h"
 #include "model/invoice_task.h"
@@ -72,19 +73,12 @@ class AutoInvoiceRunner {
     void notify(const std::string& task_id);
     void log(const std::string& line) const;
     RunOutcome end(RunEndReason reason, std::string message = {});
-    // The delivery of the issued invoice, when the buyer has an address and a mailbox is set; it
-    // is written with the success mark.
-    std::optional<model::NewDelivery> delivery_of(const model::InvoiceTask& task,
-                                                  const std::string& pdf_path) const;
-    // The one place an issued invoice leaves the run: its recorded delivery goes to the sender.
-    void hand_to_delivery(const model::InvoiceTask& task, const std::string& pdf_path,
-                          bool recorded);
 
     std::shared_ptr<taxsite::BrowserManager> browser_;
     store::ClientStore store_;
-    model::EmailConfig email_config_;
     std::filesystem::path pdf_dir_;
     AutoInvoiceRunnerOptions options_;
+    IssuedInvoiceRecord issued_;
     std::stop_source stop_;
     // What this run did so far.
     RunOutcome counts_;

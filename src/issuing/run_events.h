@@ -6,6 +6,9 @@
 #include <optional>
 #include <string>
 #include <variant>
+#include <vector>
+
+#include "taxsite/reconciliation_match.h"
 
 #include "taxsite/dry_run.h"
 
@@ -96,8 +99,16 @@ struct DryRunEnded {
     std::string refusal;
 };
 
+// A look-up of a held task found several invoices, or one that another task carries: the
+// merchant picks the task's own among them.
+struct HeldTaskCandidates {
+    std::string task_id;
+    std::string buyer_name;
+    std::vector<taxsite::ReconciliationCandidate> candidates;
+};
+
 using RunEvent = std::variant<RunLogLine, TaskChanged, RunProgress, RunEnded, BrowserKept,
-                              BrowserOpened, OfficialMailChanged, DryRunEnded>;
+                              BrowserOpened, OfficialMailChanged, DryRunEnded, HeldTaskCandidates>;
 
 // Where a run's events go; called from the run's thread (and, for log lines, from the work it
 // hands on).

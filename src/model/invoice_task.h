@@ -57,6 +57,9 @@ struct InvoiceTask {
     std::string issue_hold{};
     std::string issue_hold_reason{};
     std::string issue_hold_invoice_number{};
+    // Local only: when "发票开具" was pressed for the held attempt (ISO-8601 UTC); where the search
+    // for its invoice on the site begins. Empty for holds of earlier releases.
+    std::string issue_hold_pressed_at{};
     // Local only: why the last upload of the task's result or edits failed (empty once one
     // succeeds). The issuing's own reason stays in failure_reason.
     std::string upload_error{};

@@ -148,12 +148,14 @@ class ClientStore {
     bool apply_task_event(const model::TaskEvent& event) const;
     // Only a pending task without a hold starts running; answers whether this one did.
     bool mark_task_running(const std::string& task_id) const;
-    // The hold "submitting", written just before the invoice form is submitted.
+    // The hold "submitting", written just before the invoice form is submitted, with that time
+    // as issue_hold_pressed_at.
     void mark_task_submitting(const std::string& task_id) const;
     // The attempt ended without knowing whether the invoice was issued: pending, held with the
     // reason (cut to 1000 characters, also the failure reason) and the number read, if any. No
     // merge, event or retry mark brings it back to the runner; only release_task_hold, a success
-    // mark or a final state from the service ends the hold.
+    // mark or a final state from the service ends the hold. The press time of the submitting mark
+    // stays; without one the task's last change before the hold (its start) stands for it.
     void hold_task(const std::string& task_id, const std::string& reason,
                    const std::string& invoice_number) const;
     // The merchant found that nothing was issued: the task is pending again (unless the service
@@ -183,6 +185,8 @@ class ClientStore {
 
     // Task queries.
     std::optional<model::InvoiceTask> get_task(const std::string& task_id) const;
+    // The tasks that carry this invoice number, issued or read by a held attempt; none for "".
+    std::vector<std::string> tasks_with_invoice_number(const std::string& invoice_number) const;
     // Pending tasks without a hold, oldest first: what a run may issue.
     std::vector<model::InvoiceTask> list_pending_tasks(const std::string& subject_id = "") const;
     // What the tasks section lists: pending and running tasks, and held ones that the service

@@ -122,6 +122,19 @@ std::optional<InvoiceTask> ClientStore::get_task(const std::string& task_id) con
     return std::move(tasks.front());
 }
 
+std::vector<std::string> ClientStore::tasks_with_invoice_number(
+    const std::string& invoice_number) const {
+    if (invoice_number.empty()) return {};
+    Condition condition;
+    condition.add("(invoice_number = ? OR issue_hold_invoice_number = ?)", invoice_number);
+    condition.values.push_back(invoice_number);
+    std::vector<std::string> ids;
+    for (const InvoiceTask& task :
+         select_tasks(db_path_, "tasks_with_invoice_number", condition, " ORDER BY task_id"))
+        ids.push_back(task.task_id);
+    return ids;
+}
+
 std::vector<InvoiceTask> ClientStore::list_pending_tasks(const std::string& subject_id) const {
     Condition condition;
     condition.add("status = 'pending' AND issue_hold = ''");

@@ -26,7 +26,8 @@ bool is_edit_pending(const std::string& sync_status) {
 // A final state (from the service, or the merchant's "issued") ends a hold: nothing can issue the
 // task again after it.
 constexpr const char* CLEAR_HOLD =
-    "issue_hold = '', issue_hold_reason = '', issue_hold_invoice_number = ''";
+    "issue_hold = '', issue_hold_reason = '', issue_hold_invoice_number = '', "
+    "issue_hold_pressed_at = ''";
 
 // The service's copy of a task as the merge writes it.
 struct ServiceTask {
@@ -296,10 +297,12 @@ bool ClientStore::mark_task_running(const std::string& task_id) const {
 }
 
 void ClientStore::mark_task_submitting(const std::string& task_id) const {
+    const std::string now = core::now_iso();
     update_task(db_path_, "mark_task_submitting",
                 std::string("issue_hold = '") + model::TASK_HOLD_SUBMITTING +
-                    "', issue_hold_reason = '', issue_hold_invoice_number = '', updated_at = ?",
-                {core::now_iso()}, task_id);
+                    "', issue_hold_reason = '', issue_hold_invoice_number = '', "
+                    "issue_hold_pressed_at = ?, updated_at = ?",
+                {now, now}, task_id);
 }
 
 void ClientStore::hold_task(const std::string& task_id, const std::string& reason,
@@ -309,7 +312,8 @@ void ClientStore::hold_task(const std::string& task_id, const std::string& reaso
                 std::string("status = 'pending', sync_status = 'local', issue_hold = '") +
                     model::TASK_HOLD_HELD +
                     "', issue_hold_reason = ?, issue_hold_invoice_number = ?, "
-                    "failure_reason = ?, updated_at = ?",
+                    "failure_reason = ?, updated_at = ?, issue_hold_pressed_at = CASE WHEN "
+                    "issue_hold_pressed_at = '' THEN updated_at ELSE issue_hold_pressed_at END",
                 {cut, invoice_number, cut, core::now_iso()}, task_id);
 }
 

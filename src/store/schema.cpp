@@ -195,6 +195,8 @@ constexpr ColumnAddition TASK_ADDITIONS[] = {
     {"issue_hold", "TEXT NOT NULL DEFAULT ''"},
     {"issue_hold_reason", "TEXT NOT NULL DEFAULT ''"},
     {"issue_hold_invoice_number", "TEXT NOT NULL DEFAULT ''"},
+    // When the held attempt pressed its submission: where the look-up on the site starts.
+    {"issue_hold_pressed_at", "TEXT NOT NULL DEFAULT ''"},
     // Why the last upload of the task's result or edits failed; failure_reason stays the issuing's.
     {"upload_error", "TEXT NOT NULL DEFAULT ''"},
     // When the merchant last gave the task a new address the service cannot be told of (a resend

@@ -33,6 +33,7 @@ const std::vector<Column<InvoiceTask>>& task_columns() {
         {"issue_hold", &InvoiceTask::issue_hold},
         {"issue_hold_reason", &InvoiceTask::issue_hold_reason},
         {"issue_hold_invoice_number", &InvoiceTask::issue_hold_invoice_number},
+        {"issue_hold_pressed_at", &InvoiceTask::issue_hold_pressed_at},
         {"upload_error", &InvoiceTask::upload_error},
     };
     return COLUMNS;

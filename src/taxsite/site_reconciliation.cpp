@@ -6,6 +6,7 @@
 #include "taxsite/failure_record.h"
 #include "taxsite/flow_outcome.h"
 #include "taxsite/form_panels.h"
+#include "taxsite/site_home.h"
 
 namespace kestrova::taxsite {
 
@@ -17,10 +18,16 @@ InvoiceQuery held_task_query(const model::InvoiceTask& task, core::TimePoint pre
 
 SiteReconciliation reconcile_on_site(SiteSession& site, const InvoiceQuery& query,
                                      std::string_view task_id, const InvoiceClaimedBy& claimed_by,
-                                     const std::filesystem::path& pdf_dir) {
+                                     const std::filesystem::path& pdf_dir,
+                                     std::string_view chosen_number) {
     SiteReconciliation outcome;
     outcome.queried_at = site_time_text(std::chrono::system_clock::now());
-    const auto listed = search_issued_invoices(site, query);
+    auto listed = search_issued_invoices(site, query);
+    if (!chosen_number.empty()) {
+        std::erase_if(listed, [chosen_number](const QueriedInvoice& row) {
+            return row.invoice_number != chosen_number;
+        });
+    }
     std::vector<ReconciliationCandidate> candidates;
     for (const auto& row : listed) {
         candidates.push_back({row.invoice_number, row.issued_at, row.total_amount,
@@ -39,7 +46,8 @@ SiteReconciliation reconcile_held_task(const std::shared_ptr<cdp::Tab>& page,
                                        const InvoiceClaimedBy& claimed_by,
                                        const std::filesystem::path& pdf_dir,
                                        const LineSink& log_callback, std::stop_token stop,
-                                       const TaxSiteFlowOptions& options) {
+                                       const TaxSiteFlowOptions& options,
+                                       std::string_view chosen_number) {
     if (!page) throw TaxSiteFlowError("浏览器未打开");
     const std::string prefix = "[" + task.buyer_name + "] ";
     Pace pace(options.pace, std::move(stop));
@@ -53,9 +61,12 @@ SiteReconciliation reconcile_held_task(const std::shared_ptr<cdp::Tab>& page,
     // Reaching the menu may need the bank prompt out of the way first.
     site.set_interruption([&site] { clear_bank_prompt_if_shown(site); });
     try {
-        return reconcile_on_site(
+        SiteReconciliation outcome = reconcile_on_site(
             site, held_task_query(task, pressed_at, std::chrono::system_clock::now()), task.task_id,
-            claimed_by, pdf_dir);
+            claimed_by, pdf_dir, chosen_number);
+        // A run may follow in the same tab, and it starts from the workbench, not the query page.
+        return_to_workbench(site);
+        return outcome;
     } catch (const StopRequested&) {
         throw TaxSiteStopped();
     } catch (const LoginPageShown&) {

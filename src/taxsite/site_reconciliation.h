@@ -35,20 +35,23 @@ using InvoiceClaimedBy = std::function<std::string(const std::string& invoice_nu
 InvoiceQuery held_task_query(const model::InvoiceTask& task, core::TimePoint pressed_at,
                              core::TimePoint now);
 
-// On the session's tab. Throws InvoiceQueryError when the query page fails, LoginPageShown on the
-// login page.
+// On the session's tab. With a chosen number (the merchant's pick among earlier candidates) only
+// that listed invoice counts: not listed, it is not found. Throws InvoiceQueryError when the
+// query page fails, LoginPageShown on the login page.
 SiteReconciliation reconcile_on_site(SiteSession& site, const InvoiceQuery& query,
                                      std::string_view task_id, const InvoiceClaimedBy& claimed_by,
-                                     const std::filesystem::path& pdf_dir);
+                                     const std::filesystem::path& pdf_dir,
+                                     std::string_view chosen_number = {});
 
-// The same in the merchant's tab, paced and stoppable like an invoice attempt; every line goes to
-// log_callback as "[{buyer}] {text}". Throws TaxSiteLoginExpired on the login page, TaxSiteStopped
-// at a stop, InvoiceQueryError when the query page fails.
+// The same in the merchant's tab, paced and stoppable like an invoice attempt, leaving the tab on
+// the workbench; every line goes to log_callback as "[{buyer}] {text}". Throws TaxSiteLoginExpired
+// on the login page, TaxSiteStopped at a stop, InvoiceQueryError when the query page fails.
 SiteReconciliation reconcile_held_task(const std::shared_ptr<cdp::Tab>& page,
                                        const model::InvoiceTask& task, core::TimePoint pressed_at,
                                        const InvoiceClaimedBy& claimed_by,
                                        const std::filesystem::path& pdf_dir,
                                        const LineSink& log_callback, std::stop_token stop,
-                                       const TaxSiteFlowOptions& options = {});
+                                       const TaxSiteFlowOptions& options = {},
+                                       std::string_view chosen_number = {});
 
 }  // namespace kestrova::taxsite

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "issuing/auto_invoice_runner.h"
@@ -29,6 +30,10 @@ struct TasksEnvironment {
     RunInBackground run_in_background;
     // The old-browser dialog: true for "强制尝试". Empty: OldBrowserDialog.
     std::function<bool(QWidget* parent, const std::string& message)> ask_old_browser;
+    // The pick among a held task's candidates: the number, or nothing. Empty: CandidatePickDialog.
+    std::function<std::optional<std::string>(QWidget* parent,
+                                             const issuing::HeldTaskCandidates& offer)>
+        pick_candidate;
     // The browser's debugging port and the computer it looks at. Empty dependencies: the system.
     int chrome_port = taxsite::DEFAULT_CHROME_PORT;
     std::function<taxsite::BrowserManager::Dependencies()> browser_dependencies;

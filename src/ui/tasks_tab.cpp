@@ -1,6 +1,7 @@
 #include "ui/tasks_tab.h"
 
 #include <type_traits>
+#include <utility>
 #include <variant>
 
 #include <QButtonGroup>
@@ -156,6 +157,7 @@ TasksTab::TasksTab(const SectionContext& context, const TasksEnvironment& enviro
     layout->addWidget(filter_);
     layout->addWidget(build_browser_bar());
     layout->addWidget(build_toolbar());
+    layout->addWidget(build_held_check_bar());
     auto* note = new QLabel(QString::fromUtf8(AUTO_SYNC_NOTE), this);
     set_widget_style(note, styles::MUTED_LABEL);
     layout->addWidget(note);
@@ -327,6 +329,7 @@ QWidget* TasksTab::build_task_frame() {
     });
     connect(table_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this] { show_task_totals(); });
+    add_held_task_menu();
     layout->addWidget(table_);
     auto* bottom = new QHBoxLayout();
     totals_ = make_totals_label(frame, "task_totals");
@@ -483,6 +486,7 @@ void TasksTab::update_buttons() {
     buttons_.at("open_browser")->setEnabled(idle);
     buttons_.at("start_auto_invoice")->setEnabled(idle);
     buttons_.at("dry_run")->setEnabled(idle);
+    update_held_check_buttons(idle);
 }
 
 void TasksTab::open_browser() {
@@ -549,6 +553,8 @@ void TasksTab::show_run_event(const issuing::RunEvent& event) {
                 refresh_official_email_status();
             } else if constexpr (std::is_same_v<Event, issuing::DryRunEnded>) {
                 show_dry_run_end(happened);
+            } else if constexpr (std::is_same_v<Event, issuing::HeldTaskCandidates>) {
+                offer_candidate_pick(happened);
             } else {
                 // The run's progress: the list already follows each task's change.
                 static_assert(std::is_same_v<Event, issuing::RunProgress>);
@@ -603,23 +609,26 @@ void TasksTab::sync_tasks() {
 }
 
 void TasksTab::start_auto_invoice() {
-    if (browser_busy()) return;
+    std::optional<issuing::RunRequest> request = run_request("无法开始自动开票");
+    if (!request) return;
+    if (!issuing::email_configured(request->email_config)) log(issuing::MAIL_NOT_CONFIGURED_LINE);
+    request->check_held_first = check_held_before_run();
+    start_run_work([request = std::move(*request)](issuing::BrowserQuestions& questions,
+                                                   const issuing::RunEvents& events,
+                                                   issuing::RunnerSlot& slot) {
+        issuing::run_auto_invoice(request, questions, events, slot);
+    });
+}
+
+std::optional<issuing::RunRequest> TasksTab::run_request(const char* refusal_title) {
+    if (browser_busy()) return std::nullopt;
     model::EmailConfig email_config;
     try {
         email_config = context_.store.load_email_config();
     } catch (const std::exception& error) {
-        environment_.messages->error(this, "无法开始自动开票", error.what());
-        return;
+        environment_.messages->error(this, refusal_title, error.what());
+        return std::nullopt;
     }
-    if (!issuing::email_configured(email_config)) log(issuing::MAIL_NOT_CONFIGURED_LINE);
-    run_active_ = true;
-    begin_run_progress();
-    update_buttons();
-    buttons_.at("stop")->setEnabled(true);
-    if (context_.verification_pause) context_.verification_pause->auto_invoice_active = true;
-    window()->showMinimized();
-    log("已最小化客户端窗口，避免遮挡税局浏览器页面");
-
     issuing::RunRequest request{
         browser_setup(), browser_, subject_filter_id(), std::move(email_config), {},
         nullptr,         nullptr};
@@ -636,11 +645,21 @@ void TasksTab::start_auto_invoice() {
             if (tab.context_.wake_delivery_sender) tab.context_.wake_delivery_sender();
         });
     };
+    return request;
+}
+
+void TasksTab::start_run_work(RunWork work) {
+    run_active_ = true;
+    begin_run_progress();
+    update_buttons();
+    buttons_.at("stop")->setEnabled(true);
+    if (context_.verification_pause) context_.verification_pause->auto_invoice_active = true;
+    window()->showMinimized();
+    log("已最小化客户端窗口，避免遮挡税局浏览器页面");
     environment_.run_in_background([ports = ports_, slot = runner_slot_,
-                                    pause = context_.verification_pause,
-                                    request = std::move(request)] {
+                                    pause = context_.verification_pause, work = std::move(work)] {
         try {
-            issuing::run_auto_invoice(request, *ports, ports->events(), *slot);
+            work(*ports, ports->events(), *slot);
         } catch (const std::exception& error) {
             ports->log(std::string("自动开票异常: ") + error.what());
         }
@@ -667,6 +686,7 @@ void TasksTab::finish_run() {
     refresh_task_list();
     show_run_summary();
     poll_timer_.start(TASKS_POLL_MS);
+    if (pending_pick_) std::exchange(pending_pick_, nullptr)();
 }
 
 void TasksTab::poll_waiting_tasks() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -24,6 +25,8 @@
 #include "ui/ui_dispatch.h"
 
 class QButtonGroup;
+class QCheckBox;
+class QMenu;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -67,6 +70,18 @@ class TasksTab final : public QWidget {
     void stop_auto_invoice();
     void sync_tasks();
     void choose_browser(const std::string& choice);
+    // Held tasks looked up on the tax site, like a run: the given ones, or all held tasks of the
+    // filter when none is given ("核实开票结果").
+    void check_held_tasks(const std::vector<std::string>& task_ids = {});
+    // "确认未开具，重新排队": after the merchant's yes, the held task is pending again.
+    void requeue_held_task(const std::string& task_id);
+    // The candidates of a look-up, for the merchant to pick; a pick is settled like a look-up.
+    void offer_candidate_pick(const issuing::HeldTaskCandidates& offer);
+    // The setting to look held tasks up before each run.
+    bool check_held_before_run() const;
+    QCheckBox* held_check_setting() const { return held_check_setting_; }
+    // The held-task actions of the listed task (empty for one not held).
+    QMenu* held_task_menu(const std::string& task_id);
     // The task editor of the listed task with that id (nothing for an unknown one).
     void open_task_editor(const std::string& task_id);
 
@@ -139,6 +154,14 @@ class TasksTab final : public QWidget {
     // What a worker of the tab answers the browser's questions with and reports through.
     std::shared_ptr<issuing::BrowserQuestions> worker_questions() const;
     issuing::RunEvents worker_events() const;
+    // A run or a look-up on a worker: one at a time, with the stop button, its events shown.
+    using RunWork = std::function<void(issuing::BrowserQuestions&, const issuing::RunEvents&,
+                                       issuing::RunnerSlot&)>;
+    std::optional<issuing::RunRequest> run_request(const char* refusal_title);
+    void start_run_work(RunWork work);
+    QWidget* build_held_check_bar();
+    void update_held_check_buttons(bool idle);
+    void add_held_task_menu();
 
     SectionContext context_;
     TasksEnvironment environment_;
@@ -178,6 +201,9 @@ class TasksTab final : public QWidget {
     std::vector<ListRowKey> task_keys_;
     QLabel* run_line_ = nullptr;
     QPushButton* attention_ = nullptr;
+    QCheckBox* held_check_setting_ = nullptr;
+    // A candidate picked while the look-up still worked: settled once it ended.
+    std::function<void()> pending_pick_;
     // The tasks the run may issue as they were when it began, its progress, and the window's
     // own title to come back to.
     std::vector<model::InvoiceTask> run_tasks_;

@@ -16,7 +16,9 @@ Roads: "road" (nothing goes wrong), "multi_line" (a request of three lines with 
 "mail_refused" (the mail server refuses the login), "mail_down" (the mail server is stopped
 during the run and started again after it), "browser_closed" (the browser ends before
 the invoice is submitted), "session_expired" (the tax site's login ends during the run),
-"service_frozen" (the service stops answering for a while before the run, then comes back).
+"service_frozen" (the service stops answering for a while before the run, then comes back),
+"held_then_reconciled" (the browser is killed right after the site issued the invoice, so the
+task is held; the browser is opened again and "核实开票结果" finds the invoice on the site).
 On every road, no text the client showed (message boxes, labels, buttons, the status bar) may
 hold English words.
 """
@@ -386,8 +388,30 @@ def service_frozen(r):
         r.check_mail(invoice)
 
 
+def held_then_reconciled(r):
+    r.start()
+    # The site issues the invoice and never shows its result; the browser is killed right then.
+    r.site.switches(result_page="never")
+    watcher = r.watch_site("invoice_issued", r.client.close_browser)
+    r.run()
+    watcher.join(timeout=5)
+    tasks = [row for row in r.client.do("report")["tasks"] if row.get("task_id") == r.task_id]
+    r.check("the task is held after the press", bool(tasks) and tasks[0].get("held"), f"{tasks}")
+    r.check("the service still waits for the task", r.service_task().get("status") != "success",
+            r.service_task().get("status"))
+    r.site.switches(result_page="normal")
+    r.client.do("open_browser")
+    r.client.do("check_held", timeout=600)
+    invoice = r.check_issued_once()
+    if invoice:
+        r.check_service_complete(invoice)
+        r.check_mail(invoice)
+        r.check_delivered()
+
+
 ROADS = {"road": road, "multi_line": multi_line, "service_down": service_down, "mail_refused": mail_refused,
-         "mail_down": mail_down, "browser_closed": browser_closed, "session_expired": session_expired}
+         "mail_down": mail_down, "browser_closed": browser_closed, "session_expired": session_expired,
+         "held_then_reconciled": held_then_reconciled}
 
 
 def main():

@@ -82,6 +82,7 @@ RoadRemote::RoadRemote(ui::MerchantClientApp& app) : app_(app) {
         {"wait_tasks", [this](const Arguments& a) { return wait_tasks(a); }},
         {"open_browser", [this](const Arguments& a) { return open_browser(a); }},
         {"run", [this](const Arguments& a) { return run(a); }},
+        {"check_held", [this](const Arguments& a) { return check_held(a); }},
         {"report", [this](const Arguments& a) { return report(a); }},
         {"screenshot", [this](const Arguments& a) { return screenshot(a); }},
         {"quit", [this](const Arguments& a) { return quit(a); }},
@@ -241,10 +242,16 @@ nlohmann::json RoadRemote::open_browser(const Arguments&) {
     return failure("the browser did not open: " + text_of(tab.browser_status()->text()));
 }
 
-nlohmann::json RoadRemote::run(const Arguments&) {
+nlohmann::json RoadRemote::run(const Arguments&) { return run_by_button("start_auto_invoice"); }
+
+nlohmann::json RoadRemote::check_held(const Arguments&) {
+    return run_by_button("check_held_tasks");
+}
+
+nlohmann::json RoadRemote::run_by_button(const std::string& key) {
     ui::TasksTab& tab = *section<ui::TasksSection>("tasks").tab();
     const int logged_before = tab.run_log()->blockCount();
-    tab.button("start_auto_invoice")->click();
+    tab.button(key)->click();
     if (!work_until([&] { return tab.run_active(); }, BROWSER_TIMEOUT_MS)) {
         return failure("the run did not start");
     }

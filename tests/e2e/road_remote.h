@@ -58,6 +58,8 @@ class RoadRemote final : public QObject {
     nlohmann::json open_browser(const Arguments& arguments);
     // Starts auto-invoicing and waits for the run to end; the lines it logged.
     nlohmann::json run(const Arguments& arguments);
+    // "核实开票结果" on all held tasks, waiting for the look-up to end; the lines it logged.
+    nlohmann::json check_held(const Arguments& arguments);
     // The stored tasks, every message box shown so far, the whole run log, the status bar's
     // connection state, every text shown so far and those of them, of the run log and of the
     // tasks table that hold English words.
@@ -65,6 +67,8 @@ class RoadRemote final : public QObject {
     // "screenshot FILE SECTION": the window showing the section, saved as a PNG file.
     nlohmann::json screenshot(const Arguments& arguments);
     nlohmann::json quit(const Arguments& arguments);
+    // Clicks the tasks section's button and waits for the run it starts to end; its log lines.
+    nlohmann::json run_by_button(const std::string& key);
 
     ui::MerchantClientApp& app_;
     std::map<std::string, Command> commands_;

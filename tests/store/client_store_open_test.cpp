@@ -129,7 +129,7 @@ TEST(ClientStoreOpen, OlderDatabaseGainsMissingColumnsAndKeepsEveryRow) {
     for (const char* column :
          {"invoice_subject_id", "invoice_subject_bank_name", "invoice_subject_bank_account",
           "invoice_subject_bank_info_preset", "finished_at", "issue_hold", "issue_hold_reason",
-          "issue_hold_invoice_number"}) {
+          "issue_hold_invoice_number", "issue_hold_pressed_at"}) {
         EXPECT_TRUE(has(column_names(db_path, "invoice_tasks"), column)) << column;
     }
     EXPECT_TRUE(has(table_names(db_path), "official_pdf_upload_queue"));

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "store/client_store.h"
+#include "store/iso_time.h"
 #include "store_test_support.h"
 
 namespace kestrova::store {
@@ -200,6 +201,58 @@ TEST(ClientStoreTaskHold, TheHoldKeepsTheAttemptsReasonAndNumberUntilReleased) {
     EXPECT_TRUE(store.mark_task_running("t"));
     // Nothing held, nothing to release.
     EXPECT_FALSE(store.release_task_hold("t"));
+}
+
+// The look-up on the site searches from the press on: the submitting mark's time stays with the
+// hold through the outcome and later holds, and leaves with the hold.
+TEST(ClientStoreTaskHold, ThePressTimeStaysWithTheHoldUntilItEnds) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    const IsoTime before = iso_now();
+    hold(store, HeldBy::killed_while_submitting);
+    const std::string pressed = task_of(store).issue_hold_pressed_at;
+    const std::optional<IsoTime> pressed_time = parse_iso_time(pressed);
+    ASSERT_TRUE(pressed_time) << pressed;
+    EXPECT_GE(*pressed_time, before);
+    EXPECT_LE(*pressed_time, iso_now());
+
+    store.hold_task("t", "发票开具已提交，可能已开具，请在税局核实", "");
+    store.hold_task("t", "税局未查到该发票（查询于 2026-07-01 17:00:00）", "");
+    EXPECT_EQ(task_of(store).issue_hold_pressed_at, pressed);
+    EXPECT_EQ(ClientStore(store.db_path()).get_task("t")->issue_hold_pressed_at, pressed);
+
+    ASSERT_TRUE(store.release_task_hold("t"));
+    EXPECT_EQ(task_of(store).issue_hold_pressed_at, "");
+
+    // A hold without a submitting mark still has a start: the attempt's own.
+    ASSERT_TRUE(store.mark_task_running("t"));
+    const std::string started = task_of(store).updated_at;
+    store.hold_task("t", "发票开具已提交，可能已开具，请在税局核实", "");
+    EXPECT_EQ(task_of(store).issue_hold_pressed_at, started);
+    store.mark_task_success("t", "26342000002239653842", "");
+    EXPECT_EQ(task_of(store).issue_hold_pressed_at, "");
+}
+
+// Whether an invoice the site lists is already another task's: issued with it, or read by a held
+// attempt.
+TEST(ClientStoreTaskHold, TheTasksCarryingAnInvoiceNumberAreFoundIssuedOrHeld) {
+    StoreFixture fixture;
+    const ClientStore& store = fixture.store();
+    hold(store, HeldBy::outcome);
+    InvoiceTask issued = service_copy("pending");
+    issued.task_id = "u";
+    store.upsert_invoice_task(issued);
+    store.mark_task_success("u", "26342000002239650001", "");
+    InvoiceTask other = service_copy("pending");
+    other.task_id = "v";
+    store.upsert_invoice_task(other);
+
+    EXPECT_EQ(store.tasks_with_invoice_number("26342000002239653842"),
+              std::vector<std::string>{"t"});
+    EXPECT_EQ(store.tasks_with_invoice_number("26342000002239650001"),
+              std::vector<std::string>{"u"});
+    EXPECT_TRUE(store.tasks_with_invoice_number("26342000002239659999").empty());
+    EXPECT_TRUE(store.tasks_with_invoice_number("").empty());
 }
 
 TEST(ClientStoreTaskHold, AHeldTasksPdfIsKeptFromTheCleanUpUntilTheHoldEnds) {

@@ -2,6 +2,7 @@
 #include <filesystem>
 
 #include "core/paths.h"
+#include "core/text.h"
 #include "taxsite/flow_outcome.h"
 #include "taxsite/invoice_query.h"
 #include "taxsite/site_flow_fixture.h"
@@ -166,11 +167,11 @@ TEST_F(InvoiceQueryTest, EveryHeldAttemptIsFoundOnceWithItsPdf) {
 // another task, then twice.
 TEST_F(InvoiceQueryTest, AHeldTaskIsCompletedOnlyByOneUnclaimedInvoice) {
     std::string claimed_by;
-    const auto reconcile = [&] {
+    const auto reconcile = [&](std::string_view chosen = {}) {
         return reconcile_held_task(
             site_browser().tab, task, window_from,
             [&claimed_by](const std::string&) { return claimed_by; }, pdf_dir,
-            [this](const std::string& line) { lines.push_back(line); }, {}, options);
+            [this](const std::string& line) { lines.push_back(line); }, {}, options, chosen);
     };
     open_workbench();
     const auto none = reconcile();
@@ -201,6 +202,16 @@ TEST_F(InvoiceQueryTest, AHeldTaskIsCompletedOnlyByOneUnclaimedInvoice) {
     EXPECT_EQ(two.decision.verdict, ReconciliationVerdict::ChooseCandidate);
     EXPECT_EQ(two.decision.candidates.size(), 2U);
     EXPECT_FALSE(two.pdf);
+    EXPECT_EQ(invoices().size(), 2U);
+
+    // The merchant's pick among them is the one that counts; a number not listed is not found.
+    const std::string second = two.decision.candidates.at(1).invoice_number;
+    const auto picked = reconcile(second);
+    ASSERT_EQ(picked.decision.verdict, ReconciliationVerdict::Complete) << log_text();
+    EXPECT_EQ(picked.decision.invoice_number, second);
+    ASSERT_TRUE(picked.pdf) << log_text();
+    EXPECT_TRUE(core::contains(core::path_to_utf8(*picked.pdf), second));
+    EXPECT_EQ(reconcile("26342000009999999999").decision.verdict, ReconciliationVerdict::NotFound);
     EXPECT_EQ(invoices().size(), 2U);
 }
 

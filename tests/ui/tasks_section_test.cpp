@@ -7,19 +7,23 @@
 #include <set>
 #include <thread>
 
+#include <QAction>
 #include <QApplication>
 #include <QBrush>
+#include <QCheckBox>
 #include <QHeaderView>
 #include <QIcon>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
 #include <QTreeView>
+#include <QTreeWidget>
 
 #include <spdlog/sinks/ringbuffer_sink.h>
 #include <spdlog/spdlog.h>
@@ -27,6 +31,7 @@
 #include "core/paths.h"
 #include "crypto/sha256.h"
 #include "tasks_test_support.h"
+#include "ui/candidate_pick_dialog.h"
 #include "ui/client_style.h"
 #include "ui/list_search_bar.h"
 #include "ui/logic/style_sheet.h"
@@ -862,6 +867,110 @@ TEST_F(TasksSectionTest, TheOldBrowserDialogOffersBothWaysAndClosingMeansExit) {
     EXPECT_TRUE(OldBrowserDialog::ask(&tab(), taxsite::OLD_BROWSER_WARNING_MESSAGE));
     when_shown<OldBrowserDialog>([](OldBrowserDialog& dialog) { dialog.exit_button()->click(); });
     EXPECT_FALSE(OldBrowserDialog::ask(&tab(), taxsite::OLD_BROWSER_WARNING_MESSAGE));
+}
+
+}  // namespace
+}  // namespace kestrova::ui
+
+namespace kestrova::ui {
+namespace {
+
+// The look-up of held tasks from the section: its button and setting, the held row's actions, and
+// the pick among candidates; the look-up itself runs like a run and ends as one.
+TEST_F(TasksSectionTest, HeldTasksAreLookedUpReleasedOnlyByTheMerchantAndPicked) {
+    // No tax-site address is known: every look-up ends before the browser.
+    use_fake_browser();
+    sandbox_.add_fault({{"kind", "json_error"},
+                        {"path", "/api/client/tax-regions/"},
+                        {"json", {{"message", "地区服务不可用"}}}});
+    held_task("t-held", "购方乙");
+    local_task("t-pending", "购方丙");
+    std::vector<std::string> offered;
+    std::optional<std::string> answer;
+    tasks_environment().pick_candidate = [&](QWidget*, const issuing::HeldTaskCandidates& offer) {
+        offered.push_back(offer.task_id);
+        return answer;
+    };
+    open_window();
+
+    // The setting is kept with the others.
+    ASSERT_NE(tab().held_check_setting(), nullptr);
+    EXPECT_FALSE(tab().check_held_before_run());
+    tab().held_check_setting()->setChecked(true);
+    EXPECT_EQ(store_.get_setting("auto_invoice.check_held_before_run", ""), "1");
+
+    // Only a held row offers the actions.
+    EXPECT_EQ(tab().held_task_menu("t-pending"), nullptr);
+    QMenu* menu = tab().held_task_menu("t-held");
+    ASSERT_NE(menu, nullptr);
+    std::map<std::string, QAction*> actions;
+    for (QAction* action : menu->actions()) actions[to_utf8(action->text())] = action;
+    ASSERT_EQ(actions.size(), 2U);
+    ASSERT_TRUE(actions.contains("核实开票结果"));
+    ASSERT_TRUE(actions.contains("确认未开具，重新排队"));
+
+    // The look-up goes like a run: without the site's address it ends with the run's notice and
+    // leaves the task held.
+    click("check_held_tasks");
+    EXPECT_FALSE(tab().button("check_held_tasks")->isEnabled());
+    expect_message("warning", "未设置", "请先在「设置」Tab 中选择省份和税局网址");
+    settle();
+    EXPECT_TRUE(tab().button("check_held_tasks")->isEnabled());
+    EXPECT_TRUE(store_.get_task("t-held")->held());
+
+    // A candidate offer: closed without a pick, nothing happens; a pick is looked up again.
+    const issuing::HeldTaskCandidates offer{
+        "t-held",
+        "购方乙",
+        {{"26342000002239653842", "2026-07-15 10:04:05", "51.85", ""},
+         {"26342000002239653843", "2026-07-15 10:05:06", "51.85", "t-pending"}}};
+    tab().offer_candidate_pick(offer);
+    settle();
+    EXPECT_EQ(offered, std::vector<std::string>{"t-held"});
+    answer = "26342000002239653842";
+    tab().offer_candidate_pick(offer);
+    expect_message("warning", "未设置", "请先在「设置」Tab 中选择省份和税局网址");
+    settle();
+    EXPECT_TRUE(store_.get_task("t-held")->held());
+
+    // The release asks first; a no keeps the hold.
+    prompts_.yes_no_answers = {false, true};
+    actions.at("确认未开具，重新排队")->trigger();
+    EXPECT_TRUE(store_.get_task("t-held")->held());
+    tab().held_task_menu("t-held")->actions().at(1)->trigger();
+    ASSERT_EQ(prompts_.asked.size(), 2U);
+    EXPECT_EQ(prompts_.asked[0].title, "确认未开具");
+    EXPECT_FALSE(store_.get_task("t-held")->held());
+    settle();
+    EXPECT_TRUE(logged_line("[购方乙] 已确认税局未开具，该任务将在下次自动开票时重新开具"));
+    EXPECT_EQ(tab().held_task_menu("t-held"), nullptr);
+    expect_no_message_left();
+}
+
+TEST(CandidatePickDialog, ListsTheCandidatesAndPicksOnlyAnUnclaimedOne) {
+    testing::ensure_application();
+    const issuing::HeldTaskCandidates offer{
+        "t1",
+        "购方乙",
+        {{"26342000002239653842", "2026-07-15 10:04:05", "51.85", ""},
+         {"26342000002239653843", "2026-07-15 10:05:06", "51.85", "t2"},
+         {"26342000002239653844", "2026-07-15 10:06:07", "51.85", "t1"}}};
+    CandidatePickDialog dialog(offer);
+    QTreeWidget* table = dialog.table();
+    ASSERT_EQ(table->topLevelItemCount(), 3);
+    EXPECT_EQ(to_utf8(table->topLevelItem(1)->text(0)), "26342000002239653843");
+    EXPECT_EQ(to_utf8(table->topLevelItem(1)->text(1)), "2026-07-15 10:05:06");
+    EXPECT_EQ(to_utf8(table->topLevelItem(1)->text(2)), "51.85");
+    EXPECT_EQ(to_utf8(table->topLevelItem(1)->text(3)), "已由其他任务登记");
+    // Another task's invoice cannot be picked; the task's own claim can.
+    EXPECT_FALSE(table->topLevelItem(1)->flags() & Qt::ItemIsSelectable);
+    EXPECT_TRUE(table->topLevelItem(2)->flags() & Qt::ItemIsSelectable);
+    EXPECT_FALSE(dialog.pick_button()->isEnabled());
+    table->topLevelItem(0)->setSelected(true);
+    EXPECT_TRUE(dialog.pick_button()->isEnabled());
+    EXPECT_EQ(dialog.picked(), std::nullopt);
+    dialog.pick_button()->click();
+    EXPECT_EQ(dialog.picked(), std::optional<std::string>("26342000002239653842"));
 }
 
 }  // namespace
