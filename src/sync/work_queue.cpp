@@ -30,11 +30,6 @@ void WorkQueue::clear_and_wait() {
     changed_.wait(lock, [this] { return !running_; });
 }
 
-void WorkQueue::wait_until_idle() {
-    std::unique_lock lock(mutex_);
-    changed_.wait(lock, [this] { return jobs_.empty() && !running_; });
-}
-
 std::size_t WorkQueue::pending() const {
     std::lock_guard lock(mutex_);
     return jobs_.size() + (running_ ? 1 : 0);

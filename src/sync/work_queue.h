@@ -23,8 +23,6 @@ class WorkQueue {
     void post(std::function<void()> job);
     // Drops the waiting jobs and returns once the running one (if any) has ended.
     void clear_and_wait();
-    // Returns once every job posted so far has been done (none waits or runs).
-    void wait_until_idle();
     // Waiting and running jobs.
     std::size_t pending() const;
 

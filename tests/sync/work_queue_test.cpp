@@ -52,28 +52,5 @@ TEST(WorkQueueTest, JobsRunInOrderAFailureEndsOnlyItsJobAndClearingDropsWhatWait
     }
 }
 
-// Waiting for the queue to fall idle does every job, also those posted while it waits.
-TEST(WorkQueueTest, WaitingUntilIdleDoesEveryJobPostedSoFar) {
-    std::vector<int> ran;
-    std::promise<void> release;
-    std::shared_future<void> released = release.get_future().share();
-    WorkQueue queue("test");
-    queue.post([&] {
-        released.wait();
-        ran.push_back(1);
-    });
-    queue.post([&] {
-        ran.push_back(2);
-        queue.post([&] { ran.push_back(3); });
-    });
-    std::thread waiter([&] { queue.wait_until_idle(); });
-    release.set_value();
-    waiter.join();
-    EXPECT_EQ(ran, (std::vector<int>{1, 2, 3}));
-    EXPECT_EQ(queue.pending(), 0u);
-    // Idle, it returns at once.
-    queue.wait_until_idle();
-}
-
 }  // namespace
 }  // namespace kestrova::sync
